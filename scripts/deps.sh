@@ -1,0 +1,26 @@
+# Debian packages the build, tests, simulator and demo need; installed when missing.
+# Sourced by test.sh, run.sh and bench.sh.
+VARNODEK_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-noto-cjk
+  python3 python3-openpyxl
+  xvfb xauth imagemagick socat
+  clang-14 libclang-rt-14-dev
+)
+
+install_deps() {
+  local missing=()
+  local p
+  for p in "${VARNODEK_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
