@@ -1,0 +1,87 @@
+// The host's logic: owns HostState, the serial Comm and the four timers, dispatches
+// every reply and runs the scan, polling, download and clock-set exchanges.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+#include "control/host_state.h"
+#include "control/host_view.h"
+#include "serial/comm.h"
+
+namespace varnodek {
+
+inline constexpr int kScanInterval = 600;       // ComFind
+inline constexpr int kPollInterval = 1000;      // comunication
+inline constexpr int kResendInterval = 1000;    // Readdata
+inline constexpr int kClockTimeout = 1000;      // SetTimeError
+inline constexpr int kOpenPause = 5;            // after each probe's open
+inline constexpr int kLinkPause = 30;           // after the link echo
+inline constexpr int kClockPause = 50;          // before the clock time stamp
+
+class HostController : public QObject {
+ public:
+  using ClockSource = std::function<QDateTime()>;
+  using Pause = std::function<void(int ms)>;
+
+  // Neither is owned; both must outlive the controller. Installs the receive handler.
+  HostController(Comm& comm, HostView& view, QObject* parent = nullptr);
+  ~HostController() override;
+
+  // Tests fix the local time and skip the GUI-thread pauses.
+  void setClock(ClockSource clock);
+  void setPause(Pause pause);
+
+  // The state side of window creation: HostState values, comunication off, ComFind on.
+  void FormCreate();
+
+  // Timer ticks (the timers call these; tests call them directly).
+  void ComFindTimer();
+  void comunicationTimer();
+  void ReaddataTimer();
+  void SetTimeErrorTimer();
+
+  // Every received chunk.
+  void Comm1ReceiveData(const std::uint8_t* Buffer, std::uint16_t BufferLength);
+
+  void Com_Open(int ComNum);
+  void SendDat(std::uint8_t DevAddr, std::uint8_t FunCode, std::uint8_t Addr1, std::uint8_t Addr0,
+               std::uint8_t Dat1, std::uint8_t Dat0);
+
+  // Commands the window forwards.
+  void Button1Click();   // 实时测量
+  void Button5Click();   // 历史数据
+  void Button2Click();   // 同步时间
+  void BitBtn1Click();   // 读取
+  void cleardata();      // 清空
+  void ComboBox1Change();
+  void ComboBox1Click();
+  void BitBtn5Click();   // 退出: closes the port; the window closes itself afterwards
+
+  void modeTrue();
+  void modeFalse();
+
+  HostState& state() { return state_; }
+  const HostState& state() const { return state_; }
+
+  QTimer& ComFind() { return comFind_; }
+  QTimer& comunication() { return comunication_; }
+  QTimer& Readdata() { return readdata_; }
+  QTimer& SetTimeError() { return setTimeError_; }
+
+ private:
+  Comm& comm_;
+  HostView& view_;
+  HostState state_;
+  QTimer comFind_;
+  QTimer comunication_;
+  QTimer readdata_;
+  QTimer setTimeError_;
+  ClockSource clock_;
+  Pause pause_;
+};
+
+}  // namespace varnodek
