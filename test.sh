@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the build and tests need (Debian 12), builds, and runs every test.
-# Exits non-zero on any failure.
+# Installs what the build and tests need (Debian 12), builds, and runs every test:
+# once in the normal build, once under AddressSanitizer + UBSan, then the bounded fuzz runs.
+# Exits non-zero on any failure. VARNODEK_QUICK=1 skips the sanitizer and fuzz passes.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 install_deps
 
+jobs="$(nproc)"
+
 cmake --preset default
 cmake --build --preset default
-ctest --preset default --output-on-failure -j "$(nproc)"
+ctest --preset default -j "$jobs"
+
+if [ "${VARNODEK_QUICK:-0}" != 1 ]; then
+  # Leaks are errors; halt on the first report.
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  cmake --preset asan
+  cmake --build --preset asan
+  ctest --preset asan -j "$jobs"
+  ./fuzz.sh
+fi
