@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the host.
+# Installs what is missing, builds, and starts the host against the built-in instrument
+# simulator on COM3. `./run.sh --real` starts the host alone, for a real instrument.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 install_deps
 cmake --preset default >/dev/null
-cmake --build --preset default --target varnodek
-exec ./build/default/src/ui/varnodek "$@"
+cmake --build --preset default --target varnodek varnodek-sim
+
+host=./build/default/src/ui/varnodek
+sim=./build/default/sim/varnodek-sim
+
+if [ "${1:-}" = "--real" ]; then
+  shift
+  exec "$host" "$@"
+fi
+
+# The simulator publishes its pseudo-terminal as the COM3 override link in a private
+# config folder, so the operator's own ~/.config/varnodek is left alone.
+config="$(mktemp -d)"
+export XDG_CONFIG_HOME="$config"
+ready="$config/sim.ready"
+"$sim" --slot 3 >"$ready" &
+sim_pid=$!
+cleanup() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  rm -rf "$config"
+}
+trap cleanup EXIT INT TERM
+for _ in $(seq 100); do
+  [ -s "$ready" ] && break
+  sleep 0.05
+done
+cat "$ready"
+"$host" "$@"

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -14,13 +15,15 @@
 
 namespace varnodek {
 
-inline constexpr int kScanInterval = 600;       // ComFind
-inline constexpr int kPollInterval = 1000;      // comunication
-inline constexpr int kResendInterval = 1000;    // Readdata
-inline constexpr int kClockTimeout = 1000;      // SetTimeError
-inline constexpr int kOpenPause = 5;            // after each probe's open
-inline constexpr int kLinkPause = 30;           // after the link echo
-inline constexpr int kClockPause = 50;          // before the clock time stamp
+struct RequestFields;
+
+inline constexpr int kScanInterval = 600;     // ComFind
+inline constexpr int kPollInterval = 1000;    // comunication
+inline constexpr int kResendInterval = 1000;  // Readdata
+inline constexpr int kClockTimeout = 1000;    // SetTimeError
+inline constexpr int kOpenPause = 5;          // after each probe's open
+inline constexpr int kLinkPause = 30;         // after the link echo
+inline constexpr int kClockPause = 50;        // before the clock time stamp
 
 class HostController : public QObject {
  public:
@@ -48,18 +51,18 @@ class HostController : public QObject {
   void Comm1ReceiveData(const std::uint8_t* Buffer, std::uint16_t BufferLength);
 
   void Com_Open(int ComNum);
-  void SendDat(std::uint8_t DevAddr, std::uint8_t FunCode, std::uint8_t Addr1, std::uint8_t Addr0,
-               std::uint8_t Dat1, std::uint8_t Dat0);
+  void SendDat(std::uint8_t DevAddr, std::uint8_t FunCode, std::uint8_t Addr1, std::uint8_t Addr0, std::uint8_t Dat1,
+               std::uint8_t Dat0);
 
   // Commands the window forwards.
-  void Button1Click();   // 实时测量
-  void Button5Click();   // 历史数据
-  void Button2Click();   // 同步时间
-  void BitBtn1Click();   // 读取
-  void cleardata();      // 清空
+  void Button1Click();  // 实时测量
+  void Button5Click();  // 历史数据
+  void Button2Click();  // 同步时间
+  void BitBtn1Click();  // 读取
+  void cleardata();     // 清空
   void ComboBox1Change();
   void ComboBox1Click();
-  void BitBtn5Click();   // 退出: closes the port; the window closes itself afterwards
+  void BitBtn5Click();  // 退出: closes the port; the window closes itself afterwards
 
   void modeTrue();
   void modeFalse();
@@ -73,6 +76,23 @@ class HostController : public QObject {
   QTimer& SetTimeError() { return setTimeError_; }
 
  private:
+  // Reply handlers behind the dispatch; each gets the accepted chunk's length.
+  void linkCheck(std::size_t length);
+  void countsReply(std::size_t length);
+  void InputData(std::size_t length);
+  void recordReply(std::size_t length);
+  void clockReply(std::size_t length);
+
+  // The state side of adding record row Readsavesum; the view draws it.
+  void ingrid(int Readsavesum, int daty);
+  void sendRequest(const RequestFields& r);
+  void sendRecordRequest();
+  void showProgress();
+  void showSyncFailure();
+
+  // Enabling a running timer keeps its count; enabling a stopped one starts afresh.
+  static void setTimerEnabled(QTimer& timer, bool enabled);
+
   Comm& comm_;
   HostView& view_;
   HostState state_;

@@ -1,0 +1,105 @@
+// History download: pick a memory, request its records one by one into the table,
+// and resend the current request every second until it is answered.
+#include <QString>
+
+#include "control/host_controller.h"
+#include "protocol/frames.h"
+#include "protocol/reply.h"
+#include "protocol/value_text.h"
+
+namespace varnodek {
+
+namespace {
+
+inline constexpr int kMemories = 10;
+
+QChar memoryLetter(int k) { return QChar(u'A' + k); }
+
+}  // namespace
+
+void HostController::ComboBox1Change() {
+  const QString text = view_.selectedMemoryText();
+  for (int k = 0; k < kMemories; ++k) {
+    if (text == QString(memoryLetter(k))) {
+      state_.MemIndex = static_cast<std::uint8_t>(k);
+      break;
+    }
+  }
+  view_.setStatusText(QString::number(state_.MemIndex));
+}
+
+void HostController::ComboBox1Click() { view_.setButtonEnabled(HostButton::BitBtn1, true); }
+
+void HostController::BitBtn1Click() {
+  modeFalse();
+  view_.setButtonEnabled(HostButton::BitBtn2, true);
+  view_.setButtonEnabled(HostButton::BitBtn3, true);
+  state_.RxBuf.fill(0);
+  setTimerEnabled(comunication_, false);
+  state_.RealTimeMode = false;
+  state_.Reading = 1;
+  state_.ReadIndex = 1;
+
+  const int k = view_.selectedMemoryIndex();
+  const bool selected = k >= 0 && k < kMemories;
+  if (!selected || state_.MemCount[static_cast<std::size_t>(k)] <= 0) {
+    if (selected) view_.setStatusText(QStringLiteral("该存储器中无数据"));
+    // Nothing to fetch: no earlier download may carry on from here.
+    state_.Reading = 0;
+    setTimerEnabled(readdata_, false);
+    return;
+  }
+  view_.setStatusText(QStringLiteral("读存储器") + memoryLetter(k));
+  state_.ReadTotal = state_.MemCount[static_cast<std::size_t>(k)];
+  sendRecordRequest();
+  // A full interval from this request, so a lost first reply is resent like any other.
+  readdata_.start(kResendInterval);
+}
+
+void HostController::recordReply(std::size_t length) {
+  if (state_.Reading != 1) return;
+  if (!replyFits(length, FunRecord)) return;
+  // A late, repeated or stray reply must not take the row of the record asked for;
+  // the resend timer keeps asking.
+  if (u16At(state_.RxBuf, layout::record::kNumber) != state_.ReadIndex) return;
+
+  setTimerEnabled(readdata_, false);
+  ingrid(state_.ReadIndex, 1);
+  ++state_.ReadIndex;
+  if (state_.ReadIndex > state_.ReadTotal) {
+    state_.Reading = 0;
+    setTimerEnabled(readdata_, false);
+    view_.setStatusText(QStringLiteral("下载完成。"));
+    return;
+  }
+  sendRecordRequest();
+  setTimerEnabled(readdata_, true);
+  showProgress();
+}
+
+void HostController::ReaddataTimer() {
+  // Keeps ticking after an abandoned download; it only acts while one is running.
+  if (state_.RealTimeMode || state_.Reading != 1 || state_.ReadIndex > state_.ReadTotal) return;
+  sendRecordRequest();
+  showProgress();
+}
+
+void HostController::ingrid(int Readsavesum, int /*daty: texts always go to columns 1..10*/) {
+  state_.GridRow = Readsavesum;
+  const RecordTexts texts = recordCellTexts(state_.RxBuf);
+  std::array<QString, kRecordColumns> cells;
+  for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = QString::fromStdString(texts[c]);
+  view_.ingrid(state_.GridRow, cells);
+  state_.GridRow = Readsavesum + 1;
+}
+
+void HostController::sendRecordRequest() {
+  sendRequest(recordRequest(state_.DeviceAddr, state_.MemIndex, state_.ReadIndex));
+}
+
+void HostController::showProgress() {
+  view_.setStatusText(QString::number(state_.ReadIndex) + QStringLiteral("/") + QString::number(state_.ReadTotal) +
+                      QStringLiteral(" 下载中...请勿关闭。"));
+}
+
+}  // namespace varnodek

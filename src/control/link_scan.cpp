@@ -1,0 +1,50 @@
+// Port scan and link-up: probe COM1..COM16 in turn until the instrument echoes the
+// link request, then fetch the counts and start polling.
+#include <QString>
+
+#include "control/host_controller.h"
+#include "protocol/frames.h"
+#include "protocol/reply.h"
+
+namespace varnodek {
+
+namespace {
+
+inline constexpr int kLastScanPort = 16;
+// From this number on the serial component wants the device-namespace form.
+inline constexpr int kFirstLongName = 10;
+
+}  // namespace
+
+void HostController::Com_Open(int ComNum) {
+  comm_.StopComm();
+  const std::string name = "COM" + std::to_string(ComNum);
+  comm_.setCommName(ComNum >= kFirstLongName ? "//./" + name : name);
+  comm_.StartComm();
+  view_.setPortText(QStringLiteral(" COM") + QString::number(ComNum));
+  view_.setPortDetails(QString::fromStdString(comm_.devicePath()), QString::fromStdString(comm_.lastError()));
+  pause_(kOpenPause);
+}
+
+void HostController::ComFindTimer() {
+  if (state_.Connected) {
+    setTimerEnabled(comFind_, false);
+    return;
+  }
+  Com_Open(state_.ComScanNum);
+  sendRequest(linkRequest(state_.DeviceAddr));
+  state_.ComScanNum = state_.ComScanNum < kLastScanPort ? static_cast<std::uint8_t>(state_.ComScanNum + 1) : 1;
+}
+
+void HostController::linkCheck(std::size_t length) {
+  if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
+  view_.setLinkText(QStringLiteral("连接成功"));
+  state_.Connected = true;
+  pause_(kLinkPause);
+  sendRequest(countsRequest(state_.DeviceAddr));
+  // Polling starts whatever the display mode.
+  setTimerEnabled(comunication_, true);
+  for (auto b : {HostButton::Button1, HostButton::Button2, HostButton::Button5}) view_.setButtonEnabled(b, true);
+}
+
+}  // namespace varnodek
