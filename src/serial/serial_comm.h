@@ -1,0 +1,77 @@
+// The serial line over QSerialPort: 115200 8N1, reads cut into chunks by silence or
+// size, and a port that lost its device reopened quietly once it is back.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+
+#include "serial/comm.h"
+#include "serial/port_names.h"
+
+namespace varnodek {
+
+// A read ends after this long without a new byte...
+inline constexpr std::chrono::milliseconds kChunkSilence{120};
+// ...or once it holds this many bytes.
+inline constexpr int kMaxChunk = 1024;
+// How often a port whose device went away is tried again.
+inline constexpr std::chrono::milliseconds kReopenInterval{1000};
+
+class SerialComm : public QObject, public Comm {
+ public:
+  explicit SerialComm(QObject* parent = nullptr);
+  ~SerialComm() override;
+
+  void setCommName(const std::string& name) override;
+  std::string CommName() const override;
+
+  void StartComm() override;
+  void StopComm() override;
+  bool WriteCommData(const std::uint8_t* pDataToWrite, std::uint16_t dwSizeofDataToWrite) override;
+
+  void setReceiveHandler(ReceiveHandler handler) override;
+
+  std::string devicePath() const override;
+  std::string lastError() const override;
+
+  // Where names are looked up; by default the environment at each StartComm.
+  void setPortRoots(PortRoots roots);
+
+  // True while the device is open and delivering.
+  bool isOpen() const { return state_ == State::Open; }
+
+  // Exposed so tests can drive and read the timers without waiting for them.
+  const QTimer& chunkTimer() const { return chunkTimer_; }
+  const QTimer& reopenTimer() const { return reopenTimer_; }
+  void chunkTimeout();
+  void reopenTick();
+
+ private:
+  enum class State { Closed, Open, Lost };
+
+  bool openDevice();
+  void readPort();
+  void takeIn(const QByteArray& bytes);
+  void portError(QSerialPort::SerialPortError error);
+  void portLost(unsigned generation);
+  void deliver(qsizetype length);
+
+  QSerialPort port_;
+  QTimer chunkTimer_;
+  QTimer reopenTimer_;
+  QByteArray pending_;
+  ReceiveHandler handler_;
+  std::optional<PortRoots> roots_;
+  std::string name_ = "COM1";
+  std::string devicePath_;
+  std::string lastError_;
+  State state_ = State::Closed;
+  // Bumped by every open and close, so a failure queued for an earlier open is ignored.
+  unsigned generation_ = 0;
+};
+
+}  // namespace varnodek
