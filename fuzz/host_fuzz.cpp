@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -20,8 +21,11 @@ using varnodek::HostState;
 using varnodek::testing::FakeComm;
 using varnodek::testing::FakeView;
 
-void check(bool ok) {
-  if (!ok) std::abort();
+// Reports the broken invariant's line before stopping the run.
+void check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "host_fuzz: invariant broken at line %d\n", line);
+  std::abort();
 }
 
 // Everything a chunk may change besides RxBuf.
@@ -90,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.CountsReady = in.ConsumeBool();
   s.RealTimeMode = in.ConsumeBool();
   s.Reading = in.ConsumeBool() ? 1 : 0;
-  s.ReadTotal = in.ConsumeIntegralInRange<int>(0, 300);
-  s.ReadIndex = in.ConsumeIntegralInRange<int>(0, s.ReadTotal + 1);
+  s.ReadTotal = in.ConsumeIntegralInRange<int>(s.Reading, 300);
+  // A download in progress is always asking for one of its records.
+  s.ReadIndex = s.Reading ? in.ConsumeIntegralInRange<int>(1, s.ReadTotal)
+                          : in.ConsumeIntegralInRange<int>(0, s.ReadTotal + 1);
   s.MemIndex = in.ConsumeIntegralInRange<std::uint8_t>(0, 9);
   for (auto& c : s.MemCount) c = in.ConsumeIntegralInRange<int>(0, 300);
   view.selectMemory(in.ConsumeIntegralInRange<int>(-1, 10));
