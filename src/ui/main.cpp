@@ -1,12 +1,11 @@
-// Program start: the application titled "Project" and the main window "Varnodek".
-#include <QApplication>
-#include <QMainWindow>
+// Program start: the application titled "Project", the main window, the event loop until
+// the window closes.
+#include "ui/host_application.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Project");
-  QMainWindow window;
-  window.setWindowTitle("Varnodek");
-  window.show();
+  varnodek::HostApplication app(argc, argv);
+  varnodek::TForm1 form;
+  form.show();
   return app.exec();
 }

@@ -1,0 +1,456 @@
+// TForm1: builds the controls of the designed layout, forwards every command to the host
+// controller and shows what the controller tells it through the view interface.
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+
+#include "export/workbook_export.h"
+#include "serial/serial_comm.h"
+#include "ui/history_cell_delegate.h"
+#include "ui/history_table_model.h"
+#include "ui/window_style.h"
+
+namespace varnodek {
+
+namespace {
+
+constexpr QRect kGridGeometry{10, 190, 930, 450};
+constexpr int kGridRowHeight = 24;
+constexpr int kGridNumberWidth = 35;
+constexpr int kGridRecordNumberWidth = 50;
+constexpr int kGridColumnWidth = 90;
+constexpr int kGridFontPoints = 15;
+constexpr int kLivePanelHeight = 454;
+
+QString pathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
+
+// A label keeps at least its designed size and grows to its text, so a count of 300 or
+// a wider reading is never clipped.
+void fitLabel(QLabel* label) { label->resize(label->sizeHint().expandedTo(label->minimumSize())); }
+
+struct LabelLayout {
+  const char* name;
+  QString text;
+  QRect rect;
+  QFont font;
+  QRgb colour;
+  std::optional<QRgb> background;  // none: transparent over the parent
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+QLabel* makeLabel(QWidget* parent, const LabelLayout& layout) {
+  auto* label = new QLabel(layout.text, parent);
+  label->setObjectName(QString::fromLatin1(layout.name));
+  label->setFont(layout.font);
+  label->setAlignment(layout.alignment);
+  label->setTextFormat(Qt::PlainText);
+  setColour(label, QPalette::WindowText, layout.colour);
+  if (layout.background) {
+    setColour(label, QPalette::Window, *layout.background);
+    label->setAutoFillBackground(true);
+  }
+  label->move(layout.rect.topLeft());
+  label->setMinimumSize(layout.rect.size());
+  fitLabel(label);
+  return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect rect, const QFont& font,
+                        bool enabled) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFont(font);
+  button->setGeometry(rect);
+  button->setEnabled(enabled);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& title, QRect rect) {
+  auto* box = new QGroupBox(title, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(rect);
+  return box;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRect rect) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(true);
+  edit->setGeometry(rect);
+  edit->setFont(songTi(19));
+  edit->setCursorPosition(0);
+  setColour(edit, QPalette::Base, kColourMoneyGreen);
+  return edit;
+}
+
+}  // namespace
+
+TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
+  if (seams.comm != nullptr) {
+    comm_ = seams.comm;
+  } else {
+    ownComm_ = std::make_unique<SerialComm>();
+    comm_ = ownComm_.get();
+  }
+  dialogs_ = seams.dialogs != nullptr ? seams.dialogs : &defaultDialogs();
+  openFile_ = seams.openFile ? std::move(seams.openFile) : FileOpener(openWithDesktop);
+  exportFolder_ = seams.exportFolder ? *seams.exportFolder : defaultExportFolder();
+
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(kWindowCaption);
+  setColour(this, QPalette::Window, kColourFace);
+  setColour(this, QPalette::Button, kColourFace);
+
+  buildControls();
+  buildMenu();
+  controller_ = std::make_unique<HostController>(*comm_, *this);
+  bindCommands();
+
+  // The client area (below the menu bar, status bar included) is the designed size.
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  move(kWindowLeft, kWindowTop);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+const HistoryCells& TForm1::cells() const { return model_->cells(); }
+
+void TForm1::buildControls() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  // The window's default font and colour; the menu bar keeps the desktop's.
+  client_->setFont(msSansSerif(11));
+  setTextColour(client_, QPalette::WindowText, kColourBlue);
+  setTextColour(client_, QPalette::Text, kColourBlue);
+  setCentralWidget(client_);
+  client_->installEventFilter(this);
+
+  GroupBox4 = makeGroupBox(client_, "GroupBox4", QStringLiteral("功能"), {8, 8, 353, 85});
+  GroupBox4->setFont(makeFont({{kFontMsSansSerif}, 16, 0, true, true}));
+  Button1 = makeButton(GroupBox4, "Button1", QStringLiteral("实时测量"), {11, 25, 100, 49}, songTi(19), false);
+  Button5 = makeButton(GroupBox4, "Button5", QStringLiteral("历史数据"), {125, 25, 100, 49}, songTi(19), false);
+  Button2 = makeButton(GroupBox4, "Button2", QStringLiteral("同步时间"), {238, 25, 100, 49}, songTi(19), false);
+
+  BitBtn4 = makeButton(client_, "BitBtn4", QStringLiteral("帮助"), {381, 33, 100, 49}, songTi(16), true);
+  BitBtn5 = makeButton(client_, "BitBtn5", QStringLiteral("退出"), {493, 33, 100, 49}, songTi(16), true);
+
+  Edit1 = makeEdit(client_, "Edit1", QStringLiteral(" Com Status "), {630, 22, 210, 27});
+  Edit2 = makeEdit(client_, "Edit2", QStringLiteral("未连接"), {630, 55, 210, 27});
+
+  ComboBox1 = new QComboBox(client_);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setEditable(false);
+  ComboBox1->setGeometry(630, 99, 210, 28);
+  ComboBox1->setFont(msSansSerif(19));
+  setTextColour(ComboBox1, QPalette::ButtonText, kColourDesktop);
+  setTextColour(ComboBox1, QPalette::Text, kColourDesktop);
+
+  BitBtn1 = makeButton(client_, "BitBtn1", QStringLiteral("读取"), {630, 133, 66, 35}, songTi(16), false);
+  BitBtn2 = makeButton(client_, "BitBtn2", QStringLiteral("保存"), {702, 133, 66, 35}, songTi(16), false);
+  BitBtn3 = makeButton(client_, "BitBtn3", QStringLiteral("清空"), {774, 133, 66, 35}, songTi(16), false);
+  // Bitmap buttons draw their caption in the window's font colour; plain buttons do not.
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5})
+    setTextColour(b, QPalette::ButtonText, kColourBlue);
+
+  GroupBox2 = makeGroupBox(client_, "GroupBox2", QString(), {64, 99, 505, 85});
+  setColour(GroupBox2, QPalette::Window, kColourCream);
+  GroupBox2->setAutoFillBackground(true);
+  {
+    static constexpr std::array<int, 10> kLetterX = {15, 114, 214, 315, 415, 15, 115, 214, 315, 415};
+    static constexpr std::array<int, 10> kCountX = {51, 150, 250, 350, 450, 50, 150, 250, 350, 450};
+    static constexpr std::array<const char*, 10> kLetterNames = {"LetterA", "LetterB", "LetterC", "LetterD", "LetterE",
+                                                                 "LetterF", "LetterG", "LetterH", "LetterI", "LetterJ"};
+    static constexpr std::array<const char*, 10> kCountNames = {"Label12", "Label13", "Label14", "Label15", "Label16",
+                                                                "Label17", "Label18", "Label19", "Label20", "Label21"};
+    for (std::size_t k = 0; k < 10; ++k) {
+      const int y = k < 5 ? 11 : 46;
+      const QString letter = QString(QChar(static_cast<char16_t>(u'A' + k))) + QLatin1Char(':');
+      makeLabel(GroupBox2, {kLetterNames[k], letter, {kLetterX[k], y, 30, 29}, songTi(29), kColourFuchsia, {}});
+      countLabels_[k] = makeLabel(
+          GroupBox2, {kCountNames[k], QStringLiteral("0"), {kCountX[k], y, 15, 29}, songTi(29), kColourWindowText, {}});
+    }
+  }
+
+  GroupBox1 = makeGroupBox(client_, "GroupBox1", QString(), {0, 191, kClientWidth, kLivePanelHeight});
+  setColour(GroupBox1, QPalette::Window, kColourSilver);
+  GroupBox1->setAutoFillBackground(true);
+  const QFont verdictFont = songTi(40, true);
+  const Qt::Alignment centred = Qt::AlignCenter;
+  PASS = makeLabel(
+      GroupBox1,
+      {"PASS", QStringLiteral("PASS"), {374, 42, 153, 47}, verdictFont, kColourWindowText, kColourLime, centred});
+  WARNING = makeLabel(GroupBox1, {"WARNING",
+                                  QStringLiteral("WARNING"),
+                                  {373, 42, 153, 47},
+                                  verdictFont,
+                                  kColourWindowText,
+                                  kColourYellow,
+                                  centred});
+  FAIL = makeLabel(
+      GroupBox1,
+      {"FAIL", QStringLiteral("FAIL"), {374, 42, 153, 47}, verdictFont, kColourWindowText, kColourRed, centred});
+  for (QLabel* verdict : {PASS, WARNING, FAIL}) verdict->hide();
+
+  GroupBox5 = makeGroupBox(GroupBox1, "GroupBox5", QStringLiteral("实时测量数据"), {210, 120, 484, 281});
+  GroupBox5->setFont(makeFont({{kFontSongTiExtended, kFontSongTi}, 20, 0, true, false}));
+  DataR = makeLabel(
+      GroupBox5,
+      {"DataR", QStringLiteral("0.000"), {181, 34, 135, 46}, verdictFont, kColourWindowText, kColourYellow, centred});
+  DataV = makeLabel(
+      GroupBox5,
+      {"DataV", QStringLiteral("0.000"), {182, 115, 135, 47}, verdictFont, kColourWindowText, kColourLime, centred});
+  DataTemp = makeLabel(
+      GroupBox5,
+      {"DataTemp", QStringLiteral("0.0"), {182, 187, 135, 47}, verdictFont, kColourWindowText, kColourRed, centred});
+  // Name labels sit level with their values: same top and height, text centred.
+  makeLabel(GroupBox5, {"NameR", QStringLiteral("内阻:"), {98, 34, 0, 46}, songTi(29, true), kColourWindowText, {}});
+  makeLabel(GroupBox5, {"NameV", QStringLiteral("电压:"), {98, 115, 0, 47}, songTi(29, true), kColourWindowText, {}});
+  makeLabel(GroupBox5,
+            {"NameTemp", QStringLiteral("温度:"), {98, 187, 0, 47}, songTi(29, true), kColourWindowText, {}});
+  Label2 =
+      makeLabel(GroupBox5, {"Label2", QStringLiteral("mΩ"), {338, 45, 65, 35}, verdictFont, kColourWindowText, {}});
+  makeLabel(GroupBox5, {"Label22", QStringLiteral("V"), {338, 117, 65, 35}, verdictFont, kColourWindowText, {}});
+  makeLabel(GroupBox5, {"Label23", QStringLiteral("℃"), {338, 189, 65, 35}, verdictFont, kColourWindowText, {}});
+
+  model_ = new HistoryTableModel(this);
+  StringGrid1 = new QTableView(client_);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setModel(model_);
+  delegate_ = new HistoryCellDelegate(StringGrid1);
+  StringGrid1->setItemDelegate(delegate_);
+  // The header row and the number column are ordinary cells of the table.
+  StringGrid1->horizontalHeader()->hide();
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid1->setWordWrap(false);
+  // Fixed sections of one default size keep a 65535-row table cheap to lay out.
+  for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+  }
+  StringGrid1->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
+
+  StatusBar1 = new QStatusBar(client_);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(kStatusBarHeight);
+  StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+  // A label, not showMessage(): menu hover tips would wipe a message.
+  statusPanel_ = new QLabel(StatusBar1);
+  statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
+  statusPanel_->setTextFormat(Qt::PlainText);
+  StatusBar1->addWidget(statusPanel_, 1);
+}
+
+void TForm1::buildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  Date1 = bar->addMenu(QStringLiteral("功能"));
+  Date1->setObjectName(QStringLiteral("Date1"));
+  const auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+  };
+  exit1 = addItem(Date1, "exit1", QStringLiteral("读取"));
+  read1 = addItem(Date1, "read1", QStringLiteral("保存"));
+  Clear1 = addItem(Date1, "Clear1", QStringLiteral("清空表格"));
+  Exit2 = addItem(Date1, "Exit2", QStringLiteral("退出软件"));
+  Help1 = bar->addMenu(QStringLiteral("帮助"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  About1 = addItem(Help1, "About1", QStringLiteral("关于"));
+}
+
+void TForm1::bindCommands() {
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+  connect(exit1, &QAction::triggered, this, &TForm1::BitBtn1Click);
+  connect(read1, &QAction::triggered, this, &TForm1::BitBtn2Click);
+  connect(Clear1, &QAction::triggered, this, &TForm1::BitBtn3Click);
+  connect(Exit2, &QAction::triggered, this, &TForm1::BitBtn5Click);
+  connect(About1, &QAction::triggered, this, &TForm1::BitBtn4Click);
+  // A choice made by the operator (mouse or keys) is both the change and the click;
+  // programmatic changes are not.
+  connect(ComboBox1, &QComboBox::activated, this, [this] {
+    ComboBox1Click();
+    ComboBox1Change();
+  });
+}
+
+void TForm1::FormCreate() {
+  // HostState, the poll timer off, the scan timer on.
+  controller_->FormCreate();
+  initgrid();
+  // The line's XON/XOFF flow control is off in the serial component's fixed settings.
+  StringGrid1->hide();
+  ComboBox1->clear();
+  for (char16_t letter = u'A'; letter <= u'J'; ++letter) ComboBox1->addItem(QString(QChar(letter)));
+  ComboBox1->model()->sort(0);
+  ComboBox1->setCurrentIndex(-1);
+}
+
+void TForm1::Button1Click() { controller_->Button1Click(); }
+void TForm1::Button5Click() { controller_->Button5Click(); }
+void TForm1::Button2Click() { controller_->Button2Click(); }
+void TForm1::BitBtn1Click() { controller_->BitBtn1Click(); }
+void TForm1::BitBtn2Click() { SaveDateToExcel(); }
+void TForm1::BitBtn3Click() { controller_->cleardata(); }
+void TForm1::BitBtn4Click() { dialogs_->message(this, kHelpCaption, kHelpText); }
+void TForm1::ComboBox1Change() { controller_->ComboBox1Change(); }
+void TForm1::ComboBox1Click() { controller_->ComboBox1Click(); }
+
+void TForm1::BitBtn5Click() {
+  // The port is closed before the window goes; closing the last window ends the program.
+  controller_->BitBtn5Click();
+  close();
+}
+
+void TForm1::SaveDateToExcel() {
+  const ExportResult result = varnodek::SaveDateToExcel(model_->cells(), exportFolder_);
+  if (!result.ok) {
+    // The folder and the system's reason on the second line; nothing was written.
+    dialogs_->message(this, kAppTitle, QString::fromStdString(exportFailureText(result)));
+    return;
+  }
+  const QString path = pathText(result.path);
+  controller_->state().ExcelApp = path.toStdString();
+  if (!openFile_(path)) setStatusText(QStringLiteral("已保存 ") + path);
+}
+
+void TForm1::initgrid() {
+  StringGrid1->setGeometry(kGridGeometry);
+  delegate_->setDrawingFont(makeFont({{kFontSongTi}, 0, kGridFontPoints}), QColor(kColourBlue));
+  model_->initgrid();
+  // A reset gives every column the default width; then the two narrow ones.
+  for (int c = 0; c < kGridColumns; ++c) StringGrid1->setColumnWidth(c, kGridColumnWidth);
+  StringGrid1->setColumnWidth(0, kGridNumberWidth);
+  StringGrid1->setColumnWidth(1, kGridRecordNumberWidth);
+  StringGrid1->viewport()->update();
+}
+
+void TForm1::clearingrid() { model_->clearingrid(); }
+
+QString TForm1::statusText() const { return statusPanel_->text(); }
+void TForm1::setStatusText(const QString& text) { statusPanel_->setText(text); }
+
+void TForm1::setPortText(const QString& text) {
+  Edit1->setText(text);
+  Edit1->setCursorPosition(0);
+}
+
+void TForm1::setPortDetails(const QString& devicePath, const QString& lastError) {
+  QString tip = devicePath.isEmpty() ? QStringLiteral("Device: none") : QStringLiteral("Device: ") + devicePath;
+  if (!lastError.isEmpty()) tip += QStringLiteral("\nLast open error: ") + lastError;
+  Edit1->setToolTip(tip);
+}
+
+void TForm1::setLinkText(const QString& text) {
+  Edit2->setText(text);
+  Edit2->setCursorPosition(0);
+}
+
+void TForm1::setCountText(int memory, const QString& text) {
+  if (memory < 0 || memory >= static_cast<int>(countLabels_.size())) return;
+  QLabel* label = countLabels_[static_cast<std::size_t>(memory)];
+  label->setText(text);
+  fitLabel(label);
+}
+
+void TForm1::setResistanceText(const QString& text) {
+  DataR->setText(text);
+  fitLabel(DataR);
+}
+
+void TForm1::setVoltageText(const QString& text) {
+  DataV->setText(text);
+  fitLabel(DataV);
+}
+
+void TForm1::setTemperatureText(const QString& text) {
+  DataTemp->setText(text);
+  fitLabel(DataTemp);
+}
+
+void TForm1::setResistanceUnit(const QString& text) {
+  Label2->setText(text);
+  fitLabel(Label2);
+}
+
+void TForm1::setVerdictVisible(VerdictLabel label, bool visible) {
+  switch (label) {
+    case VerdictLabel::PASS: PASS->setVisible(visible); break;
+    case VerdictLabel::WARNING: WARNING->setVisible(visible); break;
+    case VerdictLabel::FAIL: FAIL->setVisible(visible); break;
+  }
+}
+
+QPushButton* TForm1::button(HostButton which) const {
+  switch (which) {
+    case HostButton::Button1: return Button1;
+    case HostButton::Button2: return Button2;
+    case HostButton::Button5: return Button5;
+    case HostButton::BitBtn1: return BitBtn1;
+    case HostButton::BitBtn2: return BitBtn2;
+    case HostButton::BitBtn3: return BitBtn3;
+  }
+  return nullptr;
+}
+
+void TForm1::setButtonEnabled(HostButton which, bool enabled) {
+  if (QPushButton* b = button(which)) b->setEnabled(enabled);
+}
+
+void TForm1::showLivePanel(bool live) {
+  GroupBox1->setVisible(live);
+  StringGrid1->setVisible(!live);
+}
+
+int TForm1::selectedMemoryIndex() const { return ComboBox1->currentIndex(); }
+QString TForm1::selectedMemoryText() const {
+  return ComboBox1->currentIndex() < 0 ? QString() : ComboBox1->currentText();
+}
+
+void TForm1::ingrid(int row, const std::array<QString, 10>& texts) { model_->ingrid(row, texts); }
+
+void TForm1::resetTable() {
+  clearingrid();
+  initgrid();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize) placeBottomAligned();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::placeBottomAligned() {
+  // The live panel is aligned to the bottom, above the status bar, across the width.
+  const int w = client_->width();
+  const int h = client_->height();
+  StatusBar1->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+  GroupBox1->setGeometry(0, h - kStatusBarHeight - kLivePanelHeight, w, kLivePanelHeight);
+}
+
+}  // namespace varnodek

@@ -1,0 +1,165 @@
+// The main window TForm1: its controls at their designed places, the two display modes,
+// the history table, and the commands, which it forwards to the host controller.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "control/host_controller.h"
+#include "control/host_view.h"
+#include "serial/comm.h"
+#include "ui/dialogs.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+
+namespace varnodek {
+
+class HistoryCellDelegate;
+class HistoryTableModel;
+class HistoryCells;
+
+inline const QString kWindowCaption = QStringLiteral("Varnodek");
+// Three lines separated by single carriage returns, as the operator has always seen it.
+inline const QString kHelpCaption = QStringLiteral("帮助");
+inline const QString kHelpText = QStringLiteral("Varnodek上位机 V1.0 ") + QChar(u'\r') +
+                                 QStringLiteral("如需帮助，请联系我司技术支持！") + QChar(u'\r') +
+                                 QStringLiteral("感谢您使用我们的产品。");
+
+inline constexpr int kClientWidth = 941;
+inline constexpr int kClientHeight = 664;
+inline constexpr int kWindowLeft = 570;
+inline constexpr int kWindowTop = 94;
+inline constexpr int kStatusBarHeight = 19;
+
+// What the window uses from outside; every member has a real default, tests inject.
+struct WindowSeams {
+  Comm* comm = nullptr;                               // not owned; null: the window's own serial port
+  Dialogs* dialogs = nullptr;                         // not owned; null: real message boxes
+  FileOpener openFile;                                // empty: the desktop's default application
+  std::optional<std::filesystem::path> exportFolder;  // empty: defaultExportFolder()
+};
+
+class TForm1 : public QMainWindow, public HostView {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(WindowSeams seams = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  HostController& controller() { return *controller_; }
+  const HistoryCells& cells() const;
+  HistoryTableModel& tableModel() { return *model_; }
+  const std::filesystem::path& exportFolder() const { return exportFolder_; }
+
+  // Window creation, after the controls exist (the constructor runs it).
+  void FormCreate();
+
+  // Commands, bound to the buttons, the menu and the selector.
+  void Button1Click();
+  void Button5Click();
+  void Button2Click();
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void ComboBox1Change();
+  void ComboBox1Click();
+
+  // Saves the table as a new workbook and shows it.
+  void SaveDateToExcel();
+
+  // The history table.
+  void initgrid();
+  void clearingrid();
+
+  // HostView
+  QString statusText() const override;
+  void setStatusText(const QString& text) override;
+  void setPortText(const QString& text) override;
+  void setPortDetails(const QString& devicePath, const QString& lastError) override;
+  void setLinkText(const QString& text) override;
+  void setCountText(int memory, const QString& text) override;
+  void setResistanceText(const QString& text) override;
+  void setVoltageText(const QString& text) override;
+  void setTemperatureText(const QString& text) override;
+  void setResistanceUnit(const QString& text) override;
+  void setVerdictVisible(VerdictLabel label, bool visible) override;
+  void setButtonEnabled(HostButton button, bool enabled) override;
+  void showLivePanel(bool live) override;
+  int selectedMemoryIndex() const override;
+  QString selectedMemoryText() const override;
+  void ingrid(int row, const std::array<QString, 10>& texts) override;
+  void resetTable() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildMenu();
+  void bindCommands();
+  void placeBottomAligned();
+  QPushButton* button(HostButton which) const;
+
+  std::unique_ptr<Comm> ownComm_;
+  Comm* comm_ = nullptr;
+  Dialogs* dialogs_ = nullptr;
+  FileOpener openFile_;
+  std::filesystem::path exportFolder_;
+
+  QWidget* client_ = nullptr;
+  QGroupBox* GroupBox4 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  std::array<QLabel*, 10> countLabels_{};  // Label12..Label21
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* PASS = nullptr;
+  QLabel* WARNING = nullptr;
+  QLabel* FAIL = nullptr;
+  QGroupBox* GroupBox5 = nullptr;
+  QLabel* DataR = nullptr;
+  QLabel* DataV = nullptr;
+  QLabel* DataTemp = nullptr;
+  QLabel* Label2 = nullptr;
+  QTableView* StringGrid1 = nullptr;
+  HistoryTableModel* model_ = nullptr;
+  HistoryCellDelegate* delegate_ = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* statusPanel_ = nullptr;
+
+  QMenu* Date1 = nullptr;
+  QAction* exit1 = nullptr;
+  QAction* read1 = nullptr;
+  QAction* Clear1 = nullptr;
+  QAction* Exit2 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* About1 = nullptr;
+
+  // Last: it calls back into the view and talks to comm_, both declared above.
+  std::unique_ptr<HostController> controller_;
+};
+
+}  // namespace varnodek

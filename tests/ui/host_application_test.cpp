@@ -1,0 +1,105 @@
+// The application object: an exception escaping an event handler is shown in an error
+// box captioned "Project" and the event loop carries on.
+#include "ui/host_application.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+#include "ui/recording_dialogs.h"
+
+namespace varnodek::testing {
+namespace {
+
+HostApplication& app() { return *static_cast<HostApplication*>(QCoreApplication::instance()); }
+
+class NotifyTest : public ::testing::Test {
+ protected:
+  NotifyTest() { app().setDialogs(&dialogs); }
+  ~NotifyTest() override { app().setDialogs(nullptr); }
+  RecordingDialogs dialogs;
+};
+
+TEST_F(NotifyTest, ThrowingHandlersAreShownAndTheProgramCarriesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> thrower;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"std exception", [] { throw std::runtime_error("Excel.Application: 无法启动"); },
+       QStringLiteral("Excel.Application: 无法启动")},
+      {"anything else", [] { throw 42; }, QStringLiteral("未知错误")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.boxes.clear();
+    // Queued, so the slot runs from the event loop as a handler would. (A throw inside
+    // Qt's own mouse handling skips some of Qt's clean-up; the box and the carrying on
+    // are the same.)
+    QObject context;
+    QPushButton thrower;
+    QObject::connect(&thrower, &QPushButton::clicked, &context, c.thrower, Qt::QueuedConnection);
+    int afterwards = 0;
+    QPushButton normal;
+    QObject::connect(
+        &normal, &QPushButton::clicked, &context, [&] { ++afterwards; }, Qt::QueuedConnection);
+
+    thrower.click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, RecordingDialogs::Box::Kind::Critical);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Project"));
+    EXPECT_EQ(dialogs.boxes[0].text, c.expected);
+
+    // The same button and others keep working.
+    normal.click();
+    thrower.click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(afterwards, 1);
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+  }
+}
+
+TEST_F(NotifyTest, ThrowingTimerTickInTheEventLoopIsShown) {
+  bool later = false;
+  QTimer::singleShot(0, [] { throw std::logic_error("tick failed"); });
+  QTimer::singleShot(0, [&] { later = true; });
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("tick failed"));
+  EXPECT_TRUE(later);
+}
+
+// A box opened for one error that triggers another error is not stacked on top.
+class ReentrantDialogs : public RecordingDialogs {
+ public:
+  void critical(QWidget* parent, const QString& caption, const QString& text) override {
+    RecordingDialogs::critical(parent, caption, text);
+    QEvent event(QEvent::User);
+    struct Thrower : QObject {
+      bool event(QEvent*) override { throw std::runtime_error("again"); }
+    } thrower;
+    QCoreApplication::sendEvent(&thrower, &event);
+  }
+};
+
+TEST(Notify, ErrorWhileTheBoxIsOpenDoesNotOpenAnother) {
+  ReentrantDialogs dialogs;
+  app().setDialogs(&dialogs);
+  struct Thrower : QObject {
+    bool event(QEvent*) override { throw std::runtime_error("first"); }
+  } thrower;
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&thrower, &event);
+  app().setDialogs(nullptr);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("first"));
+}
+
+}  // namespace
+}  // namespace varnodek::testing

@@ -1,0 +1,29 @@
+// Dialogs that record each box instead of showing it, so no test blocks on a modal box.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace varnodek::testing {
+
+class RecordingDialogs : public Dialogs {
+ public:
+  struct Box {
+    enum class Kind { Message, Critical };
+    Kind kind;
+    QString caption;
+    QString text;
+  };
+  std::vector<Box> boxes;
+
+  void message(QWidget*, const QString& caption, const QString& text) override {
+    boxes.push_back({Box::Kind::Message, caption, text});
+  }
+  void critical(QWidget*, const QString& caption, const QString& text) override {
+    boxes.push_back({Box::Kind::Critical, caption, text});
+  }
+};
+
+}  // namespace varnodek::testing

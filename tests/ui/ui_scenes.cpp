@@ -1,0 +1,61 @@
+// Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
+// a PASS reading), "table" (a download of 20 records), "help" or "fail" (the real boxes).
+#include <QComboBox>
+#include <QTimer>
+#include <cstring>
+
+#include "protocol/reply.h"
+#include "support/fake_comm.h"
+#include "ui/host_application.h"
+#include "ui/main_window.h"
+
+using namespace varnodek;
+
+int main(int argc, char** argv) {
+  HostApplication app(argc, argv);
+  const char* scene = argc > 1 ? argv[1] : "live";
+  testing::FakeComm comm;
+  WindowSeams seams;
+  seams.comm = &comm;
+  seams.openFile = [](const QString&) { return false; };
+  if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
+  TForm1 form(std::move(seams));
+  form.controller().setPause([](int) {});
+  form.controller().ComFind().stop();
+
+  form.controller().ComFindTimer();
+  comm.push(encodeLinkReply(1));
+  comm.push(encodeCountsReply(1, std::array<int, 10>{300, 20, 3, 0, 0, 12, 0, 0, 65535, 1}));
+  LiveFields live;
+  live.resistance = 123;
+  live.voltage = 4012;
+  live.voltageDecimals = 3;
+  live.temperature = 0xFF38;
+  form.controller().comunicationTimer();
+  comm.push(encodeLiveReply(1, live));
+  std::vector<std::uint8_t> reply = encodeLiveReply(1, live);
+  reply[layout::live::kVerdict] = 1;
+  reply.resize(reply.size() - 2);
+  appendCrc(reply);
+  comm.push(reply);
+
+  if (std::strcmp(scene, "table") == 0) {
+    // Memory B (20 records) chosen and read; each request answered at once.
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    form.ComboBox1Click();
+    form.ComboBox1Change();
+    form.BitBtn1Click();
+    for (int n = 1; n <= 20; ++n) {
+      RecordFields r;
+      r.number = static_cast<std::uint16_t>(n);
+      r.year = 21, r.month = 1, r.day = 30, r.hour = 9, r.minute = 5, r.second = static_cast<std::uint8_t>(n);
+      r.resistance = static_cast<std::uint16_t>(50 + n), r.voltage = static_cast<std::uint16_t>(3990 + n);
+      r.temperature = 250, r.rFw = 100, r.rWp = 80, r.vWp = 3600, r.verdict = static_cast<std::uint8_t>(n % 4);
+      comm.push(encodeRecordReply(1, r));
+    }
+  }
+  if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
+  if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });
+  form.show();
+  return app.exec();
+}

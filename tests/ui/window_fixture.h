@@ -1,0 +1,89 @@
+// A TForm1 on a fake port, with recorded message boxes, a recorded file opener, an
+// export folder of its own, and no GUI-thread pauses; helpers that link up and download.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "protocol/frames.h"
+#include "protocol/reply.h"
+#include "support/fake_comm.h"
+#include "ui/main_window.h"
+#include "ui/recording_dialogs.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace varnodek::testing {
+
+inline RecordFields sampleRecord(int number) {
+  RecordFields r;
+  r.number = static_cast<std::uint16_t>(number);
+  r.year = 21;
+  r.month = 1;
+  r.day = 30;
+  r.hour = 9;
+  r.minute = 5;
+  r.second = static_cast<std::uint8_t>(number % 60);
+  r.resistance = static_cast<std::uint16_t>(100 + number);
+  r.voltage = 4000;
+  r.temperature = 250;
+  r.rFw = 10;
+  r.rWp = 20;
+  r.vWp = 30;
+  r.verdict = 1;
+  return r;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    WindowSeams seams;
+    seams.comm = &comm;
+    seams.dialogs = &dialogs;
+    seams.openFile = [this](const QString& path) {
+      opened.push_back(path);
+      return openerSucceeds;
+    };
+    seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+    window = std::make_unique<TForm1>(std::move(seams));
+    scanWasActive = window->controller().ComFind().isActive();
+    // Ticks are called by the tests; a stray one would probe a port in the middle.
+    window->controller().ComFind().stop();
+    window->controller().setPause([](int) {});
+    window->show();
+  }
+
+  template <typename T>
+  T* child(const char* name) const {
+    T* w = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  // Probes COM1 and lets the instrument answer there, then gives the memory counts.
+  void linkUp(const std::array<int, 10>& counts = {}) {
+    window->controller().ComFindTimer();
+    comm.push(encodeLinkReply(1));
+    ASSERT_TRUE(window->controller().state().Connected);
+    comm.push(encodeCountsReply(1, counts));
+    ASSERT_TRUE(window->controller().state().CountsReady);
+  }
+
+  void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
+
+  QTemporaryDir dir;
+  FakeComm comm;
+  RecordingDialogs dialogs;
+  std::vector<QString> opened;
+  bool openerSucceeds = true;
+  std::unique_ptr<TForm1> window;
+  bool scanWasActive = false;
+};
+
+}  // namespace varnodek::testing
