@@ -1,0 +1,290 @@
+// varnodek-sim: plays the battery tester on a pseudo-terminal (or serial device) so the host can be
+// run and tested without the instrument. One thread, one poll() loop.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/faults.h"
+#include "sim/frame_scanner.h"
+#include "sim/instrument.h"
+#include "sim/line.h"
+#include "sim/options.h"
+
+namespace {
+
+using namespace varnodek;
+using namespace varnodek::sim;
+
+// How often a pseudo-terminal nobody has open is looked at again: the host probes a port for 600 ms.
+constexpr int kPeerCheckMs = 50;
+constexpr std::size_t kReadSize = 512;
+
+volatile std::sig_atomic_t gStop = 0;
+
+void onStopSignal(int) { gStop = 1; }
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  char buf[4];
+  for (auto b : bytes) {
+    std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", static_cast<unsigned>(b));
+    out += buf;
+  }
+  return out;
+}
+
+ClockTime localClockNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  ClockTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59)};
+  // The instrument keeps a two-digit year.
+  if (t.year < 2000 || t.year > 2099) t.year = 2000 + t.year % 100;
+  return t;
+}
+
+class Simulator {
+ public:
+  Simulator(const SimOptions& options, OpenedLine line, bool isPty)
+      : options_(options),
+        line_(std::move(line)),
+        isPty_(isPty),
+        instrument_(options.instrument),
+        faults_(options.faults, options.instrument.seed),
+        start_(std::chrono::steady_clock::now()) {}
+
+  // Returns the exit status: 0 after a stop signal or a vanished line, 1 when the device failed.
+  int run(const sigset_t& waitMask) {
+    bool peerOpen = !isPty_ || ptyPeerOpen(line_.fd);
+    while (!gStop) {
+      const std::int64_t now = nowMs();
+      sendDue(now, peerOpen);
+      if (closeAt_ && now >= *closeAt_) {
+        log("line closed after " + std::to_string(faults_.repliesSent()) + " replies");
+        vanished_ = true;
+        return 0;
+      }
+
+      const bool watchLine = peerOpen;
+      int timeout = -1;
+      if (!outbox_.empty()) timeout = static_cast<int>(std::max<std::int64_t>(0, outbox_.begin()->first - now));
+      if (closeAt_) timeout = minTimeout(timeout, static_cast<int>(std::max<std::int64_t>(0, *closeAt_ - now)));
+      if (!watchLine) timeout = minTimeout(timeout, kPeerCheckMs);
+
+      pollfd p{line_.fd, POLLIN, 0};
+      timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
+      const int ready = ppoll(&p, watchLine ? 1 : 0, timeout < 0 ? nullptr : &ts, &waitMask);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        std::fprintf(stderr, "varnodek-sim: poll: %s\n", std::strerror(errno));
+        return 1;
+      }
+
+      if (!watchLine) {
+        peerOpen = ptyPeerOpen(line_.fd);
+        if (peerOpen) log("host opened the port");
+        continue;
+      }
+      if (p.revents & POLLIN) {
+        if (!readAvailable()) {
+          if (!isPty_) return deviceLost();
+          peerOpen = false;
+          peerClosed();
+          continue;
+        }
+      }
+      if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
+        if (!isPty_) return deviceLost();
+        peerOpen = false;
+        peerClosed();
+      }
+    }
+    log("stopped by signal");
+    return 0;
+  }
+
+  bool vanished() const { return vanished_; }
+  int repliesSent() const { return faults_.repliesSent(); }
+
+ private:
+  static int minTimeout(int a, int b) { return a < 0 ? b : std::min(a, b); }
+
+  std::int64_t nowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void log(const std::string& text) const {
+    if (!options_.verbose) return;
+    const auto wall = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(wall);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    std::fprintf(stderr, "%02d:%02d:%02d.%03d %s\n", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms),
+                 text.c_str());
+  }
+
+  // False when the line is gone (the host closed the pseudo-terminal, or the device failed).
+  bool readAvailable() {
+    std::vector<std::uint8_t> buf(kReadSize);
+    while (true) {
+      const ssize_t n = read(line_.fd, buf.data(), buf.size());
+      if (n > 0) {
+        received({buf.begin(), buf.begin() + n});
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      return false;
+    }
+  }
+
+  void received(const std::vector<std::uint8_t>& bytes) {
+    const std::int64_t now = nowMs();
+    const ScanResult scan = scanner_.feed(bytes, now);
+    if (!scan.skipped.empty()) log("skip " + hex(scan.skipped));
+    for (const RequestFields& request : scan.frames) {
+      const RequestFrame frame = request.frame();
+      const std::string inText = "in  " + hex({frame.begin(), frame.end()});
+      const auto reply = instrument_.handle(request, now);
+      if (!reply) {
+        log(inText + "  (no reply)");
+        continue;
+      }
+      if (request.FunCode == FunClock && request.Addr0 == 2) {
+        const ClockTime c = instrument_.clockAt(now);
+        char text[64];
+        std::snprintf(text, sizeof text, "  (clock %04d-%02d-%02d %02d:%02d:%02d)", c.year, c.month, c.day, c.hour,
+                      c.minute, c.second);
+        log(inText + text);
+      } else {
+        log(inText);
+      }
+      Schedule schedule = faults_.plan(*reply);
+      if (!schedule.note.empty()) log("    " + schedule.note);
+      for (Delivery& d : schedule.deliveries) outbox_.emplace(now + d.delayMs, std::move(d.bytes));
+      if (schedule.closeAtMs) closeAt_ = now + *schedule.closeAtMs;
+    }
+  }
+
+  void sendDue(std::int64_t now, bool peerOpen) {
+    while (!outbox_.empty() && outbox_.begin()->first <= now) {
+      const std::vector<std::uint8_t> bytes = std::move(outbox_.begin()->second);
+      outbox_.erase(outbox_.begin());
+      if (!peerOpen) continue;
+      const ssize_t n = write(line_.fd, bytes.data(), bytes.size());
+      if (n == static_cast<ssize_t>(bytes.size())) {
+        log("out " + hex(bytes));
+      } else {
+        // The host is not reading: like a real line, the bytes that do not fit are lost.
+        log("out " + hex(bytes) + "  (only " + std::to_string(n < 0 ? 0 : n) + " bytes written)");
+      }
+    }
+  }
+
+  void peerClosed() {
+    // Replies meant for a host that has gone must not reach the next program that opens the port.
+    outbox_.clear();
+    scanner_.reset();
+    discardUnread(line_.path);
+    log("host closed the port");
+  }
+
+  int deviceLost() {
+    std::fprintf(stderr, "varnodek-sim: %s: the device is gone\n", line_.path.c_str());
+    return 1;
+  }
+
+  const SimOptions& options_;
+  OpenedLine line_;
+  bool isPty_;
+  Instrument instrument_;
+  FaultLayer faults_;
+  FrameScanner scanner_;
+  std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;  // equal times keep their order
+  std::optional<std::int64_t> closeAt_;
+  std::chrono::steady_clock::time_point start_;
+  bool vanished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) {
+    std::fprintf(stderr, "varnodek-sim: %s\n\n%s", parsed.error.c_str(), usageText().c_str());
+    return 2;
+  }
+  SimOptions options = *parsed.value;
+  if (options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+  options.instrument.clock = localClockNow();
+
+  // Stop signals are only let through while waiting in ppoll, so none is lost between checks.
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(sig, &sa, nullptr);
+    sigaddset(&stopSignals, sig);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  sigset_t waitMask;
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask, sig);
+
+  const bool isPty = options.device.empty();
+  OpenedLine line = isPty ? openPtyLine() : openSerialDevice(options.device);
+  if (line.fd < 0) {
+    std::fprintf(stderr, "varnodek-sim: %s\n", line.error.c_str());
+    return 1;
+  }
+
+  std::string linkPath;
+  if (isPty) {
+    const std::string directory = linkDirectory();
+    if (directory.empty()) {
+      std::fprintf(stderr, "varnodek-sim: neither XDG_CONFIG_HOME nor HOME is set; no place for the port link\n");
+      close(line.fd);
+      return 1;
+    }
+    linkPath = linkPathFor(directory, options.slot);
+    if (const std::string problem = publishLink(linkPath, line.path); !problem.empty()) {
+      std::fprintf(stderr, "varnodek-sim: %s\n", problem.c_str());
+      close(line.fd);
+      return 1;
+    }
+    std::printf("varnodek-sim: COM%d -> %s\n", options.slot, line.path.c_str());
+  } else {
+    std::printf("varnodek-sim: ready on %s\n", line.path.c_str());
+  }
+  std::fflush(stdout);
+
+  const int fd = line.fd;
+  const std::string slavePath = line.path;
+  Simulator simulator(options, std::move(line), isPty);
+  const int status = simulator.run(waitMask);
+  close(fd);
+  if (isPty) withdrawLink(linkPath, slavePath);
+  // Said once the line is really gone, so a script waiting for it can go on at once.
+  if (simulator.vanished()) {
+    std::printf("varnodek-sim: line closed after %d replies\n", simulator.repliesSent());
+    std::fflush(stdout);
+  }
+  return status;
+}

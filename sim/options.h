@@ -1,0 +1,45 @@
+// The simulator's command line: flags to instrument, fault and line options, with clear messages
+// for anything it does not understand.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/faults.h"
+#include "sim/instrument.h"
+
+namespace varnodek::sim {
+
+inline constexpr int kDefaultSlot = 3;
+inline constexpr int kFirstSlot = 1;
+inline constexpr int kLastSlot = 16;
+
+// A value or the reason there is none.
+template <typename T>
+struct Parsed {
+  std::optional<T> value;
+  std::string error;
+  explicit operator bool() const { return value.has_value(); }
+};
+
+struct SimOptions {
+  InstrumentOptions instrument;  // the clock is the PC's, set by the program at start
+  FaultOptions faults;
+  int slot = kDefaultSlot;
+  std::string device;  // a real serial device instead of a published pseudo-terminal
+  bool verbose = false;
+  bool help = false;
+};
+
+// "A=120,B=0,C=300": memories not named hold no records; letters A..J in either case, each once,
+// counts 0..65535.
+Parsed<RecordCounts> parseRecordCounts(std::string_view text);
+
+// The arguments after the program name.
+Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText();
+
+}  // namespace varnodek::sim
