@@ -17,6 +17,7 @@
 #include "protocol/hex.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
+#include "support/sample_record.h"
 #include "support/fake_view.h"
 
 // Readable failure messages for Qt strings.
@@ -37,25 +38,6 @@ inline std::vector<std::uint8_t> truncated(std::vector<std::uint8_t> reply, std:
   reply.resize(n - 2);
   appendCrc(reply);
   return reply;
-}
-
-inline RecordFields record(int number) {
-  RecordFields r;
-  r.number = static_cast<std::uint16_t>(number);
-  r.year = 21;
-  r.month = 1;
-  r.day = 30;
-  r.hour = 9;
-  r.minute = 5;
-  r.second = static_cast<std::uint8_t>(number % 60);
-  r.resistance = static_cast<std::uint16_t>(100 + number);
-  r.voltage = 4000;
-  r.temperature = 250;
-  r.rFw = 10;
-  r.rWp = 20;
-  r.vWp = 30;
-  r.verdict = 1;
-  return r;
 }
 
 class ControllerTest : public ::testing::Test {

@@ -25,13 +25,13 @@ class DownloadTest : public ControllerTest {
     ctl->ComboBox1Click();
   }
 
-  void answer(int number) { comm.push(encodeRecordReply(kDeviceAddr, record(number))); }
+  void answer(int number) { comm.push(encodeRecordReply(kDeviceAddr, sampleRecord(number))); }
 
   RequestFields recordReq(int memory, int number) { return recordRequest(kDeviceAddr, memory, number); }
 
   static FakeView::RowTexts textsOf(int number) {
     RxBuffer buf{};
-    const auto bytes = encodeRecordReply(kDeviceAddr, record(number));
+    const auto bytes = encodeRecordReply(kDeviceAddr, sampleRecord(number));
     std::copy(bytes.begin(), bytes.end(), buf.begin());
     const auto texts = recordCellTexts(buf);
     FakeView::RowTexts out;
@@ -145,7 +145,7 @@ TEST_F(DownloadTest, LiveShapedReply_AddsNoRow) {
   ctl->BitBtn1Click();
   // Its resistance field sits where a record keeps its number, and reads as record 1.
   comm.push(encodeLiveReply(kDeviceAddr, LiveFields{1, 0, 0, 3, 0, 1}));
-  comm.push(truncated(encodeRecordReply(kDeviceAddr, record(1)), 27));
+  comm.push(truncated(encodeRecordReply(kDeviceAddr, sampleRecord(1)), 27));
   EXPECT_TRUE(view.ingridCalls.empty());
   EXPECT_EQ(st().ReadIndex, 1);
   EXPECT_EQ(view.liveTextCalls, 0);

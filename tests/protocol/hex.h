@@ -1,4 +1,5 @@
-// Test helper: hex text "01 04 00 ..." to bytes and back, for golden frames.
+// Test helper: hex text "01 04 00 ..." to bytes and back, for golden frames, and byte
+// streams built from request frames.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "protocol/frames.h"
 
 inline std::vector<std::uint8_t> hexBytes(const std::string& text) {
   std::vector<std::uint8_t> out;
@@ -25,4 +28,15 @@ std::string hexText(const Container& bytes) {
     out += buf;
   }
   return out;
+}
+
+inline std::vector<std::uint8_t> bytesOf(const varnodek::RequestFields& r) {
+  const varnodek::RequestFrame f = r.frame();
+  return {f.begin(), f.end()};
+}
+
+// Concatenation, for streams of several frames and noise.
+inline std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }

@@ -13,16 +13,6 @@ const RequestFields kLive = liveRequest(kDeviceAddr);
 const RequestFields kLink = linkRequest(kDeviceAddr);
 const RequestFields kRecord = recordRequest(kDeviceAddr, 2, 300);
 
-std::vector<std::uint8_t> bytesOf(const RequestFields& r) {
-  const RequestFrame f = r.frame();
-  return {f.begin(), f.end()};
-}
-
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 struct StreamCase {
   const char* name;
   std::vector<std::uint8_t> stream;

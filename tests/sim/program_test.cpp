@@ -216,16 +216,6 @@ class HostEnd {
   int fd_;
 };
 
-std::vector<std::uint8_t> bytesOf(const RequestFields& r) {
-  const RequestFrame f = r.frame();
-  return {f.begin(), f.end()};
-}
-
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 bool exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;

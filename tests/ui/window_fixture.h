@@ -14,31 +14,13 @@
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
+#include "support/sample_record.h"
 #include "ui/main_window.h"
 #include "ui/recording_dialogs.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace varnodek::testing {
-
-inline RecordFields sampleRecord(int number) {
-  RecordFields r;
-  r.number = static_cast<std::uint16_t>(number);
-  r.year = 21;
-  r.month = 1;
-  r.day = 30;
-  r.hour = 9;
-  r.minute = 5;
-  r.second = static_cast<std::uint8_t>(number % 60);
-  r.resistance = static_cast<std::uint16_t>(100 + number);
-  r.voltage = 4000;
-  r.temperature = 250;
-  r.rFw = 10;
-  r.rWp = 20;
-  r.vWp = 30;
-  r.verdict = 1;
-  return r;
-}
 
 class WindowTest : public ::testing::Test {
  protected:
