@@ -23,7 +23,9 @@ export XDG_CONFIG_HOME="$config"
 ready="$config/sim.ready"
 "$sim" --slot 3 >"$ready" &
 sim_pid=$!
+host_pid=""
 cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
   rm -rf "$config"
@@ -34,4 +36,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 cat "$ready"
-"$host" "$@"
+# In the background so that a signal to this script ends the host and the simulator too.
+"$host" "$@" &
+host_pid=$!
+wait "$host_pid"
