@@ -1,9 +1,14 @@
-// Protocol costs: table CRC against a plain bitwise CRC over the same bytes, and the
-// take-in plus decode of one record reply, as the host does for every record.
+// Protocol costs: table CRC against a plain bitwise CRC over the same bytes, with their ratio
+// printed after the run, and the take-in plus decode of one record reply, as for every record.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "protocol/reply.h"
@@ -59,4 +64,63 @@ void BM_RecordTakeInAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordTakeInAndDecode);
 
+// The console table, then the table CRC's time over the bitwise one's for each length, from
+// the same run (the medians when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool plain = run.run_type == Run::RT_Iteration;
+      if (!plain && run.aggregate_name != "median") continue;
+      // A median replaces the single iterations' figure.
+      const std::string name = run.run_name.str();
+      if (plain && medians_.count(name) != 0) continue;
+      if (!plain) medians_.insert({name, true});
+      times_[name] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    std::map<int, double> tables;
+    const std::string prefix = "BM_Crc16Table/";
+    for (const auto& [name, time] : times_)
+      if (name.rfind(prefix, 0) == 0) tables[std::stoi(name.substr(prefix.size()))] = time;
+    for (const auto& [length, table] : tables) {
+      const std::string bytes = std::to_string(length);
+      const auto bitwise = times_.find("BM_Crc16Bitwise/" + bytes);
+      if (bitwise == times_.end() || bitwise->second <= 0) continue;
+      char line[128];
+      if (!header) {
+        std::snprintf(line, sizeof line, "\n%-10s %14s %14s %16s %12s\n", "CRC bytes", "table", "bitwise",
+                      "table/bitwise", "speed-up");
+        GetOutputStream() << line;
+        header = true;
+      }
+      std::snprintf(line, sizeof line, "%-10s %11.1f ns %11.1f ns %16.3f %11.1fx\n", bytes.c_str(), table,
+                    bitwise->second, table / bitwise->second, bitwise->second / table);
+      GetOutputStream() << line;
+    }
+    GetOutputStream().flush();
+  }
+
+ private:
+  std::map<std::string, double> times_;  // in the benchmarks' time unit (ns)
+  std::map<std::string, bool> medians_;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks in Release (the release preset), runs every
+# one of them several times and prints one table of medians against their budgets.
+# VARNODEK_BENCH_QUICK=1 runs each once and shortly (10 s idle window): for trying the script.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+install_deps
+
+cmake --preset release
+cmake --build --preset release --target varnodek_benchmarks
+
+bin=build/release/bench
+out=build/release/bench-results
+rm -rf "$out"
+mkdir -p "$out"
+# Every window the benchmarks open is offscreen; no display is needed.
+export QT_QPA_PLATFORM=offscreen
+
+reps=5
+idle_seconds=60
+idle_runs=3
+start_runs=11
+if [ "${VARNODEK_BENCH_QUICK:-0}" = 1 ]; then
+  reps=1
+  idle_seconds=10
+  idle_runs=1
+  start_runs=3
+fi
+gbench=(--benchmark_repetitions="$reps" --benchmark_out_format=json)
+# With a single repetition this flag would hide the last argument's row behind the fit.
+[ "$reps" -gt 1 ] && gbench+=(--benchmark_report_aggregates_only=true)
+
+echo "== 4 protocol"
+"$bin/protocol_bench" "${gbench[@]}" --benchmark_out="$out/protocol.json"
+echo "== 2 table"
+"$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
+echo "== 3 export"
+"$bin/export_bench" --runs "$reps" --json "$out/export.json"
+echo "== 6 start"
+"$bin/start_bench" --runs "$start_runs" --json "$out/start.json"
+echo "== 1 download pace (about $((reps * 13)) s)"
+"$bin/download_bench" --runs "$reps" --json "$out/download.json"
+echo "== 5 idle cost ($idle_seconds s after link-up, $idle_runs pairs side by side)"
+"$bin/idle_bench" --seconds "$idle_seconds" --runs "$idle_runs" --json "$out/idle.json"
+
+# The system's python3, as the rest of the project uses.
+/usr/bin/python3 bench/report.py "$out"

@@ -1,0 +1,278 @@
+// Download pace: the real serial component and host controller against varnodek-sim on a
+// pseudo-terminal, 100 records a download; ms per record against the floor the line sets.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "control/host_controller.h"
+#include "protocol/frames.h"
+#include "protocol/reply.h"
+#include "serial/serial_comm.h"
+
+namespace varnodek::bench {
+namespace {
+
+constexpr int kRecords = 100;
+constexpr int kDefaultRuns = 5;
+constexpr int kTurnaroundSamples = 50;
+constexpr int kBitsPerByte = 10;  // 8N1: start, eight data bits, stop
+constexpr double kBaud = 115200;
+constexpr double kSilenceMs = std::chrono::duration<double, std::milli>(kChunkSilence).count();
+constexpr double kWireMs = (kRequestFrameSize + layout::record::kSize) * kBitsPerByte * 1000.0 / kBaud;
+constexpr double kFloorMs = kSilenceMs + kWireMs;
+const QString kDoneText = QStringLiteral("下载完成。");
+
+// The serial component as the controller sees it, with a time stamp on every request
+// written and on both ends of every chunk's handling.
+class TimedComm : public Comm {
+ public:
+  struct Handling {
+    Clock::time_point start, end;
+    std::uint16_t length = 0;
+  };
+
+  explicit TimedComm(SerialComm& inner) : inner_(inner) {
+    inner_.setReceiveHandler([this](const std::uint8_t* buffer, std::uint16_t length) {
+      const auto start = Clock::now();
+      if (handler_) handler_(buffer, length);
+      handlings.push_back({start, Clock::now(), length});
+    });
+  }
+  ~TimedComm() override { inner_.setReceiveHandler(nullptr); }
+
+  void setCommName(const std::string& name) override { inner_.setCommName(name); }
+  std::string CommName() const override { return inner_.CommName(); }
+  void StartComm() override { inner_.StartComm(); }
+  void StopComm() override { inner_.StopComm(); }
+  bool WriteCommData(const std::uint8_t* data, std::uint16_t size) override {
+    writes.push_back(Clock::now());
+    return inner_.WriteCommData(data, size);
+  }
+  void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
+  std::string devicePath() const override { return inner_.devicePath(); }
+  std::string lastError() const override { return inner_.lastError(); }
+
+  std::vector<Clock::time_point> writes;
+  std::vector<Handling> handlings;
+
+ private:
+  SerialComm& inner_;
+  ReceiveHandler handler_;
+};
+
+// The least a view can be: keeps the status text, counts rows, always has memory A chosen.
+class MinimalView : public HostView {
+ public:
+  std::function<void()> onChange;
+  QString status;
+  int countTexts = 0;
+  int rows = 0;
+
+  QString statusText() const override { return status; }
+  void setStatusText(const QString& text) override {
+    status = text;
+    changed();
+  }
+  void setPortText(const QString&) override {}
+  void setPortDetails(const QString&, const QString&) override {}
+  void setLinkText(const QString&) override {}
+  void setCountText(int, const QString&) override {
+    ++countTexts;
+    changed();
+  }
+  void setResistanceText(const QString&) override {}
+  void setVoltageText(const QString&) override {}
+  void setTemperatureText(const QString&) override {}
+  void setResistanceUnit(const QString&) override {}
+  void setVerdictVisible(VerdictLabel, bool) override {}
+  void setButtonEnabled(HostButton, bool) override {}
+  void showLivePanel(bool) override {}
+  int selectedMemoryIndex() const override { return 0; }
+  QString selectedMemoryText() const override { return QStringLiteral("A"); }
+  void ingrid(int, const std::array<QString, 10>&) override { ++rows; }
+  void resetTable() override { rows = 0; }
+
+ private:
+  void changed() {
+    if (onChange) onChange();
+  }
+};
+
+// Runs the event loop until done() holds after a view change, or the time is up.
+bool runUntil(MinimalView& view, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  limit.start(timeout);
+  view.onChange = [&] {
+    if (done()) loop.quit();
+  };
+  loop.exec();
+  view.onChange = nullptr;
+  return done();
+}
+
+void runFor(std::chrono::milliseconds time) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Request-to-reply time of the simulator over the pseudo-terminal alone, without the host:
+// what the line costs here instead of the wire time of a real one.
+std::vector<double> lineTurnaround(const std::string& devicePath) {
+  std::vector<double> samples;
+  const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return samples;
+  termios tio{};
+  if (::tcgetattr(fd, &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+  }
+  // The first exchanges also wait for the simulator to notice the open port.
+  constexpr int kWarmUp = 3;
+  for (int i = 0; i < kTurnaroundSamples + kWarmUp; ++i) {
+    const RequestFrame frame = recordRequest(kDeviceAddr, 0, 1 + i % kRecords).frame();
+    const auto start = Clock::now();
+    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) break;
+    std::size_t got = 0;
+    std::uint8_t buf[256];
+    while (got < layout::record::kSize) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) break;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    if (got < layout::record::kSize) break;
+    if (i >= kWarmUp) samples.push_back(msBetween(start, Clock::now()));
+  }
+  ::close(fd);
+  return samples;
+}
+
+int run(int argc, char** argv) {
+  const int runs = argInt(argc, argv, "--runs", kDefaultRuns);
+  const int replyDelay = argInt(argc, argv, "--reply-delay", 0);
+
+  TempDir config("varnodek-download-bench");
+  // The serial component looks the port up in the environment at every open.
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  Simulator sim = startSimulator(
+      config.path(), 1, {"--reply-delay", std::to_string(replyDelay), "--records", "A=" + std::to_string(kRecords)});
+
+  const std::vector<double> turnaround = lineTurnaround(sim.devicePath);
+  // Lets the simulator see that the probe closed the port before the host opens it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  QCoreApplication app(argc, argv);
+  SerialComm serial;
+  TimedComm comm(serial);
+  MinimalView view;
+  HostController controller(comm, view);
+  controller.FormCreate();
+  const bool linked = runUntil(
+      view, [&] { return controller.state().CountsReady && view.countTexts >= 10; }, std::chrono::seconds(15));
+  if (!linked) {
+    std::fprintf(stderr, "download_bench: no link to the simulator on %s\n", sim.devicePath.c_str());
+    return 1;
+  }
+  // History mode stops the polling; a live reply still on its way is let through first.
+  controller.Button5Click();
+  runFor(std::chrono::milliseconds(400));
+  controller.ComboBox1Click();
+  controller.ComboBox1Change();
+
+  std::vector<double> perRecord, requestToChunk, handling, resends;
+  for (int r = 0; r < runs; ++r) {
+    comm.writes.clear();
+    comm.handlings.clear();
+    view.rows = 0;
+    view.status.clear();
+    const auto start = Clock::now();
+    controller.BitBtn1Click();
+    const bool done = runUntil(
+        view, [&] { return view.status == kDoneText; }, std::chrono::seconds(kRecords * 2 + 10));
+    const auto end = Clock::now();
+    if (!done || view.rows != kRecords) {
+      std::fprintf(stderr, "download_bench: run %d stopped at %d of %d records\n", r + 1, view.rows, kRecords);
+      return 1;
+    }
+    perRecord.push_back(msBetween(start, end) / kRecords);
+    resends.push_back(static_cast<double>(comm.writes.size()) - kRecords);
+    const std::size_t n = std::min(comm.writes.size(), comm.handlings.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      requestToChunk.push_back(msBetween(comm.writes[i], comm.handlings[i].start));
+      handling.push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
+    }
+  }
+
+  const double ms = median(perRecord);
+  const double line = median(turnaround);
+  const double chunk = median(requestToChunk);
+  const double handler = median(handling);
+  // Everything in a record's cycle that is neither the host's own 120 ms wait nor the line.
+  const double hostAdded = ms - kSilenceMs - line;
+
+  std::printf("Download pace: %d records a run, %d runs, simulator --reply-delay %d, on %s\n", kRecords, runs,
+              replyDelay, machineText().c_str());
+  std::printf("  line floor (120 ms silence + %.3f ms wire time of 8+28 bytes) %10.3f ms\n", kWireMs, kFloorMs);
+  std::printf("  ms per record, median (min .. max)              %10.3f ms (%.3f .. %.3f)\n", ms, minimum(perRecord),
+              maximum(perRecord));
+  std::printf("  ratio to the floor                              %10.4f\n", ms / kFloorMs);
+  std::printf("  (measured - floor) / floor                      %+10.3f %%\n", (ms - kFloorMs) / kFloorMs * 100);
+  std::printf("  where a record's time goes (medians):\n");
+  std::printf("    request written -> chunk handed to the host   %10.3f ms\n", chunk);
+  std::printf("      of which the pty + simulator turnaround     %10.3f ms (%zu samples, no host)\n", line,
+              turnaround.size());
+  std::printf("      of which the host's end-of-chunk silence    %10.3f ms\n", kSilenceMs);
+  std::printf("      left: timer lateness and event dispatch     %10.3f ms\n", chunk - kSilenceMs - line);
+  std::printf("    chunk handling (take-in, decode, row, next request) %6.3f ms\n", handler);
+  std::printf("  host-added time per record                      %10.3f ms = %.3f %% of the floor\n", hostAdded,
+              hostAdded / kFloorMs * 100);
+  std::printf("  resent requests, median                         %10.0f\n", median(resends));
+
+  Figures f;
+  f.set("machine", machineText());
+  f.set("records", kRecords);
+  f.set("runs", runs);
+  f.set("reply_delay_ms", replyDelay);
+  f.set("floor_ms", kFloorMs);
+  f.set("ms_per_record", ms);
+  f.set("ms_per_record_min", minimum(perRecord));
+  f.set("ms_per_record_max", maximum(perRecord));
+  f.set("ratio_to_floor", ms / kFloorMs);
+  f.set("overhead_vs_floor_pct", (ms - kFloorMs) / kFloorMs * 100);
+  f.set("line_turnaround_ms", line);
+  f.set("request_to_chunk_ms", chunk);
+  f.set("handler_ms", handler);
+  f.set("host_added_ms", hostAdded);
+  f.set("host_added_pct_of_floor", hostAdded / kFloorMs * 100);
+  f.set("resends", median(resends));
+  f.writeIfAsked(argc, argv);
+  return 0;
+}
+
+}  // namespace
+}  // namespace varnodek::bench
+
+int main(int argc, char** argv) {
+  try {
+    return varnodek::bench::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "download_bench: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,141 @@
+# Reads the figures the benchmark programs wrote (bench.sh's results folder) and prints one
+# table: benchmark, figure, budget, within budget. Measures nothing itself; never fails on a miss.
+import json
+import sys
+from pathlib import Path
+
+FLOOR_MS = 123.125
+# Linear: the cost per record at the largest table stays within this of the cost at 10k.
+LINEAR_FACTOR = 1.5
+
+
+def load(folder, name):
+    path = folder / name
+    if not path.exists():
+        return None
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def gbench_medians(doc):
+    """Google Benchmark JSON: run name -> the median entry (or the single run's)."""
+    out = {}
+    if not doc:
+        return out
+    for b in doc.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        name = b.get("run_name", b["name"])
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                out[name] = b
+        elif name not in out:
+            out[name] = b
+    return out
+
+
+def ms_of(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+def ns_of(entry):
+    return ms_of(entry) * 1e6
+
+
+def main():
+    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release/bench-results")
+    rows = []  # (benchmark, figure, budget, within)
+
+    def row(bench, figure, budget="-", within=None):
+        verdict = "-" if within is None else ("yes" if within else "NO")
+        rows.append((bench, figure, budget, verdict))
+
+    def missing(bench):
+        row(bench, "not run (no results)", "-", None)
+
+    d = load(folder, "download.json")
+    if d:
+        ms = d["ms_per_record"]
+        row("1 download pace", f"{ms:.3f} ms/record, {d['ratio_to_floor']:.4f} x floor {d['floor_ms']:.3f} ms")
+        row("1 download: (measured-floor)/floor", f"{d['overhead_vs_floor_pct']:+.2f} %", "< 1 %",
+            d["overhead_vs_floor_pct"] < 1)
+        row("1 download: host-added / floor", f"{d['host_added_ms']:.3f} ms = {d['host_added_pct_of_floor']:.2f} %",
+            "< 1 %", d["host_added_pct_of_floor"] < 1)
+    else:
+        missing("1 download pace")
+
+    t = gbench_medians(load(folder, "table.json"))
+    add = {n: t.get(f"BM_TableAddAndRepaint/{n}/real_time") for n in (1000, 10000, 65535)}
+    if all(add.values()):
+        for n, e in add.items():
+            per = ms_of(e) / n * 1e6
+            if n == 65535:
+                row(f"2 table: {n} rows + repaint", f"{ms_of(e):.1f} ms ({per:.0f} ns/row)", "< 50 ms",
+                    ms_of(e) < 50)
+            else:
+                row(f"2 table: {n} rows + repaint", f"{ms_of(e):.2f} ms ({per:.0f} ns/row)")
+        ratio = (ms_of(add[65535]) / 65535) / (ms_of(add[10000]) / 10000)
+        row("2 table: linear (ns/row 65535 / 10k)", f"{ratio:.2f}", f"<= {LINEAR_FACTOR}", ratio <= LINEAR_FACTOR)
+        rx = t.get("BM_TableReceivePath/65535/real_time")
+        if rx:
+            row("2 table: 65535 via controller", f"{ms_of(rx):.1f} ms ({ms_of(rx) / 65535 * 1e6:.0f} ns/record)")
+    else:
+        missing("2 table")
+
+    e = load(folder, "export.json")
+    if e:
+        row("3 export 65535 records: time", f"{e['time_ms']:.0f} ms", "< 1500 ms", e["time_ms"] < 1500)
+        row("3 export: its own peak (peak-before)", f"{e['delta_mb']:.1f} MB", "< 100 MB", e["delta_mb"] < 100)
+        row("3 export: process peak (table+export)", f"{e['peak_mb']:.1f} MB", "< 100 MB", e["peak_mb"] < 100)
+    else:
+        missing("3 export")
+
+    p = gbench_medians(load(folder, "protocol.json"))
+    table28, bit28 = p.get("BM_Crc16Table/28"), p.get("BM_Crc16Bitwise/28")
+    table4k, bit4k = p.get("BM_Crc16Table/4096"), p.get("BM_Crc16Bitwise/4096")
+    decode = p.get("BM_RecordTakeInAndDecode")
+    if table28 and bit28:
+        row("4 CRC16 of a 28-byte reply", f"table {ns_of(table28):.1f} ns, bitwise {ns_of(bit28):.1f} ns")
+        row("4 CRC16 table/bitwise, 28 B", f"{ns_of(table28) / ns_of(bit28):.3f}")
+    if table4k and bit4k:
+        mbs = 4096 / ns_of(table4k) * 1e3
+        row("4 CRC16 table, 4096 B", f"{mbs:.0f} MB/s, table/bitwise {ns_of(table4k) / ns_of(bit4k):.3f}")
+    if decode:
+        row("4 take-in + decode of a record", f"{ns_of(decode):.0f} ns")
+    if not p:
+        missing("4 protocol")
+
+    i = load(folder, "idle.json")
+    if i:
+        row(f"5 idle: CPU ({i['seconds']:.0f} s after link-up)",
+            f"{i['cpu_s_per_min']:.3f} CPU-s/min = {i['cpu_pct_of_core']:.3f} % core", "< 0.18 s/min (0.3 %)",
+            i["cpu_s_per_min"] < 0.18)
+        row("5 idle: resident size", f"{i['rss_mb']:.1f} MB (largest {i['rss_max_mb']:.1f})", "< 80 MB",
+            i["rss_max_mb"] < 80)
+    else:
+        missing("5 idle")
+
+    s = load(folder, "start.json")
+    if s:
+        row("6 start to first painted frame", f"{s['first_frame_ms']:.1f} ms", "< 300 ms", s["first_frame_ms"] < 300)
+    else:
+        missing("6 start")
+
+    machine = next((doc["machine"] for doc in (d, e, i, s) if doc and "machine" in doc), "unknown machine")
+    print()
+    print(f"Varnodek host benchmarks, medians, on {machine}")
+    widths = [max(len(r[k]) for r in rows + [("benchmark", "figure", "budget", "within")]) for k in range(4)]
+    header = ("benchmark", "figure", "budget", "within")
+    line = "  ".join(h.ljust(w) for h, w in zip(header, widths))
+    print(line)
+    print("-" * len(line))
+    for r in rows:
+        print("  ".join(c.ljust(w) for c, w in zip(r, widths)))
+    misses = [r[0] for r in rows if r[3] == "NO"]
+    print()
+    print(f"{len(misses)} budget(s) missed" + (": " + "; ".join(misses) if misses else ""))
+
+
+if __name__ == "__main__":
+    main()
