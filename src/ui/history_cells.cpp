@@ -44,10 +44,10 @@ void HistoryCells::clearingrid() {
   for (int r = 0; r < rowCount_; ++r) rows_[static_cast<std::size_t>(r)].fill(std::string(kBlankCell));
 }
 
-bool HistoryCells::ingrid(int row, const RecordTexts& texts) {
+bool HistoryCells::ingrid(int row, RecordTexts texts) {
   if (!isRecordRow(row)) return false;
   setRowCount(row + 1);
-  for (int c = 1; c <= kRecordTextColumns; ++c) setCell(c, row, texts[static_cast<std::size_t>(c - 1)]);
+  for (int c = 1; c <= kRecordTextColumns; ++c) setCell(c, row, std::move(texts[static_cast<std::size_t>(c - 1)]));
   setCell(0, row + 1, std::to_string(row + 1));
   return true;
 }

@@ -53,7 +53,7 @@ class HistoryCells final : public CellSource {
   // columns 1..10, and the next row's label is stored. False (nothing changed) for a row
   // outside that range.
   static bool isRecordRow(int row) { return row >= 1 && row <= kMaxRecordRow; }
-  bool ingrid(int row, const RecordTexts& texts);
+  bool ingrid(int row, RecordTexts texts);
 
  private:
   std::vector<Row> rows_;  // may hold one more row than rowCount_: the stored label

@@ -27,7 +27,10 @@ class HistoryTableModel : public QAbstractTableModel {
   const HistoryCells& cells() const { return cells_; }
 
  private:
+  void flushRows();
   HistoryCells cells_;
+  int shown_ = 0;
+  bool queued_ = false;
 };
 
 }  // namespace varnodek

@@ -2,6 +2,7 @@
 // the model's row signals, and the cell painter.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -135,6 +136,9 @@ TEST(HistoryCells, BadAddressesAreIgnored) {
 
 class ModelTest : public ::testing::Test {
  protected:
+  // Appended rows reach the view on the next event-loop turn.
+  static void settle() { QCoreApplication::sendPostedEvents(); }
+
   HistoryTableModel model;
   QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
   QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
@@ -143,6 +147,7 @@ class ModelTest : public ::testing::Test {
 
   void fill(int records) {
     for (int n = 1; n <= records; ++n) model.ingrid(n, qtTexts(n));
+    settle();
     inserted.clear();
     removed.clear();
     changed.clear();
@@ -168,6 +173,7 @@ TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
     model.initgrid();
     fill(c.before);
     model.ingrid(c.row, qtTexts(c.row));
+    settle();
     EXPECT_EQ(model.rowCount(), c.row + 1);
     EXPECT_EQ(reset.count(), 0);
     if (c.insertedFirst < 0) {
@@ -184,9 +190,14 @@ TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
       EXPECT_EQ(removed[0][1].toInt(), c.removedFirst);
       EXPECT_EQ(removed[0][2].toInt(), c.removedLast);
     }
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(c.row, 1));
-    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(c.row, 10));
+    // A new row arrives with its texts; a row the view already has is announced as changed.
+    if (c.insertedFirst >= 0) {
+      EXPECT_EQ(changed.count(), 0);
+    } else {
+      ASSERT_EQ(changed.count(), 1);
+      EXPECT_EQ(changed[0][0].toModelIndex(), model.index(c.row, 1));
+      EXPECT_EQ(changed[0][1].toModelIndex(), model.index(c.row, 10));
+    }
   }
 }
 
@@ -216,7 +227,9 @@ TEST_F(ModelTest, FullMemoryDownloadInAViewKeepsEveryRow) {
   view.setModel(&model);
   view.resize(930, 450);
   for (int n = 1; n <= kMaxRecordRow; ++n) model.ingrid(n, qtTexts(n));
+  settle();
   EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(model.rowCount(), kMaxRecordRow + 1);
   EXPECT_EQ(view.model()->rowCount(), kMaxRecordRow + 1);
   EXPECT_EQ(model.data(model.index(kMaxRecordRow, 1)).toString(), QStringLiteral("65535"));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -351,6 +352,7 @@ TEST_F(WindowTest, TableLayoutAndADownloadThroughTheWindow) {
   QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
   for (int n = 1; n <= 3; ++n) answerRecord(n);
   EXPECT_EQ(window->statusText(), QStringLiteral("下载完成。"));
+  QCoreApplication::sendPostedEvents();  // appended rows reach the view on the next turn
   ASSERT_EQ(grid->model()->rowCount(), 4);
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(grid->model()->index(r, 0).data().toString(), QString::number(r));
