@@ -50,11 +50,19 @@ void HistoryTableModel::ingrid(int row, const std::array<QString, kRecordTextCol
   if (!HistoryCells::isRecordRow(row)) return;
   HistoryCells::RecordTexts utf8;
   QStringEncoder toUtf8(QStringEncoder::Utf8);
+  // Cell texts are short: encode on the stack so a text that fits the string's own
+  // buffer never touches the heap.
+  char buffer[256];
   for (std::size_t c = 0; c < utf8.size(); ++c) {
     std::string& out = utf8[c];
-    out.resize(static_cast<std::size_t>(toUtf8.requiredSpace(texts[c].size())));
-    char* end = toUtf8.appendToBuffer(out.data(), texts[c]);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    const auto need = static_cast<std::size_t>(toUtf8.requiredSpace(texts[c].size()));
+    if (need <= sizeof buffer) {
+      out.assign(buffer, toUtf8.appendToBuffer(buffer, texts[c]));
+    } else {
+      out.resize(need);
+      char* end = toUtf8.appendToBuffer(out.data(), texts[c]);
+      out.resize(static_cast<std::size_t>(end - out.data()));
+    }
   }
 
   const int after = row + 1;
