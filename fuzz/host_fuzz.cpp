@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeView view;
   HostController host(comm, view);
   host.setPause([](int) {});
+  host.setSettle([](int) {});
   host.setClock([] { return QDateTime(QDate(2021, 1, 30), QTime(3, 29, 42)); });
   host.FormCreate();
 

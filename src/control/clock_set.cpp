@@ -21,7 +21,9 @@ std::uint8_t twoDigits(const QString& stamp, int at) { return static_cast<std::u
 
 void HostController::Button2Click() {
   setTimerEnabled(comunication_, false);
-  pause_(kClockPause);
+  // A blocking pause here would hold back the reply to a poll already on its way; it
+  // would then reach us in one chunk with the step-0 answer and fail the whole exchange.
+  settle_(kClockSettle);
   state_.SyncOK = false;
 
   const QString stamp = clock_().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -2,6 +2,7 @@
 // creation and the mode commands. The exchanges live in their own files.
 #include "control/host_controller.h"
 
+#include <QEventLoop>
 #include <QThread>
 
 #include "protocol/frames.h"
@@ -14,7 +15,12 @@ HostController::HostController(Comm& comm, HostView& view, QObject* parent)
       comm_(comm),
       view_(view),
       clock_([] { return QDateTime::currentDateTime(); }),
-      pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
+      pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
+      settle_([](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+      }) {
   const struct {
     QTimer& timer;
     int interval;
@@ -45,6 +51,10 @@ void HostController::setClock(ClockSource clock) {
 
 void HostController::setPause(Pause pause) {
   if (pause) pause_ = std::move(pause);
+}
+
+void HostController::setSettle(Settle settle) {
+  if (settle) settle_ = std::move(settle);
 }
 
 void HostController::setTimerEnabled(QTimer& timer, bool enabled) {

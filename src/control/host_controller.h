@@ -23,12 +23,17 @@ inline constexpr int kResendInterval = 1000;  // Readdata
 inline constexpr int kClockTimeout = 1000;    // SetTimeError
 inline constexpr int kOpenPause = 5;          // after each probe's open
 inline constexpr int kLinkPause = 30;         // after the link echo
-inline constexpr int kClockPause = 50;        // before the clock time stamp
+// Before the clock time stamp: long enough for the reply to a poll sent just before the
+// command to arrive and end its chunk (120 ms of silence), so it cannot merge with the
+// answer to the first clock step.
+inline constexpr int kClockSettle = 250;
 
 class HostController : public QObject {
  public:
   using ClockSource = std::function<QDateTime()>;
   using Pause = std::function<void(int ms)>;
+  // Waits while the event loop keeps running (timers and the line, no operator input).
+  using Settle = std::function<void(int ms)>;
 
   // Neither is owned; both must outlive the controller. Installs the receive handler.
   HostController(Comm& comm, HostView& view, QObject* parent = nullptr);
@@ -37,6 +42,7 @@ class HostController : public QObject {
   // Tests fix the local time and skip the GUI-thread pauses.
   void setClock(ClockSource clock);
   void setPause(Pause pause);
+  void setSettle(Settle settle);
 
   // The state side of window creation: HostState values, comunication off, ComFind on.
   void FormCreate();
@@ -102,6 +108,7 @@ class HostController : public QObject {
   QTimer setTimeError_;
   ClockSource clock_;
   Pause pause_;
+  Settle settle_;
 };
 
 }  // namespace varnodek

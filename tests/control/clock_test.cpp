@@ -26,7 +26,7 @@ class ClockTest : public ControllerTest {
 TEST_F(ClockTest, ThreeSteps_CarryTheLocalTime_AndSuccessIsAppended) {
   ctl->Button2Click();
   EXPECT_FALSE(ctl->comunication().isActive());
-  EXPECT_EQ(pauses.back(), 50);
+  EXPECT_EQ(settles, std::vector<int>{kClockSettle});
   EXPECT_EQ(view.status, kStamp);
   EXPECT_EQ(st().SyncTime, (std::array<std::uint8_t, 6>{21, 1, 30, 3, 29, 42}));
   EXPECT_EQ(lastRequest(), step(0, 21, 1));

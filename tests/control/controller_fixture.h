@@ -17,8 +17,8 @@
 #include "protocol/hex.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
-#include "support/sample_record.h"
 #include "support/fake_view.h"
+#include "support/sample_record.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -45,6 +45,7 @@ class ControllerTest : public ::testing::Test {
   ControllerTest() {
     ctl = std::make_unique<HostController>(comm, view);
     ctl->setPause([this](int ms) { pauses.push_back(ms); });
+    ctl->setSettle([this](int ms) { settles.push_back(ms); });
     ctl->FormCreate();
   }
 
@@ -71,6 +72,7 @@ class ControllerTest : public ::testing::Test {
   FakeView view;
   std::unique_ptr<HostController> ctl;
   std::vector<int> pauses;
+  std::vector<int> settles;  // the clock command's waits, recorded instead of run
 };
 
 }  // namespace varnodek::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
+#include "protocol/hex.h"
 
 namespace varnodek::e2e {
 namespace {
@@ -43,9 +44,6 @@ TEST_P(ClockTest, EndsWithTheInstrumentsAnswerAndPollingResumes) {
   startHost();
   controller().setClock([] { return kPcTime; });
   waitLinked();
-  // Pressed just after a live reply was shown. A poll still on its way would reach the
-  // host in one chunk with the answer to step 0, and that exchange fails: the blocking
-  // 50 ms pause does not let the earlier reply through first.
   ASSERT_TRUE(waitLiveReplies(1));
   QSignalSpy timeouts(&controller().SetTimeError(), &QTimer::timeout);
   click("Button2");
@@ -61,6 +59,24 @@ TEST_P(ClockTest, EndsWithTheInstrumentsAnswerAndPollingResumes) {
   if (c.status != kFailure) {
     // The instrument now keeps the PC's time.
     EXPECT_NE(sim->log().find("(clock 2021-01-30 03:29:42)"), std::string::npos) << tail(sim->log(), kLogLinesShown);
+  }
+}
+
+// The command right after a poll went out, before its reply: the reply must reach the
+// host on its own, not in one chunk with the answer to the first step.
+TEST_F(HostOnSimTest, ClockSetPressedWhileAPollIsOnItsWaySucceeds) {
+  startSim({});
+  startHost(false);
+  waitLinked();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::size_t before = tap.written.size();
+    const Bytes live = bytesOf(liveRequest(kDeviceAddr));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.written.size() > before && tap.written.back() == live; }, kWaitMs));
+    click("Button2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusText().endsWith(QStringLiteral("同步成功")); }, kWaitMs))
+        << window->statusText().toStdString();
+    EXPECT_FALSE(window->statusText().contains(kFailure)) << window->statusText().toStdString();
   }
 }
 

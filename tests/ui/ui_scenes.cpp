@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
   TForm1 form(std::move(seams));
   form.controller().setPause([](int) {});
+  form.controller().setSettle([](int) {});
   form.controller().ComFind().stop();
 
   form.controller().ComFindTimer();

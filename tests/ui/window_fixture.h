@@ -38,6 +38,7 @@ class WindowTest : public ::testing::Test {
     // Ticks are called by the tests; a stray one would probe a port in the middle.
     window->controller().ComFind().stop();
     window->controller().setPause([](int) {});
+    window->controller().setSettle([](int) {});
     window->show();
   }
 
