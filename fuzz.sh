@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each over its seed corpus.
 # ./fuzz.sh              bounded run (200000 executions a target), as test.sh does
-# ./fuzz.sh 0 3600       unbounded count, one hour a target
+# ./fuzz.sh -1 3600      no count limit, one hour a target
 set -euo pipefail
 cd "$(dirname "$0")"
 runs="${1:-200000}"

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "e2e/sim_process.h"
 #include "e2e/tap_comm.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
@@ -28,6 +27,7 @@
 #include "serial/serial_comm.h"
 #include "sim/instrument.h"
 #include "support/pty.h"
+#include "support/sim_process.h"
 #include "ui/history_cells.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
@@ -36,6 +36,8 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace varnodek::e2e {
+
+using testing::SimProcess;
 
 // Generous bounds for anything that should take a second or two: the machine may be a
 // loaded two-core box running sanitizers.

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "robustness/process_memory.h"
-#include "robustness/sim_process.h"
 #include "serial/port_names.h"
 #include "serial/serial_comm.h"
 #include "sim/instrument.h"
 #include "support/pty.h"
+#include "support/sim_process.h"
 #include "ui/dialogs.h"
 #include "ui/history_cells.h"
 #include "ui/history_table_model.h"
@@ -37,6 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using sim::RecordCounts;
+using testing::SimProcess;
 
 constexpr int kSimSlot = 3;
 constexpr std::uint64_t kSimSeed = 11;
@@ -64,7 +65,7 @@ constexpr int kIdleResendTicks = 3;
 // under the sanitizers.
 constexpr int kStepWaitMs = 60000;
 constexpr int kPerRecordWaitMs = 1000;
-constexpr auto kSimWait = std::chrono::seconds(15);
+constexpr int kSimWaitMs = 15000;
 
 constexpr long long kMaxGrowth = 1 << 20;
 
@@ -196,7 +197,7 @@ class Soak : public ::testing::Test {
     args.insert(args.end(), kLineFaults.begin(), kLineFaults.end());
     sim_ = std::make_unique<SimProcess>(args, simLog().string());
     ASSERT_TRUE(sim_->started());
-    ASSERT_TRUE(sim_->readyPty(kSimSlot, kSimWait).has_value()) << "no ready line from the simulator";
+    ASSERT_TRUE(!sim_->waitReady(kSimWaitMs).empty()) << "no ready line from the simulator";
 
     ASSERT_TRUE(exportDir_.isValid());
     app()->setDialogs(&dialogs_);
@@ -230,7 +231,7 @@ class Soak : public ::testing::Test {
     window_.reset();
     app()->setDialogs(nullptr);
     if (sim_ && sim_->started()) {
-      EXPECT_EQ(sim_->stop(kSimWait), 0) << "the simulator did not stop cleanly";
+      EXPECT_EQ(sim_->stop(kSimWaitMs), 0) << "the simulator did not stop cleanly";
     }
     // VARNODEK_SOAK_SIM_LOG keeps the simulator's frame log for a look at a failure.
     if (const char* keep = std::getenv("VARNODEK_SOAK_SIM_LOG"); keep != nullptr && *keep != '\0') {

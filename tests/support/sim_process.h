@@ -1,5 +1,7 @@
 // The varnodek-sim program as a child of the test: started with flags in the test's
-// environment, ready once it names its pseudo-terminal, stopped with SIGTERM.
+// environment, ready once it names its pseudo-terminal, stopped with SIGTERM. Every wait
+// keeps the event loop running, so the host under test is never frozen meanwhile.
+// The test target defines VARNODEK_SIM_BINARY, the simulator's path.
 #pragma once
 
 #include <fcntl.h>
@@ -20,7 +22,7 @@
 
 extern char** environ;
 
-namespace varnodek::e2e {
+namespace varnodek::testing {
 
 class SimProcess {
  public:
@@ -97,6 +99,12 @@ class SimProcess {
 
   bool terminate() { return running() && ::kill(pid_, SIGTERM) == 0; }
 
+  // SIGTERM, then the exit status once it has ended (128 + signal when a signal ended it).
+  std::optional<int> stop(int timeoutMs) {
+    terminate();
+    return waitExit(timeoutMs);
+  }
+
   bool running() {
     if (pid_ <= 0 || status_) return false;
     int status = 0;
@@ -128,4 +136,4 @@ class SimProcess {
   std::optional<int> status_;
 };
 
-}  // namespace varnodek::e2e
+}  // namespace varnodek::testing
