@@ -11,70 +11,17 @@
 
 #include "e2e/e2e_fixture.h"
 #include "export/cell_typing.h"
+#include "support/workbook_readback.h"
 
 namespace varnodek::e2e {
 namespace {
 
 constexpr int kMemoryE = 4;
 
-struct SheetCell {
-  std::string type;  // the Python type openpyxl gives: str, int, float, datetime, time
-  std::string value;
-  std::string format;
-};
+using testing::Readback;
+using testing::SheetCell;
 
-std::string unescaped(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return out;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(unescaped(line.substr(start, tab - start)));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// The workbook's cells by reference ("A1"), as dump_workbook.py lists them.
-struct Readback {
-  int status = -1;
-  std::string raw;
-  std::map<std::string, SheetCell> cells;
-};
-
-Readback readBack(const QString& path) {
-  Readback rb;
-  QString quoted = path;
-  quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
-  const std::string cmd =
-      std::string(VARNODEK_SYSTEM_PYTHON) + " " + VARNODEK_DUMP_WORKBOOK + " '" + quoted.toStdString() + "' 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return rb;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) rb.raw.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  rb.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(rb.raw);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto f = splitTabs(line);
-    if (f[0] == "CELL" && f.size() == 6) rb.cells[f[1]] = {f[2], f[3], f[4]};
-  }
-  return rb;
-}
+Readback readBack(const QString& path) { return testing::readBack(path.toStdString()); }
 
 // "21-1-30" -> 2021-01-30T00:00:00 and "9:5:0" -> 09:05:00, as openpyxl shows them.
 std::string isoOf(const std::string& text, TypedCell::Kind kind) {

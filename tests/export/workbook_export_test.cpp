@@ -24,6 +24,7 @@
 
 #include "protocol/reply.h"
 #include "protocol/value_text.h"
+#include "support/workbook_readback.h"
 
 using namespace varnodek;
 namespace fs = std::filesystem;
@@ -135,77 +136,10 @@ std::string cellRef(int column, int row) {
 
 // ---- read-back through openpyxl ----
 
-struct SheetCell {
-  std::string type;  // python type: str, int, float, datetime, time
-  std::string value;
-  std::string format;
-  std::string align;
-};
+using varnodek::testing::Readback;
+using varnodek::testing::SheetCell;
 
-struct ColumnStyle {
-  int min = 0, max = 0;
-  std::string align;
-};
-
-struct Readback {
-  int status = -1;
-  std::string raw;
-  std::vector<std::string> sheets;
-  std::vector<ColumnStyle> columns;
-  std::map<std::string, SheetCell> cells;
-};
-
-std::string unescaped(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return out;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(unescaped(line.substr(start, tab - start)));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-std::string shellQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-Readback readBack(const fs::path& workbook) {
-  Readback rb;
-  const std::string cmd = std::string(VARNODEK_SYSTEM_PYTHON) + " " + VARNODEK_DUMP_WORKBOOK + " " +
-                          shellQuoted(workbook.string()) + " 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return rb;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) rb.raw.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  rb.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(rb.raw);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto f = splitTabs(line);
-    if (f[0] == "SHEETS") rb.sheets.assign(f.begin() + 1, f.end());
-    if (f[0] == "COLUMN" && f.size() == 4) rb.columns.push_back({std::stoi(f[1]), std::stoi(f[2]), f[3]});
-    if (f[0] == "CELL" && f.size() == 6) rb.cells[f[1]] = {f[2], f[3], f[4], f[5]};
-  }
-  return rb;
-}
+Readback readBack(const fs::path& workbook) { return varnodek::testing::readBack(workbook.string()); }
 
 // Columns A..K carry the centred style.
 void expectCentredColumns(const Readback& rb) {
