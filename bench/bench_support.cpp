@@ -259,4 +259,13 @@ int argInt(int argc, char** argv, const std::string& name, int fallback) {
   return v.empty() ? fallback : std::stoi(v);
 }
 
+int guardedMain(const char* name, int (*body)(int, char**), int argc, char** argv) {
+  try {
+    return body(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
+}
+
 }  // namespace varnodek::bench

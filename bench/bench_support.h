@@ -104,4 +104,7 @@ class Figures {
 std::string argValue(int argc, char** argv, const std::string& name, const std::string& fallback);
 int argInt(int argc, char** argv, const std::string& name, int fallback);
 
+// Runs a measuring program's body; an exception becomes "name: reason" and exit status 1.
+int guardedMain(const char* name, int (*body)(int, char**), int argc, char** argv);
+
 }  // namespace varnodek::bench

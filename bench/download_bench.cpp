@@ -269,10 +269,5 @@ int run(int argc, char** argv) {
 }  // namespace varnodek::bench
 
 int main(int argc, char** argv) {
-  try {
-    return varnodek::bench::run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "download_bench: %s\n", e.what());
-    return 1;
-  }
+  return varnodek::bench::guardedMain("download_bench", varnodek::bench::run, argc, argv);
 }

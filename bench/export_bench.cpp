@@ -166,10 +166,5 @@ int run(int argc, char** argv) {
 }  // namespace varnodek::bench
 
 int main(int argc, char** argv) {
-  try {
-    return varnodek::bench::run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "export_bench: %s\n", e.what());
-    return 1;
-  }
+  return varnodek::bench::guardedMain("export_bench", varnodek::bench::run, argc, argv);
 }

@@ -211,11 +211,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace varnodek::bench
 
-int main(int argc, char** argv) {
-  try {
-    return varnodek::bench::run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "idle_bench: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return varnodek::bench::guardedMain("idle_bench", varnodek::bench::run, argc, argv); }

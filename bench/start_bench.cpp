@@ -153,10 +153,5 @@ int runner(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--probe") return varnodek::bench::probe(argc, argv);
-  try {
-    return varnodek::bench::runner(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "start_bench: %s\n", e.what());
-    return 1;
-  }
+  return varnodek::bench::guardedMain("start_bench", varnodek::bench::runner, argc, argv);
 }
