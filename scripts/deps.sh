@@ -6,7 +6,7 @@ VARNODEK_PACKAGES=(
   libxlsxwriter-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
-  python3 python3-openpyxl
+  python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth imagemagick socat
   clang-14 libclang-rt-14-dev
 )

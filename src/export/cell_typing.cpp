@@ -52,7 +52,8 @@ std::optional<TypedCell> asNumber(std::string_view text) {
   std::string body = "0";
   if (decimals > 0) body += "." + std::string(decimals, '0');
   // The table's sign slot: a space before positives and zero, the minus before negatives.
-  std::string format = signSlot ? " " + body + ";-" + body : body;
+  // The space is quoted: some readers (LibreOffice) drop a bare leading space in a format.
+  std::string format = signSlot ? "\" \"" + body + ";-" + body : body;
   return TypedCell{TypedCell::Kind::kNumber, value, std::move(format)};
 }
 

@@ -38,14 +38,14 @@ TEST_P(CellTypingTest, TypesLikeASpreadsheetEntryWithoutChangingTheText) {
 
 // The record texts as the instrument's values produce them: a sign slot, fixed decimals.
 INSTANTIATE_TEST_SUITE_P(SignSlotNumbers, CellTypingTest,
-                         ::testing::Values(TypingCase{" 12.345", Kind::kNumber, 12.345, " 0.000;-0.000"},
-                                           TypingCase{" 0.050", Kind::kNumber, 0.05, " 0.000;-0.000"},
-                                           TypingCase{" 0.000", Kind::kNumber, 0, " 0.000;-0.000"},
-                                           TypingCase{" 0.05", Kind::kNumber, 0.05, " 0.00;-0.00"},
-                                           TypingCase{"-20.0", Kind::kNumber, -20, " 0.0;-0.0"},
-                                           TypingCase{"-0.1", Kind::kNumber, -0.1, " 0.0;-0.0"},
-                                           TypingCase{" 1234", Kind::kNumber, 1234, " 0;-0"},
-                                           TypingCase{"-32768", Kind::kNumber, -32768, " 0;-0"}));
+                         ::testing::Values(TypingCase{" 12.345", Kind::kNumber, 12.345, "\" \"0.000;-0.000"},
+                                           TypingCase{" 0.050", Kind::kNumber, 0.05, "\" \"0.000;-0.000"},
+                                           TypingCase{" 0.000", Kind::kNumber, 0, "\" \"0.000;-0.000"},
+                                           TypingCase{" 0.05", Kind::kNumber, 0.05, "\" \"0.00;-0.00"},
+                                           TypingCase{"-20.0", Kind::kNumber, -20, "\" \"0.0;-0.0"},
+                                           TypingCase{"-0.1", Kind::kNumber, -0.1, "\" \"0.0;-0.0"},
+                                           TypingCase{" 1234", Kind::kNumber, 1234, "\" \"0;-0"},
+                                           TypingCase{"-32768", Kind::kNumber, -32768, "\" \"0;-0"}));
 
 INSTANTIATE_TEST_SUITE_P(PlainNumbers, CellTypingTest,
                          ::testing::Values(TypingCase{"12", Kind::kNumber, 12, "0"},

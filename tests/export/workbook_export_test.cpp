@@ -194,10 +194,10 @@ void expectCell(const Readback& rb, const std::string& ref, const Expected& e) {
   }
 }
 
-const char* const kSignSlot3 = " 0.000;-0.000";
-const char* const kSignSlot2 = " 0.00;-0.00";
-const char* const kSignSlot1 = " 0.0;-0.0";
-const char* const kSignSlot0 = " 0;-0";
+const char* const kSignSlot3 = "\" \"0.000;-0.000";
+const char* const kSignSlot2 = "\" \"0.00;-0.00";
+const char* const kSignSlot1 = "\" \"0.0;-0.0";
+const char* const kSignSlot0 = "\" \"0;-0";
 
 // ---- fixture: a scratch folder per test ----
 
