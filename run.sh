@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the host against the built-in instrument
-# simulator on COM3. `./run.sh --real` starts the host alone, for a real instrument.
+# simulator on COM1. `./run.sh --real` starts the host alone, for a real instrument.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -16,12 +16,13 @@ if [ "${1:-}" = "--real" ]; then
   exec "$host" "$@"
 fi
 
-# The simulator publishes its pseudo-terminal as the COM3 override link in a private
+# The simulator publishes its pseudo-terminal as the COM1 override link (the first port
+# the scan probes, so live readings show within two seconds) in a private
 # config folder, so the operator's own ~/.config/varnodek is left alone.
 config="$(mktemp -d)"
 export XDG_CONFIG_HOME="$config"
 ready="$config/sim.ready"
-"$sim" --slot 3 >"$ready" &
+"$sim" --slot 1 >"$ready" &
 sim_pid=$!
 host_pid=""
 cleanup() {
