@@ -18,10 +18,8 @@
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
 #include "support/fake_view.h"
+#include "support/qstring_print.h"
 #include "support/sample_record.h"
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace varnodek::testing {
 

@@ -27,13 +27,12 @@
 #include "serial/serial_comm.h"
 #include "sim/instrument.h"
 #include "support/pty.h"
+#include "support/qstring_print.h"
 #include "support/sim_process.h"
 #include "ui/history_cells.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 #include "ui/recording_dialogs.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace varnodek::e2e {
 

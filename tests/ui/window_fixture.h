@@ -14,11 +14,10 @@
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
+#include "support/qstring_print.h"
 #include "support/sample_record.h"
 #include "ui/main_window.h"
 #include "ui/recording_dialogs.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace varnodek::testing {
 

@@ -1,5 +1,5 @@
-// Test runner for the robustness tests: one HostApplication for the whole run, on the
-// offscreen platform unless a display is asked for.
+// Test runner for the suites that build windows: one HostApplication for the whole run, on
+// the offscreen platform unless a display is asked for.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>

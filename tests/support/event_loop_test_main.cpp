@@ -1,4 +1,5 @@
-// Entry point of the serial tests: the port and its timers need a Qt event loop.
+// Test runner for the suites without windows: timers and serial ports need an application
+// object and its event loop, so one lives for the whole run.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
