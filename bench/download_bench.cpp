@@ -190,10 +190,10 @@ int run(int argc, char** argv) {
     return 1;
   }
   // History mode stops the polling; a live reply still on its way is let through first.
-  controller.Button5Click();
+  controller.showHistory();
   runFor(std::chrono::milliseconds(400));
-  controller.ComboBox1Click();
-  controller.ComboBox1Change();
+  controller.enableRead();
+  controller.selectMemory();
 
   std::vector<double> perRecord, requestToChunk, handling, resends;
   for (int r = 0; r < runs; ++r) {
@@ -202,7 +202,7 @@ int run(int argc, char** argv) {
     view.rows = 0;
     view.status.clear();
     const auto start = Clock::now();
-    controller.BitBtn1Click();
+    controller.readMemory();
     const bool done = runUntil(
         view, [&] { return view.status == kDoneText; }, std::chrono::seconds(kRecords * 2 + 10));
     const auto end = Clock::now();

@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: host.comunicationTimer(); break;
       case 2: host.ReaddataTimer(); break;
       case 3: host.SetTimeErrorTimer(); break;
-      case 4: host.BitBtn1Click(); break;
-      case 5: host.Button2Click(); break;
-      case 6: host.Button1Click(); break;
-      case 7: host.cleardata(); break;
+      case 4: host.readMemory(); break;
+      case 5: host.syncClock(); break;
+      case 6: host.showLive(); break;
+      case 7: host.clearTable(); break;
       case 8: s.LastFunCode = in.ConsumeIntegralInRange<int>(0, 6); break;
       default: {
         const std::vector<std::uint8_t> chunk = nextChunk(in);

@@ -19,7 +19,7 @@ std::uint8_t twoDigits(const QString& stamp, int at) { return static_cast<std::u
 
 }  // namespace
 
-void HostController::Button2Click() {
+void HostController::syncClock() {
   setTimerEnabled(comunication_, false);
   // A blocking pause here would hold back the reply to a poll already on its way; it
   // would then reach us in one chunk with the step-0 answer and fail the whole exchange.

@@ -17,7 +17,7 @@ QChar memoryLetter(int k) { return QChar(u'A' + k); }
 
 }  // namespace
 
-void HostController::ComboBox1Change() {
+void HostController::selectMemory() {
   const QString text = view_.selectedMemoryText();
   for (int k = 0; k < kMemories; ++k) {
     if (text == QString(memoryLetter(k))) {
@@ -28,9 +28,9 @@ void HostController::ComboBox1Change() {
   view_.setStatusText(QString::number(state_.MemIndex));
 }
 
-void HostController::ComboBox1Click() { view_.setButtonEnabled(HostButton::BitBtn1, true); }
+void HostController::enableRead() { view_.setButtonEnabled(HostButton::BitBtn1, true); }
 
-void HostController::BitBtn1Click() {
+void HostController::readMemory() {
   modeFalse();
   view_.setButtonEnabled(HostButton::BitBtn2, true);
   view_.setButtonEnabled(HostButton::BitBtn3, true);

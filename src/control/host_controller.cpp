@@ -115,17 +115,17 @@ void HostController::modeFalse() {
   view_.showLivePanel(false);
 }
 
-void HostController::Button1Click() {
+void HostController::showLive() {
   modeTrue();
   for (auto b : {HostButton::BitBtn1, HostButton::BitBtn2, HostButton::BitBtn3}) view_.setButtonEnabled(b, false);
 }
 
-void HostController::Button5Click() {
+void HostController::showHistory() {
   modeFalse();
   for (auto b : {HostButton::BitBtn1, HostButton::BitBtn2, HostButton::BitBtn3}) view_.setButtonEnabled(b, true);
 }
 
-void HostController::cleardata() {
+void HostController::clearTable() {
   if (state_.RealTimeMode) return;
   if (state_.Reading == 1) {
     // Abandons the download: late record replies are ignored from now on.
@@ -137,6 +137,6 @@ void HostController::cleardata() {
   state_.RxBuf.fill(0);
 }
 
-void HostController::BitBtn5Click() { comm_.StopComm(); }
+void HostController::closePort() { comm_.StopComm(); }
 
 }  // namespace varnodek

@@ -60,15 +60,15 @@ class HostController : public QObject {
   void SendDat(std::uint8_t DevAddr, std::uint8_t FunCode, std::uint8_t Addr1, std::uint8_t Addr0, std::uint8_t Dat1,
                std::uint8_t Dat0);
 
-  // Commands the window forwards.
-  void Button1Click();  // 实时测量
-  void Button5Click();  // 历史数据
-  void Button2Click();  // 同步时间
-  void BitBtn1Click();  // 读取
-  void cleardata();     // 清空
-  void ComboBox1Change();
-  void ComboBox1Click();
-  void BitBtn5Click();  // 退出: closes the port; the window closes itself afterwards
+  // Commands the window forwards (its slots keep the form's names).
+  void showLive();       // 实时测量 (Button1): live mode, the table's buttons off
+  void showHistory();    // 历史数据 (Button5): history mode, the table's buttons on
+  void syncClock();      // 同步时间 (Button2): the three-step clock set
+  void readMemory();     // 读取 (BitBtn1, menu exit1): download the selected memory
+  void clearTable();     // 清空 (BitBtn3, menu Clear1): blank the table, abandon a download
+  void selectMemory();   // ComboBox1 changed: MemIndex from its text, shown in the status
+  void enableRead();     // ComboBox1 clicked: 读取 becomes available
+  void closePort();      // 退出 (BitBtn5): closes the port; the window closes itself afterwards
 
   void modeTrue();
   void modeFalse();

@@ -312,19 +312,19 @@ void TForm1::FormCreate() {
   ComboBox1->setCurrentIndex(-1);
 }
 
-void TForm1::Button1Click() { controller_->Button1Click(); }
-void TForm1::Button5Click() { controller_->Button5Click(); }
-void TForm1::Button2Click() { controller_->Button2Click(); }
-void TForm1::BitBtn1Click() { controller_->BitBtn1Click(); }
+void TForm1::Button1Click() { controller_->showLive(); }
+void TForm1::Button5Click() { controller_->showHistory(); }
+void TForm1::Button2Click() { controller_->syncClock(); }
+void TForm1::BitBtn1Click() { controller_->readMemory(); }
 void TForm1::BitBtn2Click() { SaveDateToExcel(); }
-void TForm1::BitBtn3Click() { controller_->cleardata(); }
+void TForm1::BitBtn3Click() { controller_->clearTable(); }
 void TForm1::BitBtn4Click() { dialogs_->message(this, kHelpCaption, kHelpText); }
-void TForm1::ComboBox1Change() { controller_->ComboBox1Change(); }
-void TForm1::ComboBox1Click() { controller_->ComboBox1Click(); }
+void TForm1::ComboBox1Change() { controller_->selectMemory(); }
+void TForm1::ComboBox1Click() { controller_->enableRead(); }
 
 void TForm1::BitBtn5Click() {
   // The port is closed before the window goes; closing the last window ends the program.
-  controller_->BitBtn5Click();
+  controller_->closePort();
   close();
 }
 

@@ -24,7 +24,7 @@ class ClockTest : public ControllerTest {
 };
 
 TEST_F(ClockTest, ThreeSteps_CarryTheLocalTime_AndSuccessIsAppended) {
-  ctl->Button2Click();
+  ctl->syncClock();
   EXPECT_FALSE(ctl->comunication().isActive());
   EXPECT_EQ(settles, std::vector<int>{kClockSettle});
   EXPECT_EQ(view.status, kStamp);
@@ -50,7 +50,7 @@ TEST_F(ClockTest, ThreeSteps_CarryTheLocalTime_AndSuccessIsAppended) {
 class ClockRefusal : public ClockTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ClockRefusal, ShowsFailure_AndTurnsPollingOn) {
-  ctl->Button2Click();
+  ctl->syncClock();
   for (int s = 0; s < GetParam(); ++s) ack(static_cast<std::uint8_t>(s));
   const std::size_t before = frameCount();
   ack(static_cast<std::uint8_t>(GetParam()), false);
@@ -63,17 +63,17 @@ TEST_P(ClockRefusal, ShowsFailure_AndTurnsPollingOn) {
 INSTANTIATE_TEST_SUITE_P(Steps, ClockRefusal, ::testing::Values(0, 1, 2));
 
 TEST_F(ClockTest, Silence_FailsAtTimeOut_PollingStaysOff) {
-  ctl->Button2Click();
+  ctl->syncClock();
   ctl->SetTimeErrorTimer();
   EXPECT_EQ(view.status, kFailure);
   EXPECT_FALSE(ctl->SetTimeError().isActive());
   EXPECT_FALSE(ctl->comunication().isActive());
-  ctl->Button1Click();  // live mode brings polling back
+  ctl->showLive();  // live mode brings polling back
   EXPECT_TRUE(ctl->comunication().isActive());
 }
 
 TEST_F(ClockTest, LateSuccess_FollowsTheFailureText) {
-  ctl->Button2Click();
+  ctl->syncClock();
   ack(0);
   ack(1);
   ctl->SetTimeErrorTimer();
@@ -83,7 +83,7 @@ TEST_F(ClockTest, LateSuccess_FollowsTheFailureText) {
 }
 
 TEST_F(ClockTest, SecondCommand_AfterEarlierSuccess_GetsItsFullSecond) {
-  ctl->Button2Click();
+  ctl->syncClock();
   ack(0);
   ack(1);
   ack(2);
@@ -91,7 +91,7 @@ TEST_F(ClockTest, SecondCommand_AfterEarlierSuccess_GetsItsFullSecond) {
   // The earlier exchange's timer, still running, with its second nearly gone.
   ctl->SetTimeError().start(1);
 
-  ctl->Button2Click();
+  ctl->syncClock();
   EXPECT_FALSE(st().SyncOK);
   EXPECT_TRUE(ctl->SetTimeError().isActive());
   EXPECT_EQ(ctl->SetTimeError().interval(), kClockTimeout);
@@ -110,7 +110,7 @@ struct IgnoredAck {
 class ClockReplyIgnored : public ClockTest, public ::testing::WithParamInterface<IgnoredAck> {};
 
 TEST_P(ClockReplyIgnored, NeitherAdvancesNorFails) {
-  ctl->Button2Click();
+  ctl->syncClock();
   const std::size_t before = frameCount();
   comm.push(GetParam().chunk);
   EXPECT_EQ(frameCount(), before);

@@ -21,8 +21,8 @@ class DownloadTest : public ControllerTest {
 
   void choose(int k) {
     view.selectMemory(k);
-    ctl->ComboBox1Change();
-    ctl->ComboBox1Click();
+    ctl->selectMemory();
+    ctl->enableRead();
   }
 
   void answer(int number) { comm.push(encodeRecordReply(kDeviceAddr, sampleRecord(number))); }
@@ -50,7 +50,7 @@ TEST_F(DownloadTest, MemoryC_RequestsEachRecordAndFillsThreeRows) {
   EXPECT_EQ(view.status, "2");
   EXPECT_TRUE(view.enabled(HostButton::BitBtn1));
 
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   EXPECT_FALSE(view.livePanel);
   EXPECT_FALSE(st().RealTimeMode);
   EXPECT_TRUE(view.enabled(HostButton::BitBtn2));
@@ -84,7 +84,7 @@ TEST_F(DownloadTest, MemoryC_RequestsEachRecordAndFillsThreeRows) {
 
 TEST_F(DownloadTest, Record256_GoesOutAsDat1One_Dat0Zero) {
   choose(kMemD);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   for (int n = 1; n < 256; ++n) answer(n);
   const auto req = lastRequest();
   ASSERT_TRUE(req.has_value());
@@ -96,7 +96,7 @@ TEST_F(DownloadTest, Record256_GoesOutAsDat1One_Dat0Zero) {
 
 TEST_F(DownloadTest, LostReply_IsResentEveryTickWithProgress) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
   for (int i = 0; i < 3; ++i) {
     view.status.clear();
@@ -114,7 +114,7 @@ TEST_F(DownloadTest, LostReply_IsResentEveryTickWithProgress) {
 
 TEST_F(DownloadTest, LostFirstReply_IsResentLikeAnyOther) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   EXPECT_TRUE(ctl->Readdata().isActive());
   ctl->ReaddataTimer();
   EXPECT_EQ(lastRequest(), recordReq(kMemC, 1));
@@ -123,7 +123,7 @@ TEST_F(DownloadTest, LostFirstReply_IsResentLikeAnyOther) {
 
 TEST_F(DownloadTest, DuplicatedOrOutOfOrderReply_NeverLandsInTheWrongRow) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
   const std::size_t before = frameCount();
   answer(1);  // repeated
@@ -142,7 +142,7 @@ TEST_F(DownloadTest, DuplicatedOrOutOfOrderReply_NeverLandsInTheWrongRow) {
 
 TEST_F(DownloadTest, LiveShapedReply_AddsNoRow) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   // Its resistance field sits where a record keeps its number, and reads as record 1.
   comm.push(encodeLiveReply(kDeviceAddr, LiveFields{1, 0, 0, 3, 0, 1}));
   comm.push(truncated(encodeRecordReply(kDeviceAddr, sampleRecord(1)), 27));
@@ -164,14 +164,14 @@ class ReadStopsEarly : public DownloadTest, public ::testing::WithParamInterface
 // let it carry on.
 TEST_P(ReadStopsEarly, SendsNothing_EndsInHistoryModeWithNoDownload) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
   ASSERT_TRUE(ctl->Readdata().isActive());
 
   view.selectMemory(GetParam().selected);
   view.status = "before";
   const std::size_t before = frameCount();
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   EXPECT_EQ(frameCount(), before);
   EXPECT_FALSE(view.livePanel);
   EXPECT_TRUE(view.enabled(HostButton::BitBtn2));
@@ -193,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(Reads, ReadStopsEarly,
 
 TEST_F(DownloadTest, ReadAgain_StartsOverAtRecordOne) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
   answer(2);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   EXPECT_EQ(lastRequest(), recordReq(kMemC, 1));
   answer(1);
   EXPECT_EQ(view.rows.size(), 1u);
@@ -213,7 +213,7 @@ class AbandonDownload : public DownloadTest, public ::testing::WithParamInterfac
 
 TEST_P(AbandonDownload, LateRepliesAddNothing) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
   (ctl.get()->*GetParam().command)();
   EXPECT_EQ(st().Reading, 0);
@@ -226,14 +226,14 @@ TEST_P(AbandonDownload, LateRepliesAddNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AbandonDownload,
-                         ::testing::Values(Abandon{"LiveMode", &HostController::Button1Click},
-                                           Abandon{"Clear", &HostController::cleardata}),
+                         ::testing::Values(Abandon{"LiveMode", &HostController::showLive},
+                                           Abandon{"Clear", &HostController::clearTable}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, LiveModeCommand_ShowsPanelPollsAndDisablesTableButtons) {
   choose(kMemC);
-  ctl->BitBtn1Click();
-  ctl->Button1Click();
+  ctl->readMemory();
+  ctl->showLive();
   EXPECT_TRUE(st().RealTimeMode);
   EXPECT_TRUE(view.livePanel);
   EXPECT_TRUE(ctl->comunication().isActive());
@@ -241,7 +241,7 @@ TEST_F(DownloadTest, LiveModeCommand_ShowsPanelPollsAndDisablesTableButtons) {
 }
 
 TEST_F(DownloadTest, HistoryCommand_StopsPollingAndEnablesTableButtons) {
-  ctl->Button5Click();
+  ctl->showHistory();
   EXPECT_FALSE(st().RealTimeMode);
   EXPECT_FALSE(view.livePanel);
   EXPECT_FALSE(ctl->comunication().isActive());
@@ -250,9 +250,9 @@ TEST_F(DownloadTest, HistoryCommand_StopsPollingAndEnablesTableButtons) {
 
 TEST_F(DownloadTest, Clear_DuringDownload_ResetsTableAndStatus) {
   choose(kMemC);
-  ctl->BitBtn1Click();
+  ctl->readMemory();
   answer(1);
-  ctl->cleardata();
+  ctl->clearTable();
   EXPECT_EQ(st().ReadIndex, 0);
   EXPECT_EQ(view.status, "  ");
   EXPECT_EQ(view.resetCount, 1);
@@ -262,7 +262,7 @@ TEST_F(DownloadTest, Clear_DuringDownload_ResetsTableAndStatus) {
 
 TEST_F(DownloadTest, Clear_InLiveMode_DoesNothing) {
   view.status = "kept";
-  ctl->cleardata();
+  ctl->clearTable();
   EXPECT_EQ(view.status, "kept");
   EXPECT_EQ(view.resetCount, 0);
 }
@@ -270,7 +270,7 @@ TEST_F(DownloadTest, Clear_InLiveMode_DoesNothing) {
 TEST_F(DownloadTest, SelectorText_NoMatch_KeepsMemoryIndex) {
   choose(kMemD);
   view.memoryText = "Z";
-  ctl->ComboBox1Change();
+  ctl->selectMemory();
   EXPECT_EQ(st().MemIndex, kMemD);
   EXPECT_EQ(view.status, "3");
 }

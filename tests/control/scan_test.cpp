@@ -140,7 +140,7 @@ TEST_F(ControllerTest, LinkCheck_BadCrcOrCountsShapedReply_IsIgnored) {
 
 TEST_F(ControllerTest, LinkUp_InHistoryMode_StillStartsPolling) {
   view.selectMemory(0);
-  ctl->BitBtn1Click();  // the menu's read command works before link-up
+  ctl->readMemory();  // the menu's read command works before link-up
   EXPECT_FALSE(view.livePanel);
   EXPECT_EQ(view.status, "该存储器中无数据");
   linkUp();
