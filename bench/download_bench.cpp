@@ -96,6 +96,7 @@ class MinimalView : public HostView {
   void setTemperatureText(const QString&) override {}
   void setResistanceUnit(const QString&) override {}
   void setVerdictVisible(VerdictLabel, bool) override {}
+  void setLiveStale(bool) override {}
   void setButtonEnabled(HostButton, bool) override {}
   void showLivePanel(bool) override {}
   int selectedMemoryIndex() const override { return 0; }

@@ -30,12 +30,14 @@ HostController::HostController(Comm& comm, HostView& view, QObject* parent)
       {comunication_, kPollInterval, &HostController::comunicationTimer},
       {readdata_, kResendInterval, &HostController::ReaddataTimer},
       {setTimeError_, kClockTimeout, &HostController::SetTimeErrorTimer},
+      {liveWatch_, kLiveStaleAfter, &HostController::liveWatchTimer},
   };
   for (const auto& t : timers) {
     t.timer.setInterval(t.interval);
     t.timer.setTimerType(Qt::PreciseTimer);
     connect(&t.timer, &QTimer::timeout, this, t.tick);
   }
+  liveWatch_.setSingleShot(true);
   comm_.setReceiveHandler(
       [this](const std::uint8_t* Buffer, std::uint16_t BufferLength) { Comm1ReceiveData(Buffer, BufferLength); });
 }
@@ -107,6 +109,8 @@ void HostController::modeTrue() {
   setTimerEnabled(comunication_, true);
   view_.showLivePanel(true);
   if (state_.Reading == 1) state_.Reading = 0;
+  // Readings left from before history mode are as old as the watch says they are.
+  if (liveOverdue_) markLiveStale();
 }
 
 void HostController::modeFalse() {

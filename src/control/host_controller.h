@@ -27,6 +27,9 @@ inline constexpr int kLinkPause = 30;         // after the link echo
 // command to arrive and end its chunk (120 ms of silence), so it cannot merge with the
 // answer to the first clock step.
 inline constexpr int kClockSettle = 250;
+// Live readings older than this are shown as stale: the probes may be on another cell.
+inline constexpr int kLiveStaleAfter = 3000;
+inline constexpr const char* kTextNoData = "未收到数据";
 
 class HostController : public QObject {
  public:
@@ -52,6 +55,8 @@ class HostController : public QObject {
   void comunicationTimer();
   void ReaddataTimer();
   void SetTimeErrorTimer();
+  // The live watch: no accepted live reply for kLiveStaleAfter while in live mode.
+  void liveWatchTimer();
 
   // Every received chunk.
   void Comm1ReceiveData(const std::uint8_t* Buffer, std::uint16_t BufferLength);
@@ -80,6 +85,9 @@ class HostController : public QObject {
   QTimer& comunication() { return comunication_; }
   QTimer& Readdata() { return readdata_; }
   QTimer& SetTimeError() { return setTimeError_; }
+  QTimer& liveWatch() { return liveWatch_; }
+  // True while the live panel is shown greyed as stale.
+  bool liveStale() const { return liveStale_; }
 
  private:
   // Reply handlers behind the dispatch; each gets the accepted chunk's length.
@@ -95,6 +103,8 @@ class HostController : public QObject {
   void sendRecordRequest();
   void showProgress();
   void showSyncFailure();
+  void markLiveFresh();
+  void markLiveStale();
 
   // Enabling a running timer keeps its count; enabling a stopped one starts afresh.
   static void setTimerEnabled(QTimer& timer, bool enabled);
@@ -106,6 +116,11 @@ class HostController : public QObject {
   QTimer comunication_;
   QTimer readdata_;
   QTimer setTimeError_;
+  // Not one of the behaviour's four: it only greys readings that stopped coming.
+  QTimer liveWatch_;
+  bool liveShown_ = false;    // a live reading has been shown this run
+  bool liveOverdue_ = false;  // the watch ran out since the last reading
+  bool liveStale_ = false;
   ClockSource clock_;
   Pause pause_;
   Settle settle_;

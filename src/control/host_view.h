@@ -32,6 +32,8 @@ class HostView {
   virtual void setTemperatureText(const QString& text) = 0;
   virtual void setResistanceUnit(const QString& text) = 0;
   virtual void setVerdictVisible(VerdictLabel label, bool visible) = 0;
+  // The three value labels and the verdict drawn grey (texts kept) while no reading comes.
+  virtual void setLiveStale(bool stale) = 0;
 
   virtual void setButtonEnabled(HostButton button, bool enabled) = 0;
 

@@ -25,6 +25,7 @@ void HostController::countsReply(std::size_t length) {
 
 void HostController::InputData(std::size_t length) {
   if (!replyFits(length, FunLive)) return;
+  markLiveFresh();
   const LiveText resistance = dispprocessDATA(state_.RxBuf, kNumResistance);
   view_.setResistanceText(QString::fromStdString(resistance.text));
   // The unit stays as it was for the overload and no-reading texts.
@@ -38,6 +39,31 @@ void HostController::InputData(std::size_t length) {
   view_.setVerdictVisible(VerdictLabel::PASS, verdict == 1);
   view_.setVerdictVisible(VerdictLabel::WARNING, verdict == 2);
   view_.setVerdictVisible(VerdictLabel::FAIL, verdict == 3);
+}
+
+void HostController::liveWatchTimer() {
+  if (!liveShown_) return;
+  liveOverdue_ = true;
+  // History mode hides the panel; going back to live mode greys it then.
+  if (state_.RealTimeMode) markLiveStale();
+}
+
+void HostController::markLiveFresh() {
+  liveShown_ = true;
+  liveOverdue_ = false;
+  liveWatch_.start();
+  if (!liveStale_) return;
+  liveStale_ = false;
+  view_.setLiveStale(false);
+  // Only our own text is cleared; a newer one (a clock result, say) stays.
+  if (view_.statusText() == QString::fromUtf8(kTextNoData)) view_.setStatusText(QString());
+}
+
+void HostController::markLiveStale() {
+  if (liveStale_) return;
+  liveStale_ = true;
+  view_.setLiveStale(true);
+  view_.setStatusText(QString::fromUtf8(kTextNoData));
 }
 
 }  // namespace varnodek

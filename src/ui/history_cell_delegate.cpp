@@ -16,13 +16,17 @@ void HistoryCellDelegate::setDrawingFont(const QFont& font, const QColor& colour
 }
 
 void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  paintCell(painter, option.rect, index.data(Qt::DisplayRole).toString());
+}
+
+void HistoryCellDelegate::paintCell(QPainter* painter, const QRect& rect, const QString& text) const {
   painter->save();
-  painter->setClipRect(option.rect, Qt::IntersectClip);
-  painter->fillRect(option.rect, QColor(kColourWhite));
+  painter->setClipRect(rect, Qt::IntersectClip);
+  painter->fillRect(rect, QColor(kColourWhite));
   painter->setFont(font_);
   painter->setPen(colour_);
   // One line: a text with a line break would otherwise spill over the next row.
-  painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+  painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
   painter->restore();
 }
 

@@ -19,6 +19,9 @@ class HistoryCellDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // One cell's face inside rect (grid line excluded): the header views draw with it too.
+  void paintCell(QPainter* painter, const QRect& rect, const QString& text) const;
+
  private:
   QFont font_;
   QColor colour_;

@@ -3,21 +3,43 @@
 #include "ui/history_table_model.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace varnodek {
 
 HistoryTableModel::HistoryTableModel(QObject* parent) : QAbstractTableModel(parent), shown_(cells_.rowCount()) {}
 
-int HistoryTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+namespace {
+// The header row and the number column are the header sections, not body cells.
+constexpr int kFixedRows = 1;
+constexpr int kFixedColumns = 1;
+}  // namespace
+
+QString HistoryTableModel::text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+int HistoryTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::max(0, shown_ - kFixedRows);
+}
 
 int HistoryTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : cells_.columnCount();
+  return parent.isValid() ? 0 : cells_.columnCount() - kFixedColumns;
 }
 
 QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_) return {};
-  const std::string_view text = cells_.cell(index.column(), index.row());
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+  return text(cells_.cell(index.column() + kFixedColumns, index.row() + kFixedRows));
+}
+
+QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || section < 0) return {};
+  if (orientation == Qt::Horizontal) {
+    if (section >= columnCount()) return {};
+    return text(cells_.cell(section + kFixedColumns, 0));
+  }
+  if (section >= rowCount()) return {};
+  return text(cells_.cell(0, section + kFixedRows));
 }
 
 Qt::ItemFlags HistoryTableModel::flags(const QModelIndex& index) const {
@@ -35,7 +57,7 @@ void HistoryTableModel::initgrid() {
 void HistoryTableModel::flushRows() {
   queued_ = false;
   if (cells_.rowCount() <= shown_) return;
-  beginInsertRows(QModelIndex(), shown_, cells_.rowCount() - 1);
+  beginInsertRows(QModelIndex(), shown_ - kFixedRows, cells_.rowCount() - 1 - kFixedRows);
   shown_ = cells_.rowCount();
   endInsertRows();
 }
@@ -43,7 +65,9 @@ void HistoryTableModel::flushRows() {
 void HistoryTableModel::clearingrid() {
   flushRows();
   cells_.clearingrid();
-  if (cells_.rowCount() > 0) emit dataChanged(index(0, 0), index(cells_.rowCount() - 1, kGridColumns - 1));
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 void HistoryTableModel::ingrid(int row, const std::array<QString, kRecordTextColumns>& texts) {
@@ -67,14 +91,14 @@ void HistoryTableModel::ingrid(int row, const std::array<QString, kRecordTextCol
 
   const int after = row + 1;
   if (after < shown_) {
-    beginRemoveRows(QModelIndex(), after, shown_ - 1);
+    beginRemoveRows(QModelIndex(), after - kFixedRows, shown_ - 1 - kFixedRows);
     cells_.setRowCount(after);
     shown_ = after;
     endRemoveRows();
   }
   cells_.ingrid(row, std::move(utf8));
   if (after <= shown_) {
-    emit dataChanged(index(row, 1), index(row, kRecordTextColumns));
+    emit dataChanged(index(row - kFixedRows, 0), index(row - kFixedRows, kRecordTextColumns - 1));
   } else if (!queued_) {
     queued_ = true;
     QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 // controller and shows what the controller tells it through the view interface.
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include "export/workbook_export.h"
 #include "serial/serial_comm.h"
 #include "ui/history_cell_delegate.h"
+#include "ui/history_header_view.h"
 #include "ui/history_table_model.h"
 #include "ui/window_style.h"
 
@@ -232,12 +235,15 @@ void TForm1::buildControls() {
   model_ = new HistoryTableModel(this);
   StringGrid1 = new QTableView(client_);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-  StringGrid1->setModel(model_);
   delegate_ = new HistoryCellDelegate(StringGrid1);
+  // The header row and the number column are the two header views, drawn as cells, so
+  // they stay in view while the records scroll.
+  StringGrid1->setHorizontalHeader(new HistoryHeaderView(Qt::Horizontal, StringGrid1, delegate_));
+  StringGrid1->setVerticalHeader(new HistoryHeaderView(Qt::Vertical, StringGrid1, delegate_));
+  StringGrid1->setModel(model_);
   StringGrid1->setItemDelegate(delegate_);
-  // The header row and the number column are ordinary cells of the table.
-  StringGrid1->horizontalHeader()->hide();
-  StringGrid1->verticalHeader()->hide();
+  StringGrid1->setCornerButtonEnabled(false);
+  if (auto* corner = StringGrid1->findChild<QAbstractButton*>()) corner->installEventFilter(this);
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setWordWrap(false);
   // Fixed sections of one default size keep a 65535-row table cheap to lay out.
@@ -247,6 +253,8 @@ void TForm1::buildControls() {
   }
   StringGrid1->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
+  StringGrid1->horizontalHeader()->setFixedHeight(kGridRowHeight);
+  StringGrid1->verticalHeader()->setFixedWidth(kGridNumberWidth);
 
   StatusBar1 = new QStatusBar(client_);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -344,10 +352,10 @@ void TForm1::initgrid() {
   StringGrid1->setGeometry(kGridGeometry);
   delegate_->setDrawingFont(makeFont({{kFontSongTi}, 0, kGridFontPoints}), QColor(kColourBlue));
   model_->initgrid();
-  // A reset gives every column the default width; then the two narrow ones.
-  for (int c = 0; c < kGridColumns; ++c) StringGrid1->setColumnWidth(c, kGridColumnWidth);
-  StringGrid1->setColumnWidth(0, kGridNumberWidth);
-  StringGrid1->setColumnWidth(1, kGridRecordNumberWidth);
+  // A reset gives every column the default width; then the narrow record-number column.
+  // The number column is the vertical header, of its own fixed width.
+  for (int c = 0; c < StringGrid1->model()->columnCount(); ++c) StringGrid1->setColumnWidth(c, kGridColumnWidth);
+  StringGrid1->setColumnWidth(0, kGridRecordNumberWidth);
   StringGrid1->viewport()->update();
 }
 
@@ -407,6 +415,19 @@ void TForm1::setVerdictVisible(VerdictLabel label, bool visible) {
   }
 }
 
+void TForm1::setLiveStale(bool stale) {
+  // Each label's own colours come back when readings do.
+  const struct {
+    QLabel* label;
+    QRgb background;
+  } live[] = {{DataR, kColourYellow}, {DataV, kColourLime}, {DataTemp, kColourRed},
+              {PASS, kColourLime},    {WARNING, kColourYellow}, {FAIL, kColourRed}};
+  for (const auto& l : live) {
+    setColour(l.label, QPalette::WindowText, stale ? kColourStaleText : kColourWindowText);
+    setColour(l.label, QPalette::Window, stale ? kColourStaleBackground : l.background);
+  }
+}
+
 QPushButton* TForm1::button(HostButton which) const {
   switch (which) {
     case HostButton::Button1: return Button1;
@@ -442,6 +463,14 @@ void TForm1::resetTable() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == client_ && event->type() == QEvent::Resize) placeBottomAligned();
+  // The corner above the number column is cell (0, 0) of the table: a blank cell.
+  if (event->type() == QEvent::Paint && watched->parent() == StringGrid1 && watched->isWidgetType() &&
+      qobject_cast<QAbstractButton*>(watched) != nullptr) {
+    auto* corner = static_cast<QWidget*>(watched);
+    QPainter painter(corner);
+    paintGridCell(&painter, corner->rect(), model_->cornerText(), StringGrid1, *delegate_);
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -97,6 +97,7 @@ class TForm1 : public QMainWindow, public HostView {
   void setTemperatureText(const QString& text) override;
   void setResistanceUnit(const QString& text) override;
   void setVerdictVisible(VerdictLabel label, bool visible) override;
+  void setLiveStale(bool stale) override;
   void setButtonEnabled(HostButton button, bool enabled) override;
   void showLivePanel(bool live) override;
   int selectedMemoryIndex() const override;

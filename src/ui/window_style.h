@@ -24,6 +24,9 @@ inline constexpr QRgb kColourBlue = qRgb(0, 0, 255);
 inline constexpr QRgb kColourWindowText = qRgb(0, 0, 0);
 inline constexpr QRgb kColourDesktop = qRgb(0, 0, 0);
 inline constexpr QRgb kColourWhite = qRgb(255, 255, 255);
+// Live readings that stopped coming: still legible, plainly not current.
+inline constexpr QRgb kColourStaleText = qRgb(128, 128, 128);
+inline constexpr QRgb kColourStaleBackground = qRgb(220, 220, 220);
 
 inline const QString kFontSongTi = QStringLiteral("宋体");
 inline const QString kFontSongTiExtended = QStringLiteral("宋体-方正超大字符集");

@@ -155,5 +155,97 @@ TEST_F(PollingTest, LongerLiveReply_IsReadAsItIs) {
   EXPECT_TRUE(view.verdict(VerdictLabel::WARNING));
 }
 
+// --- stale readings ---
+
+class LiveWatchTest : public PollingTest {
+ protected:
+  void SetUp() override {
+    PollingTest::SetUp();
+    giveCounts({});
+  }
+  const QString noData = QStringLiteral("未收到数据");
+};
+
+TEST_F(LiveWatchTest, SilenceGreysThePanel_TheNextReplyRestoresIt) {
+  pushLive(reading(1));
+  EXPECT_TRUE(ctl->liveWatch().isActive());
+  EXPECT_EQ(ctl->liveWatch().interval(), 3000);
+  EXPECT_TRUE(ctl->liveWatch().isSingleShot());
+  EXPECT_FALSE(view.liveStale);
+
+  // Polls go out but nothing comes back; then the watch runs out.
+  for (int i = 0; i < 3; ++i) ctl->comunicationTimer();
+  ctl->liveWatchTimer();
+  EXPECT_TRUE(view.liveStale);
+  EXPECT_TRUE(ctl->liveStale());
+  EXPECT_EQ(view.status, noData);
+  // The texts and the verdict stay: greyed, not blanked.
+  EXPECT_EQ(view.resistanceText, QStringLiteral(" 0.123"));
+  EXPECT_TRUE(view.verdict(VerdictLabel::PASS));
+  // Running out again changes nothing more.
+  ctl->liveWatchTimer();
+  EXPECT_EQ(view.staleHistory, (std::vector<bool>{true}));
+
+  pushLive(reading(3));
+  EXPECT_FALSE(view.liveStale);
+  EXPECT_EQ(view.status, QString());
+  EXPECT_TRUE(view.verdict(VerdictLabel::FAIL));
+  EXPECT_TRUE(ctl->liveWatch().isActive());
+  EXPECT_EQ(view.staleHistory, (std::vector<bool>{true, false}));
+}
+
+TEST_F(LiveWatchTest, ANewerStatusTextIsNotClearedByTheNextReply) {
+  pushLive(reading(1));
+  ctl->liveWatchTimer();
+  view.setStatusText(QStringLiteral("同步失败，请重试"));
+  pushLive(reading(1));
+  EXPECT_FALSE(view.liveStale);
+  EXPECT_EQ(view.status, QStringLiteral("同步失败，请重试"));
+}
+
+TEST_F(LiveWatchTest, RejectedOrShortRepliesDoNotCountAsReadings) {
+  pushLive(reading(1));
+  ctl->liveWatchTimer();
+  ctl->comunicationTimer();
+  auto bad = encodeLiveReply(kDeviceAddr, reading(1));
+  bad.back() ^= 0xFF;
+  comm.push(bad);
+  comm.push(truncated(encodeLiveReply(kDeviceAddr, reading(1)), 12));
+  EXPECT_TRUE(view.liveStale);
+  EXPECT_EQ(view.status, noData);
+}
+
+TEST_F(LiveWatchTest, HistoryModeIsNotAffected) {
+  pushLive(reading(1));
+  ctl->showHistory();
+  const auto statusBefore = view.statusHistory;
+  ctl->liveWatchTimer();
+  EXPECT_FALSE(view.liveStale);
+  EXPECT_TRUE(view.staleHistory.empty());
+  EXPECT_EQ(view.statusHistory, statusBefore);
+
+  // Back in live mode the readings are as old as they are: stale at once.
+  ctl->showLive();
+  EXPECT_TRUE(view.liveStale);
+  EXPECT_EQ(view.status, noData);
+}
+
+TEST_F(LiveWatchTest, BackToLiveModeWithinTheWatchKeepsTheColours) {
+  pushLive(reading(1));
+  ctl->showHistory();
+  ctl->showLive();
+  EXPECT_FALSE(view.liveStale);
+  EXPECT_TRUE(view.staleHistory.empty());
+}
+
+TEST_F(LiveWatchTest, NothingIsGreyedBeforeTheFirstReading) {
+  ctl->liveWatchTimer();
+  ctl->showHistory();
+  ctl->showLive();
+  EXPECT_FALSE(view.liveStale);
+  EXPECT_TRUE(view.staleHistory.empty());
+  EXPECT_NE(view.status, noData);
+}
+
 }  // namespace
 }  // namespace varnodek::testing

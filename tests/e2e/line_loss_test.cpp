@@ -67,12 +67,17 @@ TEST_F(HostOnSimTest, ReplugOnTheSameLinkBringsLiveReadingsBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !serial.isOpen(); }, kWaitMs)) << "the host never saw the line go";
   EXPECT_TRUE(state().Connected);
   EXPECT_FALSE(controller().ComFind().isActive());
+  // The last reading is greyed once no reply has come for the watch's time.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller().liveStale(); }, kWaitMs));
+  EXPECT_EQ(window->statusText(), QStringLiteral("未收到数据"));
 
   // Plugged back in: another pseudo-terminal behind the same link.
   startSim({});
   const std::size_t before = live.size();
   ASSERT_TRUE(waitLiveReplies(2));
   for (std::size_t i = before; i < live.size(); ++i) expectShows(live[i]);
+  EXPECT_FALSE(controller().liveStale());
+  EXPECT_EQ(window->statusText(), QString());
 
   EXPECT_TRUE(serial.isOpen());
   EXPECT_EQ(serial.devicePath(), home.linkPath(kSimSlot).string());

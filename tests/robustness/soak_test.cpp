@@ -347,7 +347,7 @@ class Soak : public ::testing::Test {
     const long rows = window_->rowsAdded;
     if (byClear) {
       ASSERT_NO_FATAL_FAILURE(click("BitBtn3"));
-      EXPECT_EQ(window_->tableModel().rowCount(), kGridRows);
+      EXPECT_EQ(window_->tableModel().rowCount(), kGridRows - 1);  // the header row is the header view
     } else {
       ASSERT_NO_FATAL_FAILURE(click("Button1"));
     }
@@ -389,9 +389,13 @@ class Soak : public ::testing::Test {
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     });
     HistoryTableModel& model = window_->tableModel();
-    ASSERT_TRUE(waitFor([&] { return model.rowCount() == total + 1; }, kStepWaitMs))
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == total; }, kStepWaitMs))
         << "the model shows " << model.rowCount() << " rows";
-    checkRows("model", memory, total, [&](int c, int r) { return model.data(model.index(r, c)).toString(); });
+    // The number column is the vertical header; the records are the body under the header.
+    checkRows("model", memory, total, [&](int c, int r) {
+      return c == 0 ? model.headerData(r - 1, Qt::Vertical).toString()
+                    : model.data(model.index(r - 1, c - 1)).toString();
+    });
   }
 
   template <typename Text>
@@ -437,8 +441,8 @@ class Soak : public ::testing::Test {
   void clearTable() {
     ASSERT_NO_FATAL_FAILURE(click("BitBtn3"));
     HistoryTableModel& model = window_->tableModel();
-    EXPECT_EQ(model.rowCount(), kGridRows);
-    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString::fromUtf8(kBlankCell.data(), kBlankCell.size()));
+    EXPECT_EQ(model.rowCount(), kGridRows - 1);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString::fromUtf8(kBlankCell.data(), kBlankCell.size()));
     ++figures_.clears;
   }
 

@@ -42,6 +42,10 @@ class FakeView : public HostView {
   std::array<bool, 3> verdictVisible{};
   int verdictCalls = 0;
 
+  // The live panel greyed as stale, and every change.
+  bool liveStale = false;
+  std::vector<bool> staleHistory;
+
   // Button1, Button2, Button5, BitBtn1, BitBtn2, BitBtn3; all disabled at start.
   std::map<HostButton, bool> buttons{{HostButton::Button1, false}, {HostButton::Button2, false},
                                      {HostButton::Button5, false}, {HostButton::BitBtn1, false},
@@ -115,6 +119,11 @@ class FakeView : public HostView {
   void setVerdictVisible(VerdictLabel label, bool visible) override {
     ++verdictCalls;
     verdictVisible[static_cast<std::size_t>(label)] = visible;
+  }
+
+  void setLiveStale(bool stale) override {
+    liveStale = stale;
+    staleHistory.push_back(stale);
   }
 
   void setButtonEnabled(HostButton button, bool on) override { buttons[button] = on; }

@@ -156,6 +156,7 @@ class ModelTest : public ::testing::Test {
 };
 
 TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
+  // Rows are the model's body rows: table row r is body row r - 1 under the header.
   struct Case {
     int before;  // records already in the table (0: the initial 14 rows)
     int row;
@@ -163,10 +164,10 @@ TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
     int removedFirst, removedLast;    // -1: no removal
   };
   const Case cases[] = {
-      {0, 1, -1, -1, 2, 13},                             // first record of a download: 14 rows down to 2
+      {0, 1, -1, -1, 1, 12},                             // first record of a download: 14 rows down to 2
       {0, 13, -1, -1, -1, -1},                           // exactly the 14 rows
-      {0, 20, 14, 20, -1, -1},                           // past the initial rows
-      {13, 14, 14, 14, -1, -1}, {30, 1, -1, -1, 2, 30},  // a new download restarts at row 1
+      {0, 20, 13, 19, -1, -1},                           // past the initial rows
+      {13, 14, 13, 13, -1, -1}, {30, 1, -1, -1, 1, 29},  // a new download restarts at row 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "before " << c.before << " row " << c.row);
@@ -174,7 +175,7 @@ TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
     fill(c.before);
     model.ingrid(c.row, qtTexts(c.row));
     settle();
-    EXPECT_EQ(model.rowCount(), c.row + 1);
+    EXPECT_EQ(model.rowCount(), c.row);
     EXPECT_EQ(reset.count(), 0);
     if (c.insertedFirst < 0) {
       EXPECT_EQ(inserted.count(), 0);
@@ -195,31 +196,51 @@ TEST_F(ModelTest, RecordsChangeRowsOneStepAtATimeNeverByReset) {
       EXPECT_EQ(changed.count(), 0);
     } else {
       ASSERT_EQ(changed.count(), 1);
-      EXPECT_EQ(changed[0][0].toModelIndex(), model.index(c.row, 1));
-      EXPECT_EQ(changed[0][1].toModelIndex(), model.index(c.row, 10));
+      EXPECT_EQ(changed[0][0].toModelIndex(), model.index(c.row - 1, 0));
+      EXPECT_EQ(changed[0][1].toModelIndex(), model.index(c.row - 1, 9));
     }
   }
 }
 
-TEST_F(ModelTest, ShowsUtf8TextsAndOnlyDisplayRole) {
-  EXPECT_EQ(model.data(model.index(0, 6)).toString(), QStringLiteral("温度(℃)"));
-  EXPECT_EQ(model.data(model.index(0, 4)).toString(), QStringLiteral("内阻(mΩ)"));
-  EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("1"));
+TEST_F(ModelTest, HeaderRowAndNumberColumnAreTheHeadersTheRecordsTheBody) {
+  // The header row is the horizontal header, the number column the vertical one.
+  EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("温度(℃)"));
+  EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("内阻(mΩ)"));
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
+  EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+  EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+  EXPECT_EQ(model.headerData(2, Qt::Vertical).toString(), QStringLiteral(" "));
+  EXPECT_EQ(model.cornerText(), QStringLiteral(" "));
+  EXPECT_FALSE(model.headerData(10, Qt::Horizontal).isValid());
+  EXPECT_FALSE(model.headerData(13, Qt::Vertical).isValid());
+  EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::EditRole).isValid());
+
+  model.ingrid(1, qtTexts(7));
+  settle();
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("7"));
+  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral(" 0.123"));
+  EXPECT_EQ(model.data(model.index(0, 9)).toString(), QStringLiteral("Pass"));
   EXPECT_FALSE(model.data(model.index(0, 1), Qt::EditRole).isValid());
   EXPECT_FALSE(model.data(QModelIndex()).isValid());
-  EXPECT_FALSE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
-  EXPECT_EQ(model.columnCount(), 11);
+  EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_EQ(model.columnCount(), 10);
+  EXPECT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
 }
 
 TEST_F(ModelTest, ClearAnnouncesTheWholeTableAsChanged) {
   fill(5);
+  QSignalSpy headers{&model, &QAbstractItemModel::headerDataChanged};
   model.clearingrid();
   EXPECT_EQ(reset.count(), 0);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 0));
-  EXPECT_EQ(changed[0][1].toModelIndex(), model.index(5, 10));
+  EXPECT_EQ(changed[0][1].toModelIndex(), model.index(4, 9));
   EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral(" "));
+  // The header sections are cells of the same store: blanked too, and announced.
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral(" "));
+  EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QStringLiteral(" "));
+  EXPECT_EQ(headers.count(), 2);
 }
 
 TEST_F(ModelTest, FullMemoryDownloadInAViewKeepsEveryRow) {
@@ -230,10 +251,10 @@ TEST_F(ModelTest, FullMemoryDownloadInAViewKeepsEveryRow) {
   settle();
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(inserted.count(), 1);
-  EXPECT_EQ(model.rowCount(), kMaxRecordRow + 1);
-  EXPECT_EQ(view.model()->rowCount(), kMaxRecordRow + 1);
-  EXPECT_EQ(model.data(model.index(kMaxRecordRow, 1)).toString(), QStringLiteral("65535"));
-  EXPECT_EQ(model.data(model.index(kMaxRecordRow, 0)).toString(), QStringLiteral("65535"));
+  EXPECT_EQ(model.rowCount(), kMaxRecordRow);
+  EXPECT_EQ(view.model()->rowCount(), kMaxRecordRow);
+  EXPECT_EQ(model.data(model.index(kMaxRecordRow - 1, 0)).toString(), QStringLiteral("65535"));
+  EXPECT_EQ(model.headerData(kMaxRecordRow - 1, Qt::Vertical).toString(), QStringLiteral("65535"));
 }
 
 // --- the cell painter ---
@@ -259,7 +280,7 @@ Painted paintCell(const QString& text, QSize cellSize) {
   option.palette.setColor(QPalette::Highlight, Qt::magenta);
   option.palette.setColor(QPalette::HighlightedText, Qt::yellow);
   QPainter painter(&out.image);
-  delegate.paint(&painter, option, model.index(1, 1));
+  delegate.paint(&painter, option, model.index(0, 0));
   return out;
 }
 

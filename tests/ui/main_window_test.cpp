@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
@@ -138,6 +139,43 @@ TEST_F(WindowTest, LivePanelAndStatusBarStayAtTheBottomWhenResized) {
   QApplication::processEvents();
   EXPECT_EQ(child<QWidget>("GroupBox1")->geometry(), QRect(0, 764 - 19 - 454, 1100, 454));
   EXPECT_EQ(child<QWidget>("StatusBar1")->geometry(), QRect(0, 764 - 19, 1100, 19));
+}
+
+TEST_F(WindowTest, StaleLiveReadingsAreGreyedUntilTheNextReplyThenTheirColoursReturn) {
+  linkUp();
+  LiveFields live;
+  live.resistance = 123;
+  live.voltage = 4012;
+  live.temperature = 250;
+  live.verdict = 1;
+  window->controller().comunicationTimer();
+  comm.push(encodeLiveReply(1, live));
+  struct Label {
+    const char* name;
+    QRgb background;
+  };
+  const Label labels[] = {{"DataR", kColourYellow}, {"DataV", kColourLime}, {"DataTemp", kColourRed},
+                          {"PASS", kColourLime},    {"WARNING", kColourYellow}, {"FAIL", kColourRed}};
+  const auto expectColours = [&](bool stale) {
+    for (const Label& l : labels) {
+      SCOPED_TRACE(l.name);
+      const QPalette p = child<QLabel>(l.name)->palette();
+      EXPECT_EQ(p.color(QPalette::Window).rgb(), stale ? kColourStaleBackground : l.background);
+      EXPECT_EQ(p.color(QPalette::WindowText).rgb(), stale ? kColourStaleText : kColourWindowText);
+    }
+  };
+  expectColours(false);
+
+  window->controller().liveWatchTimer();
+  expectColours(true);
+  EXPECT_EQ(window->statusText(), QStringLiteral("未收到数据"));
+  EXPECT_EQ(child<QLabel>("DataR")->text(), QStringLiteral(" 0.123"));
+  EXPECT_TRUE(child<QLabel>("PASS")->isVisible());
+
+  window->controller().comunicationTimer();
+  comm.push(encodeLiveReply(1, live));
+  expectColours(false);
+  EXPECT_EQ(window->statusText(), QString());
 }
 
 void expectFont(const QWidget* w, const QString& family, int pixelSize, bool bold, bool underline = false) {
@@ -323,17 +361,17 @@ TEST_F(WindowTest, TableLayoutAndADownloadThroughTheWindow) {
   auto* grid = child<QTableView>("StringGrid1");
   const auto expectGridLayout = [&] {
     EXPECT_EQ(grid->geometry(), QRect(10, 190, 930, 450));
-    EXPECT_EQ(grid->model()->columnCount(), 11);
-    EXPECT_EQ(grid->columnWidth(0), 35);
-    EXPECT_EQ(grid->columnWidth(1), 50);
-    for (int c = 2; c < 11; ++c) EXPECT_EQ(grid->columnWidth(c), 90) << c;
+    // Column 0 and row 0 are the header views: 35 wide and 24 high, as every row.
+    EXPECT_EQ(grid->model()->columnCount(), 10);
+    EXPECT_EQ(grid->verticalHeader()->width(), 35);
+    EXPECT_EQ(grid->horizontalHeader()->height(), 24);
+    EXPECT_EQ(grid->columnWidth(0), 50);
+    for (int c = 1; c < 10; ++c) EXPECT_EQ(grid->columnWidth(c), 90) << c;
     for (int r : {0, 1, grid->model()->rowCount() - 1}) EXPECT_EQ(grid->rowHeight(r), 24) << r;
-    EXPECT_TRUE(grid->horizontalHeader()->isHidden());
-    EXPECT_TRUE(grid->verticalHeader()->isHidden());
   };
   expectGridLayout();
-  EXPECT_EQ(grid->model()->rowCount(), 14);
-  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("编号"));
+  EXPECT_EQ(grid->model()->rowCount(), 13);
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
   auto* delegate = dynamic_cast<HistoryCellDelegate*>(grid->itemDelegate());
   ASSERT_NE(delegate, nullptr);
   EXPECT_EQ(delegate->drawingFont().families().first(), kFontSongTi);
@@ -353,22 +391,81 @@ TEST_F(WindowTest, TableLayoutAndADownloadThroughTheWindow) {
   for (int n = 1; n <= 3; ++n) answerRecord(n);
   EXPECT_EQ(window->statusText(), QStringLiteral("下载完成。"));
   QCoreApplication::sendPostedEvents();  // appended rows reach the view on the next turn
-  ASSERT_EQ(grid->model()->rowCount(), 4);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
   for (int r = 1; r <= 3; ++r) {
-    EXPECT_EQ(grid->model()->index(r, 0).data().toString(), QString::number(r));
-    EXPECT_EQ(grid->model()->index(r, 1).data().toString(), QString::number(r));
-    EXPECT_EQ(grid->model()->index(r, 2).data().toString(), QStringLiteral("21-1-30"));
-    EXPECT_EQ(grid->model()->index(r, 10).data().toString(), QStringLiteral("Pass"));
+    EXPECT_EQ(grid->model()->headerData(r - 1, Qt::Vertical).toString(), QString::number(r));
+    EXPECT_EQ(grid->model()->index(r - 1, 0).data().toString(), QString::number(r));
+    EXPECT_EQ(grid->model()->index(r - 1, 1).data().toString(), QStringLiteral("21-1-30"));
+    EXPECT_EQ(grid->model()->index(r - 1, 9).data().toString(), QStringLiteral("Pass"));
   }
   EXPECT_EQ(window->cells().cell(0, 4), "4");
   expectGridLayout();
 
   QTest::mouseClick(child<QPushButton>("BitBtn3"), Qt::LeftButton);
   EXPECT_EQ(window->statusText(), QStringLiteral("  "));
-  EXPECT_EQ(grid->model()->rowCount(), 14);
-  EXPECT_EQ(grid->model()->index(2, 0).data().toString(), QStringLiteral("2"));
-  EXPECT_EQ(grid->model()->index(3, 1).data().toString(), QStringLiteral(" "));
+  EXPECT_EQ(grid->model()->rowCount(), 13);
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+  EXPECT_EQ(grid->model()->index(2, 0).data().toString(), QStringLiteral(" "));
   expectGridLayout();
+}
+
+// The pixels of part of a grab of the grid; the grab is at the screen's pixel ratio.
+QImage gridRegion(const QImage& shot, QRect r) {
+  const qreal ratio = shot.devicePixelRatio();
+  return shot.copy(QRect((r.topLeft() * ratio), r.size() * ratio));
+}
+
+TEST_F(WindowTest, HeaderRowAndNumberColumnStayInViewWhenTheRecordsScroll) {
+  std::array<int, 10> counts{};
+  counts[3] = 60;
+  linkUp(counts);
+  child<QComboBox>("ComboBox1")->setCurrentIndex(3);
+  window->BitBtn1Click();
+  for (int n = 1; n <= 60; ++n) answerRecord(n);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+
+  auto* grid = child<QTableView>("StringGrid1");
+  QHeaderView* header = grid->horizontalHeader();
+  QHeaderView* numbers = grid->verticalHeader();
+  // The header row, corner included, in the grid's own coordinates.
+  const QRect headerRow(grid->frameWidth(), grid->frameWidth(), numbers->width() + header->width(), header->height());
+  const QRect corner(grid->frameWidth(), grid->frameWidth(), numbers->width(), header->height());
+  const QImage top = grid->grab().toImage();
+
+  grid->scrollToBottom();
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  ASSERT_GT(grid->verticalScrollBar()->value(), 0) << "60 rows must not fit";
+  const QImage end = grid->grab().toImage();
+
+  // The header row is painted at its place exactly as before the scroll.
+  EXPECT_EQ(gridRegion(end, headerRow), gridRegion(top, headerRow));
+  EXPECT_EQ(gridRegion(end, corner), gridRegion(top, corner));
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_TRUE(numbers->isVisible());
+  // The number column scrolled with the records: the top visible row carries its number,
+  // and the last record is in view with its number beside it.
+  const int firstBody = grid->rowAt(0);
+  ASSERT_GT(firstBody, 0);
+  EXPECT_EQ(numbers->logicalIndexAt(0), firstBody);
+  EXPECT_EQ(grid->model()->headerData(firstBody, Qt::Vertical).toString(), QString::number(firstBody + 1));
+  EXPECT_EQ(grid->model()->headerData(59, Qt::Vertical).toString(), QStringLiteral("60"));
+  EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(59, 0))));
+  const QRect numberCell(grid->frameWidth(), grid->frameWidth() + header->height(), numbers->width(), 24);
+  EXPECT_NE(gridRegion(end, numberCell), gridRegion(top, numberCell)) << "the number column did not scroll";
+
+  // One table behind both: the store the export reads holds the header and 60 records.
+  EXPECT_EQ(window->cells().rowCount(), 61);
+  EXPECT_EQ(window->cells().cell(1, 0), "编号");
+  EXPECT_EQ(window->cells().cell(0, 60), "60");
+  EXPECT_EQ(window->cells().cell(1, 60), "60");
+  window->SaveDateToExcel();
+  ASSERT_EQ(opened.size(), 1u);
+  window->BitBtn3Click();
+  EXPECT_EQ(window->cells().rowCount(), 14);
+  EXPECT_EQ(grid->model()->rowCount(), 13);
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
 }
 
 TEST_F(WindowTest, ClearStopsADownloadInHistoryModeAndDoesNothingLive) {

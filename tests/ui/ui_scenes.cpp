@@ -1,6 +1,9 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
-// a PASS reading), "table" (a download of 20 records), "help" or "fail" (the real boxes).
+// a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
+// of 20 records), "table-end" (60 records scrolled to the end), "help" or "fail" (the
+// real boxes).
 #include <QComboBox>
+#include <QTableView>
 #include <QTimer>
 #include <cstring>
 
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
 
   form.controller().ComFindTimer();
   comm.push(encodeLinkReply(1));
-  comm.push(encodeCountsReply(1, std::array<int, 10>{300, 20, 3, 0, 0, 12, 0, 0, 65535, 1}));
+  comm.push(encodeCountsReply(1, std::array<int, 10>{300, 20, 3, 60, 0, 12, 0, 0, 65535, 1}));
   LiveFields live;
   live.resistance = 123;
   live.voltage = 4012;
@@ -40,13 +43,15 @@ int main(int argc, char** argv) {
   appendCrc(reply);
   comm.push(reply);
 
-  if (std::strcmp(scene, "table") == 0) {
-    // Memory B (20 records) chosen and read; each request answered at once.
-    form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+  const bool tableEnd = std::strcmp(scene, "table-end") == 0;
+  if (std::strcmp(scene, "table") == 0 || tableEnd) {
+    // Memory B (20 records) or D (60) chosen; each request
+    // answered at once.
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(tableEnd ? 3 : 1);
     form.ComboBox1Click();
     form.ComboBox1Change();
     form.BitBtn1Click();
-    for (int n = 1; n <= 20; ++n) {
+    for (int n = 1; n <= (tableEnd ? 60 : 20); ++n) {
       RecordFields r;
       r.number = static_cast<std::uint16_t>(n);
       r.year = 21, r.month = 1, r.day = 30, r.hour = 9, r.minute = 5, r.second = static_cast<std::uint8_t>(n);
@@ -55,6 +60,11 @@ int main(int argc, char** argv) {
       comm.push(encodeRecordReply(1, r));
     }
   }
+  if (tableEnd) {
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("StringGrid1"));
+    QTimer::singleShot(200, grid, [grid] { grid->scrollToBottom(); });
+  }
+  if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });
   form.show();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Remakes the screenshots in docs/: the host linked to the simulator (live mode) and the
+# table after a 60-record download scrolled to its end. Needs xvfb and imagemagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default --target varnodek varnodek-sim ui_scenes >/dev/null
+
+# The window's frame on a display without a window manager: its designed place and size.
+crop="941x686+570+94"
+
+# shot OUT SECONDS PROGRAM [ARGS...]: PROGRAM on a private display, the screen after SECONDS.
+shot() {
+  local out=$1 wait_s=$2
+  shift 2
+  local num=$((100 + RANDOM % 400))
+  Xvfb ":$num" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+  local xpid=$!
+  sleep 0.7
+  DISPLAY=":$num" "$@" >/dev/null 2>&1 &
+  local ppid=$!
+  sleep "$wait_s"
+  DISPLAY=":$num" import -window root -crop "$crop" +repage "$out"
+  kill "$ppid" 2>/dev/null || true
+  wait "$ppid" 2>/dev/null || true
+  kill "$xpid" 2>/dev/null || true
+  wait "$xpid" 2>/dev/null || true
+  echo "saved $out"
+}
+
+shot docs/screen-live.png 8 ./run.sh
+shot docs/screen-history.png 3 ./build/default/tests/ui/ui_scenes table-end
