@@ -101,7 +101,7 @@ class MinimalView : public HostView {
   void showLivePanel(bool) override {}
   int selectedMemoryIndex() const override { return 0; }
   QString selectedMemoryText() const override { return QStringLiteral("A"); }
-  void ingrid(int, const std::array<QString, 10>&) override { ++rows; }
+  void ingrid(int, const RecordRowTexts&) override { ++rows; }
   void resetTable() override { rows = 0; }
 
  private:

@@ -13,7 +13,7 @@
 #include "bench/bench_support.h"
 #include "export/workbook_export.h"
 #include "sim/instrument.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 
 namespace varnodek::bench {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "protocol/reply.h"
 #include "sim/instrument.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 
@@ -114,7 +114,7 @@ struct Fixture {
   QComboBox* combo = nullptr;
   QTableView* grid = nullptr;
   PaintCounter paintCounter;
-  std::vector<std::array<QString, 10>> texts;
+  std::vector<RecordRowTexts> texts;
   std::vector<std::vector<std::uint8_t>> replies;
 };
 

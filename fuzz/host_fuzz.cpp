@@ -34,7 +34,7 @@ bool sameExceptRxBuf(const HostState& a, const HostState& b) {
          a.Connected == b.Connected && a.CountsReady == b.CountsReady && a.RealTimeMode == b.RealTimeMode &&
          a.LastFunCode == b.LastFunCode && a.ReadTotal == b.ReadTotal && a.ReadIndex == b.ReadIndex &&
          a.Reading == b.Reading && a.GridRow == b.GridRow && a.SyncTime == b.SyncTime && a.SyncOK == b.SyncOK &&
-         a.MemCount == b.MemCount && a.MemIndex == b.MemIndex && a.ExcelApp == b.ExcelApp;
+         a.MemCount == b.MemCount && a.MemIndex == b.MemIndex;
 }
 
 // The take-in's acceptance rule, restated on its own to judge each chunk.

@@ -5,17 +5,11 @@
 namespace varnodek::sim {
 
 FaultLayer::FaultLayer(FaultOptions options, std::uint64_t seed)
-    : options_(options), state_(seed ^ 0x6661756C74730000ULL) {}
+    : options_(options), random_(seed ^ 0x6661756C74730000ULL) {}
 
-std::uint64_t FaultLayer::next() {
-  // splitmix64: small, fast and the same on every platform, unlike the standard distributions.
-  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
+std::uint64_t FaultLayer::next() { return random_.next(); }
 
-double FaultLayer::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double FaultLayer::uniform() { return random_.uniform(); }
 
 Schedule FaultLayer::plan(const std::vector<std::uint8_t>& reply) {
   const double dropDraw = uniform();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/splitmix64.h"
+
 namespace varnodek::sim {
 
 inline constexpr int kDefaultReplyDelayMs = 5;
@@ -61,7 +63,7 @@ class FaultLayer {
   std::uint64_t next();
 
   FaultOptions options_;
-  std::uint64_t state_;
+  SplitMix64 random_;
   int sent_ = 0;
   bool vanished_ = false;
 };

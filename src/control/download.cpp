@@ -31,12 +31,12 @@ void HostController::selectMemory() {
 void HostController::enableRead() { view_.setButtonEnabled(HostButton::BitBtn1, true); }
 
 void HostController::readMemory() {
+  // modeFalse also stops polling and leaves live mode; the command's own steps that
+  // repeat it are folded into it.
   modeFalse();
   view_.setButtonEnabled(HostButton::BitBtn2, true);
   view_.setButtonEnabled(HostButton::BitBtn3, true);
   state_.RxBuf.fill(0);
-  setTimerEnabled(comunication_, false);
-  state_.RealTimeMode = false;
   state_.Reading = 1;
   state_.ReadIndex = 1;
 
@@ -67,8 +67,8 @@ void HostController::recordReply(std::size_t length) {
   ingrid(state_.ReadIndex, 1);
   ++state_.ReadIndex;
   if (state_.ReadIndex > state_.ReadTotal) {
+    // Readdata was stopped above; nothing restarts it at the end.
     state_.Reading = 0;
-    setTimerEnabled(readdata_, false);
     view_.setStatusText(QStringLiteral("下载完成。"));
     return;
   }
@@ -85,9 +85,11 @@ void HostController::ReaddataTimer() {
 }
 
 void HostController::ingrid(int Readsavesum, int /*daty: texts always go to columns 1..10*/) {
+  // GridRow names the row being written, then the one after it, whose label the view
+  // stores: both steps are the table's own.
   state_.GridRow = Readsavesum;
   const RecordTexts texts = recordCellTexts(state_.RxBuf);
-  std::array<QString, kRecordColumns> cells;
+  RecordRowTexts cells;
   for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = QString::fromStdString(texts[c]);
   view_.ingrid(state_.GridRow, cells);
   state_.GridRow = Readsavesum + 1;

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "protocol/reply.h"
 
@@ -27,7 +26,6 @@ struct HostState {
   bool SyncOK = false;           // the last clock-set exchange succeeded
   std::array<int, 10> MemCount{};          // record counts of memories A..J
   std::uint8_t MemIndex = 0;     // memory chosen in the selector, 0..9
-  std::string ExcelApp;          // the workbook last handed to the desktop's viewer
 
   // The values the window's creation handler sets.
   void initForWindow() {

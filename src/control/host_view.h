@@ -5,7 +5,12 @@
 #include <QString>
 #include <array>
 
+#include "protocol/value_text.h"
+
 namespace varnodek {
+
+// The texts of a record row's columns 1..10, as the table shows them.
+using RecordRowTexts = std::array<QString, kRecordColumns>;
 
 enum class HostButton { Button1, Button2, Button5, BitBtn1, BitBtn2, BitBtn3 };
 enum class VerdictLabel { PASS, WARNING, FAIL };
@@ -46,7 +51,7 @@ class HostView {
 
   // The history table: add record row `row` (1-based) with the texts of columns 1..10,
   // and put the table back to its initial blank layout.
-  virtual void ingrid(int row, const std::array<QString, 10>& texts) = 0;
+  virtual void ingrid(int row, const RecordRowTexts& texts) = 0;
   virtual void resetTable() = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <optional>
 
+#include "util/calendar.h"
+
 namespace varnodek {
 
 namespace {
@@ -86,23 +88,6 @@ std::optional<std::array<Field, 3>> threeFields(std::string_view text, char sep)
 
 // The format letter for a field: doubled when the text keeps a leading zero.
 std::string code(const Field& f, char letter) { return std::string(f.leadingZero ? 2 : 1, letter); }
-
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeapYear(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 std::optional<TypedCell> asDate(std::string_view text) {
   const auto fields = threeFields(text, '-');

@@ -53,10 +53,15 @@ LiveText dispprocessDATA(const RxBuffer& RxBuf, int num) {
       if (resistance == kRawNoReading) return {kTextNoReading, std::nullopt};
       if (const auto decimals = rangeDecimals(RxBuf[kRangeCode]))
         return {fromField(RxBuf, kResistance, *decimals), std::string(kUnitMilliOhm)};
+      // The instrument's ohm ranges: live it shows three decimals in Ω. Stored records of
+      // the same range show a plain integer (below); both are what the instrument does, so
+      // the two decoders differ on purpose.
       return {fromField(RxBuf, kResistance, 3), std::string(kUnitOhm)};
     }
     case kNumVoltage: {
       if (u16At(RxBuf, layout::live::kVoltage) == kRawVoltageOverload) return {kTextOverload, std::nullopt};
+      // The instrument flags "no reading" once, in the resistance field, for the whole
+      // measurement: without probe contact the voltage bytes hold no value either.
       if (resistance == kRawNoReading) return {kTextNoReading, std::nullopt};
       return {fromField(RxBuf, layout::live::kVoltage, RxBuf[kVoltageDecimals]), std::nullopt};
     }
@@ -73,6 +78,8 @@ LiveText dispprocessDATA(const RxBuffer& RxBuf, int num) {
 std::string dispprocessDATA2(const RxBuffer& RxBuf, int num) {
   using namespace layout::record;
   switch (num) {
+    // An ohm-range record is stored as a plain integer (no decimals, no unit), unlike the
+    // live reading of the same range; this is the instrument's own behaviour.
     case kNumResistance: return fromField(RxBuf, kResistance, rangeDecimals(RxBuf[kRangeCode]).value_or(0));
     case kNumVoltage: return fromField(RxBuf, layout::record::kVoltage, RxBuf[kVoltageFlag] == 0 ? 3 : 2);
     case kNumTemperature:

@@ -70,9 +70,9 @@ void HistoryTableModel::clearingrid() {
   if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
-void HistoryTableModel::ingrid(int row, const std::array<QString, kRecordTextColumns>& texts) {
+void HistoryTableModel::ingrid(int row, const RecordRowTexts& texts) {
   if (!HistoryCells::isRecordRow(row)) return;
-  HistoryCells::RecordTexts utf8;
+  RecordTexts utf8;
   QStringEncoder toUtf8(QStringEncoder::Utf8);
   // Cell texts are short: encode on the stack so a text that fits the string's own
   // buffer never touches the heap.
@@ -98,7 +98,7 @@ void HistoryTableModel::ingrid(int row, const std::array<QString, kRecordTextCol
   }
   cells_.ingrid(row, std::move(utf8));
   if (after <= shown_) {
-    emit dataChanged(index(row - kFixedRows, 0), index(row - kFixedRows, kRecordTextColumns - 1));
+    emit dataChanged(index(row - kFixedRows, 0), index(row - kFixedRows, columnCount() - 1));
   } else if (!queued_) {
     queued_ = true;
     QMetaObject::invokeMethod(

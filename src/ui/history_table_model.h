@@ -8,7 +8,8 @@
 #include <QString>
 #include <array>
 
-#include "ui/history_cells.h"
+#include "control/host_view.h"
+#include "table/history_cells.h"
 
 namespace varnodek {
 
@@ -29,7 +30,7 @@ class HistoryTableModel : public QAbstractTableModel {
   // The cell steps of the history table; see HistoryCells.
   void initgrid();
   void clearingrid();
-  void ingrid(int row, const std::array<QString, kRecordTextColumns>& texts);
+  void ingrid(int row, const RecordRowTexts& texts);
 
   const HistoryCells& cells() const { return cells_; }
 

@@ -312,7 +312,8 @@ void TForm1::FormCreate() {
   // HostState, the poll timer off, the scan timer on.
   controller_->FormCreate();
   initgrid();
-  // The line's XON/XOFF flow control is off in the serial component's fixed settings.
+  // XON/XOFF flow control needs no step here: it is off in the serial component's fixed
+  // settings. The cells are painted by the delegate; the table starts hidden.
   StringGrid1->hide();
   ComboBox1->clear();
   for (char16_t letter = u'A'; letter <= u'J'; ++letter) ComboBox1->addItem(QString(QChar(letter)));
@@ -344,7 +345,7 @@ void TForm1::SaveDateToExcel() {
     return;
   }
   const QString path = pathText(result.path);
-  controller_->state().ExcelApp = path.toStdString();
+  ExcelApp_ = path;
   if (!openFile_(path)) setStatusText(QStringLiteral("已保存 ") + path);
 }
 
@@ -454,7 +455,7 @@ QString TForm1::selectedMemoryText() const {
   return ComboBox1->currentIndex() < 0 ? QString() : ComboBox1->currentText();
 }
 
-void TForm1::ingrid(int row, const std::array<QString, 10>& texts) { model_->ingrid(row, texts); }
+void TForm1::ingrid(int row, const RecordRowTexts& texts) { model_->ingrid(row, texts); }
 
 void TForm1::resetTable() {
   clearingrid();

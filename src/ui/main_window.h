@@ -62,6 +62,8 @@ class TForm1 : public QMainWindow, public HostView {
   const HistoryCells& cells() const;
   HistoryTableModel& tableModel() { return *model_; }
   const std::filesystem::path& exportFolder() const { return exportFolder_; }
+  // The workbook last handed to the desktop's viewer (empty before the first export).
+  const QString& lastWorkbook() const { return ExcelApp_; }
 
   // Window creation, after the controls exist (the constructor runs it).
   void FormCreate();
@@ -102,7 +104,7 @@ class TForm1 : public QMainWindow, public HostView {
   void showLivePanel(bool live) override;
   int selectedMemoryIndex() const override;
   QString selectedMemoryText() const override;
-  void ingrid(int row, const std::array<QString, 10>& texts) override;
+  void ingrid(int row, const RecordRowTexts& texts) override;
   void resetTable() override;
 
  protected:
@@ -120,6 +122,8 @@ class TForm1 : public QMainWindow, public HostView {
   Dialogs* dialogs_ = nullptr;
   FileOpener openFile_;
   std::filesystem::path exportFolder_;
+  // Stands where the spreadsheet application's reference stood: kept to the next export.
+  QString ExcelApp_;
 
   QWidget* client_ = nullptr;
   QGroupBox* GroupBox4 = nullptr;
@@ -152,6 +156,8 @@ class TForm1 : public QMainWindow, public HostView {
   QLabel* statusPanel_ = nullptr;
 
   QMenu* Date1 = nullptr;
+  // The form's item names, kept although they read swapped: exit1 is 读取 (read) and read1
+  // is 保存 (save); both are bound to the matching commands.
   QAction* exit1 = nullptr;
   QAction* read1 = nullptr;
   QAction* Clear1 = nullptr;

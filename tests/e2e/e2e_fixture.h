@@ -29,7 +29,7 @@
 #include "support/pty.h"
 #include "support/qstring_print.h"
 #include "support/sim_process.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 #include "ui/recording_dialogs.h"

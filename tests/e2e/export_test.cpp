@@ -49,16 +49,16 @@ TEST_F(HostOnSimTest, SavedWorkbookHoldsTheDownloadedTable) {
   click("BitBtn2");
   const QString path = work.filePath(QStringLiteral("Varnodek/Data1.xlsx"));
   ASSERT_EQ(opened, std::vector<QString>{path});
-  EXPECT_EQ(state().ExcelApp, path.toStdString());
+  EXPECT_EQ(window->lastWorkbook(), path);
 
   const Readback rb = readBack(path);
   ASSERT_EQ(rb.status, 0) << rb.raw;
   // Sheet row r + 1, column c holds table cell (c, r) for c 1..10; the row numbers stay out.
   const HistoryCells& table = window->cells();
-  EXPECT_EQ(rb.cells.size(), static_cast<std::size_t>(table.rowCount()) * kRecordTextColumns) << rb.raw;
+  EXPECT_EQ(rb.cells.size(), static_cast<std::size_t>(table.rowCount()) * kRecordColumns) << rb.raw;
   std::map<TypedCell::Kind, int> kinds;
   for (int r = 0; r < table.rowCount(); ++r) {
-    for (int c = 1; c <= kRecordTextColumns; ++c) {
+    for (int c = 1; c < kGridColumns; ++c) {
       const std::string ref = std::string(1, static_cast<char>('A' + c - 1)) + std::to_string(r + 1);
       SCOPED_TRACE(ref);
       const std::string text(table.cell(c, r));

@@ -27,7 +27,7 @@
 #include "support/pty.h"
 #include "support/sim_process.h"
 #include "ui/dialogs.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 #include "ui/history_table_model.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
@@ -106,7 +106,7 @@ class SoakWindow : public TForm1 {
  public:
   using TForm1::TForm1;
 
-  void ingrid(int row, const std::array<QString, 10>& texts) override {
+  void ingrid(int row, const RecordRowTexts& texts) override {
     // A download fills rows 1, 2, 3 ... and a new one starts again at row 1.
     if (row != 1 && row != lastRow_ + 1) ++outOfOrder;
     lastRow_ = row;
@@ -404,7 +404,7 @@ class Soak : public ::testing::Test {
     std::string first;
     for (int r = 1; r <= total; ++r) {
       const auto want = sim::recordTextsFor(kSimSeed, memory, r);
-      for (int c = 0; c <= kRecordTextColumns; ++c) {
+      for (int c = 0; c < kGridColumns; ++c) {
         const QString expected =
             c == 0 ? QString::number(r) : QString::fromStdString(want[static_cast<std::size_t>(c - 1)]);
         const QString got = text(c, r);

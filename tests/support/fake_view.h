@@ -14,7 +14,7 @@ namespace varnodek::testing {
 
 class FakeView : public HostView {
  public:
-  using RowTexts = std::array<QString, 10>;
+  using RowTexts = RecordRowTexts;
 
   // Status bar: current text and every text set, in order.
   QString status;

@@ -11,20 +11,20 @@
 #include <string>
 
 #include "ui/history_cell_delegate.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 #include "ui/history_table_model.h"
 #include "ui/window_style.h"
 
 namespace varnodek {
 namespace {
 
-HistoryCells::RecordTexts recordTexts(int n) {
+RecordTexts recordTexts(int n) {
   return {
       std::to_string(n), "21-1-30", "9:5:" + std::to_string(n), " 0.123", " 4.000", " 25.0", "10", "20", "30", "Pass"};
 }
 
-std::array<QString, kRecordTextColumns> qtTexts(int n) {
-  std::array<QString, kRecordTextColumns> out;
+RecordRowTexts qtTexts(int n) {
+  RecordRowTexts out;
   const auto texts = recordTexts(n);
   for (std::size_t c = 0; c < out.size(); ++c) out[c] = QString::fromStdString(texts[c]);
   return out;

@@ -23,7 +23,7 @@
 #include <fstream>
 
 #include "ui/history_cell_delegate.h"
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 #include "ui/history_table_model.h"
 #include "ui/window_style.h"
 #include "window_fixture.h"
@@ -546,7 +546,7 @@ TEST_F(WindowTest, ExportWritesANewWorkbookEachTimeAndShowsIt) {
   const std::filesystem::path first = window->exportFolder() / "Data1.xlsx";
   EXPECT_EQ(opened[0], QString::fromStdString(first.string()));
   EXPECT_TRUE(std::filesystem::is_regular_file(first));
-  EXPECT_EQ(window->controller().state().ExcelApp, first.string());
+  EXPECT_EQ(window->lastWorkbook(), QString::fromStdString(first.string()));
   EXPECT_TRUE(dialogs.boxes.empty());
 
   window->Button5Click();
@@ -554,7 +554,7 @@ TEST_F(WindowTest, ExportWritesANewWorkbookEachTimeAndShowsIt) {
   ASSERT_EQ(opened.size(), 2u);
   const std::filesystem::path second = window->exportFolder() / "Data2.xlsx";
   EXPECT_EQ(opened[1], QString::fromStdString(second.string()));
-  EXPECT_EQ(window->controller().state().ExcelApp, second.string());
+  EXPECT_EQ(window->lastWorkbook(), QString::fromStdString(second.string()));
 }
 
 TEST_F(WindowTest, ExportWithNoViewerNamesTheSavedFile) {
@@ -569,10 +569,9 @@ TEST_F(WindowTest, ExportWithNoViewerNamesTheSavedFile) {
 TEST_F(WindowTest, ExportThatCannotWriteSaysSoAndChangesNothing) {
   // The folder's place is taken by a plain file, so nothing can be created there.
   { std::ofstream(window->exportFolder()) << "not a folder"; }
-  window->controller().state().ExcelApp = "earlier.xlsx";
   window->SaveDateToExcel();
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(window->controller().state().ExcelApp, "earlier.xlsx");
+  EXPECT_EQ(window->lastWorkbook(), QString());
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   const auto& box = dialogs.boxes[0];
   EXPECT_EQ(box.kind, RecordingDialogs::Box::Kind::Message);

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "export/workbook_export.h"
+#include "protocol/value_text.h"
 
 namespace varnodek {
 
-inline constexpr int kGridColumns = 11;
+// The row-number column, then one column for each of a record's texts.
+inline constexpr int kGridColumns = static_cast<int>(kRecordColumns) + 1;
 inline constexpr int kGridRows = 14;
-inline constexpr int kRecordTextColumns = 10;
 // Record numbers are 16-bit, so no download has more rows than this.
 inline constexpr int kMaxRecordRow = 65535;
 
@@ -24,7 +25,6 @@ inline constexpr std::array<std::string_view, kGridColumns> kHeaderTexts = {
 class HistoryCells final : public CellSource {
  public:
   using Row = std::array<std::string, kGridColumns>;
-  using RecordTexts = std::array<std::string, kRecordTextColumns>;
 
   // Starts as initgrid leaves the table.
   HistoryCells();

@@ -1,6 +1,6 @@
 // The table algorithms on plain strings: set-up, record rows with the label stored for
 // the next row, blanking.
-#include "ui/history_cells.h"
+#include "table/history_cells.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ void HistoryCells::clearingrid() {
 bool HistoryCells::ingrid(int row, RecordTexts texts) {
   if (!isRecordRow(row)) return false;
   setRowCount(row + 1);
-  for (int c = 1; c <= kRecordTextColumns; ++c) setCell(c, row, std::move(texts[static_cast<std::size_t>(c - 1)]));
+  for (int c = 1; c < kGridColumns; ++c) setCell(c, row, std::move(texts[static_cast<std::size_t>(c - 1)]));
   setCell(0, row + 1, std::to_string(row + 1));
   return true;
 }

@@ -1,0 +1,225 @@
+// The export's file steps: an exclusive scratch file, fsync, and a publication that never
+// replaces a file (a hard link, else an exclusive rename, else an exclusive copy).
+#include "export/file_publish.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace varnodek {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFolderName = "Varnodek";
+// Names taken between the free-name check and the creation before we give up.
+constexpr int kMaxTakenNames = 1000;
+constexpr int kMaxTempAttempts = 100;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+ExportResult failure(fs::path path, std::string reason) { return {false, std::move(path), std::move(reason)}; }
+
+int realLink(const fs::path& from, const fs::path& to) { return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
+
+int realRenameNoReplace(const fs::path& from, const fs::path& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// errno values that mean "this file system cannot do that", not "that failed".
+bool unsupported(int err) {
+  return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
+// The smallest n whose name does not exist; a dangling link counts as taken.
+int firstFreeNumber(const NumberedName& nameFor, std::error_code& ec) {
+  for (int n = 1;; ++n) {
+    const fs::file_status st = fs::symlink_status(nameFor(n), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return n;
+    if (!fs::exists(st)) {
+      ec.clear();
+      return n;
+    }
+  }
+}
+
+// A hidden scratch file in the export folder, removed again unless it was renamed away.
+class TempFile {
+ public:
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  // A hidden name next to the target: "." + base + "-" + random + extension + ".tmp".
+  int create(const fs::path& folder, const std::string& base, const std::string& extension) {
+    std::random_device seed;
+    std::mt19937_64 gen(seed());
+    for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+      const fs::path candidate = folder / ("." + base + "-" + std::to_string(gen() % 1000000000000ULL) + extension + ".tmp");
+      // 0666 and the umask: the published file gets the usual permissions.
+      const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_ = fd;
+        path_ = candidate;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
+  void forget() { path_.clear(); }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+int fsyncFd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems (and pipes) cannot sync; nothing is wrong with the data then.
+    return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+  }
+  return 0;
+}
+
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Last resort for file systems with neither hard links nor an exclusive rename: an exclusive
+// create and a copy. The target is ours alone, so a failed copy removes it again.
+int copyExclusive(int fromFd, const fs::path& to) {
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  std::vector<char> buf(kCopyChunk);
+  off_t offset = 0;
+  int err = 0;
+  while (err == 0) {
+    const ssize_t got = ::pread(fromFd, buf.data(), buf.size(), offset);
+    if (got < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got && err == 0;) {
+      const ssize_t put = ::write(fd, buf.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno != EINTR) err = errno;
+        continue;
+      }
+      done += put;
+    }
+    offset += got;
+  }
+  if (err == 0) err = fsyncFd(fd);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(to.c_str());
+  return err;
+}
+
+enum class Publish { kLink, kRename, kCopy };
+
+// Gives the finished temporary file the first free name from n on. Returns 0 and the name,
+// or the error and the name it failed on.
+int publish(TempFile& temp, const NumberedName& nameFor, int n, const ExportFileHooks& hooks, fs::path& target) {
+  Publish how = Publish::kLink;
+  for (int taken = 0; taken <= kMaxTakenNames;) {
+    target = nameFor(n);
+    int err = 0;
+    switch (how) {
+      case Publish::kLink: err = hooks.link ? hooks.link(temp.path(), target) : realLink(temp.path(), target); break;
+      case Publish::kRename:
+        err = hooks.renameNoReplace ? hooks.renameNoReplace(temp.path(), target)
+                                    : realRenameNoReplace(temp.path(), target);
+        if (err == 0) temp.forget();
+        break;
+      case Publish::kCopy: err = copyExclusive(temp.fd(), target); break;
+    }
+    if (err == 0) return 0;
+    if (err == EEXIST) {
+      ++n;
+      ++taken;
+      continue;
+    }
+    if (how != Publish::kCopy && unsupported(err)) {
+      how = how == Publish::kLink ? Publish::kRename : Publish::kCopy;
+      continue;
+    }
+    return err;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+std::string reasonText(int err) { return std::generic_category().message(err); }
+
+fs::path defaultExportFolder() {
+#ifdef _WIN32
+  return fs::path("c:\\Varnodek");
+#else
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return fs::path(home) / kFolderName;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/')
+    return fs::path(found->pw_dir) / kFolderName;
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  return (ec ? fs::path("/tmp") : tmp) / kFolderName;
+#endif
+}
+
+ExportResult writeNumberedFile(const fs::path& folder, const NumberedName& nameFor, const ContentWriter& write,
+                               const ContentCheck& check, const ExportFileHooks& hooks) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) return failure(folder, ec.message());
+
+  const int n = firstFreeNumber(nameFor, ec);
+  fs::path target = nameFor(n);
+  if (ec) return failure(target, ec.message());
+
+  // The scratch file is named like its target without the number: .Data-<random>.xlsx.tmp.
+  std::string base = target.stem().string();
+  while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.pop_back();
+  TempFile temp;
+  if (const int err = temp.create(folder, base, target.extension().string())) return failure(target, reasonText(err));
+
+  const ScratchFile scratch{temp.path(), temp.fd()};
+  bool ran = false;
+  const ExportFileHooks::Write run = [&]() -> int {
+    if (ran) return EALREADY;
+    ran = true;
+    return write(scratch);
+  };
+  int err = hooks.writeWorkbook ? hooks.writeWorkbook(temp.path(), run) : run();
+  if (err == 0) err = fsyncFd(temp.fd());
+  if (err == 0 && check) err = check(scratch);
+  if (err != 0) return failure(target, reasonText(err));
+
+  if (const int pubErr = publish(temp, nameFor, n, hooks, target)) return failure(target, reasonText(pubErr));
+  syncFolder(folder);
+  return {true, target, {}};
+}
+
+}  // namespace varnodek

@@ -1,0 +1,60 @@
+// New files in the export folder: written into a scratch file, checked, then given the
+// first free numbered name without replacing anything. Every file-system step of the export
+// is here (POSIX; a port to another system changes this file and nothing else).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace varnodek {
+
+struct ExportResult {
+  bool ok = false;
+  std::filesystem::path path;  // the file written (or the one that could not be)
+  std::string error;           // the system's reason when !ok
+};
+
+// c:\Varnodek on Windows, $HOME/Varnodek elsewhere (without a usable HOME, the account's
+// home directory from the user database).
+std::filesystem::path defaultExportFolder();
+
+// Stand-ins for the file-system steps of a save, so that tests can make them fail or race.
+// Each returns 0 or an errno value; an empty member means the real step.
+struct ExportFileHooks {
+  using Write = std::function<int()>;
+  // Writes the file into the temporary file temp; write is the real writer.
+  std::function<int(const std::filesystem::path& temp, const Write& write)> writeWorkbook;
+  // Gives temp the additional name target; EEXIST when that name is taken.
+  std::function<int(const std::filesystem::path& temp, const std::filesystem::path& target)> link;
+  // Renames temp to target unless target exists; used where hard links are not supported.
+  std::function<int(const std::filesystem::path& temp, const std::filesystem::path& target)> renameNoReplace;
+};
+
+// The scratch file the content goes into: its path, and a descriptor open for reading and
+// writing. A writer may write through either.
+struct ScratchFile {
+  std::filesystem::path path;
+  int fd = -1;
+};
+
+// Names a file by its number: for example folder/"Data3.xlsx" for 3.
+using NumberedName = std::function<std::filesystem::path(int n)>;
+// Fills the scratch file; 0 or an errno value.
+using ContentWriter = std::function<int(const ScratchFile& scratch)>;
+// Reads the written file back; 0 when it is whole, else an errno value (EIO when damaged).
+using ContentCheck = std::function<int(const ScratchFile& scratch)>;
+
+// The system's text for an errno value.
+std::string reasonText(int err);
+
+// Creates the folder with parents, writes the content into a scratch file there, syncs it,
+// checks it (when check is set), then gives it nameFor(n) for the smallest n from 1 whose
+// name is free. Never overwrites and never leaves a partial file; on failure the result
+// names the folder or file that could not be made and the system's reason.
+// hooks.writeWorkbook wraps write.
+ExportResult writeNumberedFile(const std::filesystem::path& folder, const NumberedName& nameFor,
+                               const ContentWriter& write, const ContentCheck& check = {},
+                               const ExportFileHooks& hooks = {});
+
+}  // namespace varnodek
