@@ -1,0 +1,190 @@
+// The measurement log as its callers see it: append what the instrument sent the moment
+// it is accepted, and the queries the windows and the command line need. SQLite is the one
+// implementation today; a server database for many benches would be a second one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/measured_values.h"
+
+namespace varnodek::log {
+
+// Milliseconds since 1970-01-01 UTC; shown in local time by the windows.
+using TimeMs = std::int64_t;
+using RowId = std::int64_t;
+
+// An expected failure: which step failed and the database's own words.
+struct LogError {
+  std::string operation;  // "append reading", "open", ...
+  std::string message;
+};
+
+// A value or the error that stopped it. ok() when there is no error.
+template <typename T>
+struct LogResult {
+  T value{};
+  std::optional<LogError> error;
+  bool ok() const { return !error.has_value(); }
+};
+
+struct LogStatus {
+  std::optional<LogError> error;
+  bool ok() const { return !error.has_value(); }
+};
+
+// --- what is appended ---
+
+struct SessionStart {
+  TimeMs startedMs = 0;
+  std::string port;        // "COM3"
+  std::string devicePath;  // "/dev/ttyUSB0", empty when unknown
+};
+
+struct LiveReading {
+  TimeMs hostTimeMs = 0;
+  MeasuredValues values;
+  int verdict = 0;                 // byte 11 as sent: 0 none, 1 pass, 2 warning, 3 fail
+  std::vector<std::uint8_t> raw;   // the accepted reply, CRC included
+};
+
+struct DownloadStart {
+  TimeMs startedMs = 0;
+  int memory = 0;      // 0..9 for A..J
+  int countAsked = 0;  // the memory's record count when the read began
+};
+
+// How a download ended. A download without an end was cut off by a crash or a kill and
+// is marked kInterrupted the next time the log is opened.
+enum class DownloadEnd : std::uint8_t {
+  kComplete = 1,     // every record arrived
+  kCleared = 2,      // 清空 during the download
+  kAbandoned = 3,    // live mode, or a new read, before the last record
+  kLineLost = 4,     // the program ended while the instrument had stopped answering
+  kInterrupted = 5,  // the program ended (or was killed) in the middle
+};
+
+struct StoredRecord {
+  int number = 0;  // bytes 3..4
+  // The instrument's date and time as it sent them (two-digit year).
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  MeasuredValues values;
+  int rFw = 0, rWp = 0, vWp = 0;  // the three thresholds as sent
+  int verdict = 0;                // byte 25 as sent
+  std::vector<std::uint8_t> raw;  // the accepted reply, CRC included
+};
+
+// --- what is read back ---
+
+struct SessionRow {
+  RowId id = 0;
+  TimeMs startedMs = 0;
+  std::string port;
+  std::string devicePath;
+  std::int64_t readingCount = 0;
+  std::int64_t downloadCount = 0;
+};
+
+struct DownloadRow {
+  RowId id = 0;
+  RowId sessionId = 0;
+  TimeMs startedMs = 0;
+  std::optional<TimeMs> endedMs;
+  std::optional<DownloadEnd> end;  // empty while running
+  int memory = 0;
+  int countAsked = 0;
+  std::int64_t recordCount = 0;  // records stored
+  std::string port;              // the session's
+};
+
+struct ReadingRow {
+  RowId id = 0;
+  LiveReading reading;
+};
+
+// --- sorting sessions (the workbench) ---
+
+struct SortSessionStart {
+  std::string name;
+  std::string profileJson;  // the grade profile the session grades by
+  TimeMs startedMs = 0;
+};
+
+struct SortSessionRow {
+  RowId id = 0;
+  std::string name;
+  std::string profileJson;
+  TimeMs startedMs = 0;
+  std::optional<TimeMs> finishedMs;  // empty while the session is open
+  std::int64_t captureCount = 0;     // current captures: neither removed nor replaced
+};
+
+// One captured cell: the median of the readings that made it stable.
+struct Capture {
+  std::string cellId;
+  TimeMs capturedMs = 0;
+  double resistanceMilliohm = 0;
+  double voltageVolt = 0;
+  std::optional<double> temperatureCelsius;
+  int instrumentVerdict = 0;  // the instrument's verdict of the last reading
+  std::string grade;          // the bin's name, or "Reject"
+  bool manual = false;        // taken by hand (Space), not by the stability rule
+};
+
+struct CaptureRow {
+  RowId id = 0;
+  RowId sortSession = 0;
+  Capture capture;
+  bool removed = false;            // taken back by the operator
+  bool replaced = false;           // a retest of the same cell ID came after it
+  std::optional<RowId> replaces;   // the capture this retest replaced
+};
+
+// Narrows the lists: a time range on the start time, and a text that matches a memory
+// letter ("C"), a port ("COM3"), a device path or a cell ID (substring, any case).
+struct LogFilter {
+  std::optional<TimeMs> fromMs;  // inclusive
+  std::optional<TimeMs> toMs;    // exclusive
+  std::string text;
+};
+
+class MeasurementLog {
+ public:
+  virtual ~MeasurementLog() = default;
+
+  // Each append is its own committed transaction when it returns ok.
+  virtual LogResult<RowId> beginSession(const SessionStart& start) = 0;
+  virtual LogResult<RowId> appendReading(RowId session, const LiveReading& reading) = 0;
+  virtual LogResult<RowId> beginDownload(RowId session, const DownloadStart& start) = 0;
+  // A record number already stored for the download is not stored again (ok, value 0).
+  virtual LogResult<RowId> appendRecord(RowId download, const StoredRecord& record) = 0;
+  virtual LogStatus endDownload(RowId download, TimeMs endedMs, DownloadEnd end) = 0;
+
+  // Newest first.
+  virtual LogResult<std::vector<SessionRow>> sessions(const LogFilter& filter) = 0;
+  virtual LogResult<std::vector<DownloadRow>> downloads(const LogFilter& filter) = 0;
+  virtual LogResult<std::optional<DownloadRow>> download(RowId id) = 0;
+  // In record-number order.
+  virtual LogResult<std::vector<StoredRecord>> records(RowId download) = 0;
+  // A session's readings in time order, a page at a time: those after afterId (0: from
+  // the first), at most limit of them.
+  virtual LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) = 0;
+  virtual LogResult<std::int64_t> readingCount(RowId session) = 0;
+
+  virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
+  // In one transaction: the new capture, and the session's current capture of the same
+  // cell ID (if any) marked replaced and named in the new one's replaces.
+  virtual LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) = 0;
+  // Takes a capture back; the capture it replaced, if any, is current again.
+  virtual LogStatus removeCapture(RowId capture) = 0;
+  virtual LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) = 0;
+  // Newest first; the text filter matches the name or a captured cell ID.
+  virtual LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) = 0;
+  virtual LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() = 0;
+  // Every capture of the session in the order taken, removed and replaced ones included.
+  virtual LogResult<std::vector<CaptureRow>> captures(RowId sortSession) = 0;
+};
+
+}  // namespace varnodek::log
