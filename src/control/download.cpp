@@ -46,11 +46,14 @@ void HostController::readMemory() {
     if (selected) view_.setStatusText(QStringLiteral("该存储器中无数据"));
     // Nothing to fetch: no earlier download may carry on from here.
     state_.Reading = 0;
+    recorder_.downloadEnded(log::DownloadEnd::kAbandoned);
     setTimerEnabled(readdata_, false);
     return;
   }
   view_.setStatusText(QStringLiteral("读存储器") + memoryLetter(k));
   state_.ReadTotal = state_.MemCount[static_cast<std::size_t>(k)];
+  resendsSinceRecord_ = 0;
+  recorder_.downloadStarted(state_.MemIndex, state_.ReadTotal);
   sendRecordRequest();
   // A full interval from this request, so a lost first reply is resent like any other.
   readdata_.start(kResendInterval);
@@ -65,10 +68,13 @@ void HostController::recordReply(std::size_t length) {
 
   setTimerEnabled(readdata_, false);
   ingrid(state_.ReadIndex, 1);
+  recorder_.recordReply(state_.RxBuf, length);
+  resendsSinceRecord_ = 0;
   ++state_.ReadIndex;
   if (state_.ReadIndex > state_.ReadTotal) {
     // Readdata was stopped above; nothing restarts it at the end.
     state_.Reading = 0;
+    recorder_.downloadEnded(log::DownloadEnd::kComplete);
     view_.setStatusText(QStringLiteral("下载完成。"));
     return;
   }
@@ -80,6 +86,7 @@ void HostController::recordReply(std::size_t length) {
 void HostController::ReaddataTimer() {
   // Keeps ticking after an abandoned download; it only acts while one is running.
   if (state_.RealTimeMode || state_.Reading != 1 || state_.ReadIndex > state_.ReadTotal) return;
+  ++resendsSinceRecord_;
   sendRecordRequest();
   showProgress();
 }

@@ -108,7 +108,10 @@ void HostController::modeTrue() {
   state_.RealTimeMode = true;
   setTimerEnabled(comunication_, true);
   view_.showLivePanel(true);
-  if (state_.Reading == 1) state_.Reading = 0;
+  if (state_.Reading == 1) {
+    state_.Reading = 0;
+    recorder_.downloadEnded(log::DownloadEnd::kAbandoned);
+  }
   // Readings left from before history mode are as old as the watch says they are.
   if (liveOverdue_) markLiveStale();
 }
@@ -135,12 +138,17 @@ void HostController::clearTable() {
     // Abandons the download: late record replies are ignored from now on.
     state_.ReadIndex = 0;
     state_.Reading = 0;
+    recorder_.downloadEnded(log::DownloadEnd::kCleared);
   }
   view_.setStatusText(QStringLiteral("  "));
   view_.resetTable();
   state_.RxBuf.fill(0);
 }
 
-void HostController::closePort() { comm_.StopComm(); }
+void HostController::closePort() {
+  if (state_.Reading == 1)
+    recorder_.downloadEnded(resendsSinceRecord_ > 0 ? log::DownloadEnd::kLineLost : log::DownloadEnd::kInterrupted);
+  comm_.StopComm();
+}
 
 }  // namespace varnodek

@@ -11,6 +11,7 @@
 
 #include "control/host_state.h"
 #include "control/host_view.h"
+#include "control/measurement_recorder.h"
 #include "serial/comm.h"
 
 namespace varnodek {
@@ -78,6 +79,9 @@ class HostController : public QObject {
   void modeTrue();
   void modeFalse();
 
+  // What is handed to the measurement log; the window gives it the log.
+  MeasurementRecorder& recorder() { return recorder_; }
+
   HostState& state() { return state_; }
   const HostState& state() const { return state_; }
 
@@ -121,6 +125,10 @@ class HostController : public QObject {
   bool liveShown_ = false;    // a live reading has been shown this run
   bool liveOverdue_ = false;  // the watch ran out since the last reading
   bool liveStale_ = false;
+  MeasurementRecorder recorder_;
+  // Resends since the last record arrived: at exit, a download that was only being
+  // resent had lost its line.
+  int resendsSinceRecord_ = 0;
   ClockSource clock_;
   Pause pause_;
   Settle settle_;

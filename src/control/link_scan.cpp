@@ -40,6 +40,7 @@ void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
   view_.setLinkText(QStringLiteral("连接成功"));
   state_.Connected = true;
+  recorder_.linked(comm_.CommName(), comm_.devicePath());
   pause_(kLinkPause);
   sendRequest(countsRequest(state_.DeviceAddr));
   // Polling starts whatever the display mode.

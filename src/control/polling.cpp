@@ -26,6 +26,7 @@ void HostController::countsReply(std::size_t length) {
 void HostController::InputData(std::size_t length) {
   if (!replyFits(length, FunLive)) return;
   markLiveFresh();
+  recorder_.liveReply(state_.RxBuf, length);
   const LiveText resistance = dispprocessDATA(state_.RxBuf, kNumResistance);
   view_.setResistanceText(QString::fromStdString(resistance.text));
   // The unit stays as it was for the overload and no-reading texts.

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -21,6 +22,8 @@
 #include "serial/serial_comm.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/history_header_view.h"
+#include "ui/log_keeper.h"
+#include "ui/log_window.h"
 #include "ui/history_table_model.h"
 #include "ui/window_style.h"
 
@@ -29,6 +32,9 @@ namespace varnodek {
 namespace {
 
 constexpr QRect kGridGeometry{10, 190, 930, 450};
+const QString kSettingsOrganisation = QStringLiteral("varnodek");
+const QString kSettingsApplication = QStringLiteral("varnodek");
+const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
 constexpr int kGridRowHeight = 24;
 constexpr int kGridNumberWidth = 35;
 constexpr int kGridRecordNumberWidth = 50;
@@ -119,10 +125,15 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   setColour(this, QPalette::Window, kColourFace);
   setColour(this, QPalette::Button, kColourFace);
 
+  settings_ = seams.settingsFile ? std::make_unique<QSettings>(*seams.settingsFile, QSettings::IniFormat)
+                                 : std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication);
+  logKeeper_ = std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : log::defaultLogPath());
+
   buildControls();
   buildMenu();
   controller_ = std::make_unique<HostController>(*comm_, *this);
   bindCommands();
+  attachLog();
 
   // The client area (below the menu bar, status bar included) is the designed size.
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -131,7 +142,62 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The log window reads from the log; it goes first.
+  delete logWindow_;
+  controller_->recorder().setLog(nullptr);
+}
+
+void TForm1::attachLog() {
+  logKeeper_->setProblemShown([this](const QString& text) { showLogProblem(text); });
+  controller_->recorder().setProblemHandler([this](const log::LogError& error) { logKeeper_->writeFailed(error); });
+  {
+    const QSignalBlocker quiet(liveLoggingItem_);
+    liveLoggingItem_->setChecked(settings_->value(kSettingLiveLogging, true).toBool());
+  }
+  controller_->recorder().setLiveLogging(liveLoggingItem_->isChecked());
+  controller_->recorder().setLog(logKeeper_->open());
+}
+
+void TForm1::showLogProblem(const QString& text) {
+  // Said once, where the operator looks; the item's tip keeps it for later.
+  setStatusText(text);
+  logWindowItem_->setToolTip(text);
+}
+
+void TForm1::setLiveLogging(bool on) {
+  settings_->setValue(kSettingLiveLogging, on);
+  controller_->recorder().setLiveLogging(on);
+}
+
+void TForm1::openLogWindow() {
+  if (logWindow_ == nullptr) {
+    LogWindowSeams seams;
+    seams.openLog = [this]() -> log::MeasurementLog* {
+      const bool wasDown = logKeeper_->current() == nullptr || logKeeper_->failed();
+      log::MeasurementLog* log = logKeeper_->open();
+      // A log that came back is written to again from now on.
+      if (wasDown && log != nullptr) {
+        controller_->recorder().setLog(log);
+        logWindowItem_->setToolTip(QString());
+      } else if (log == nullptr) {
+        controller_->recorder().setLog(nullptr);
+      }
+      return log;
+    };
+    seams.problem = [this] { return logKeeper_->problem(); };
+    seams.exportFolder = exportFolder_;
+    seams.openFile = openFile_;
+    logWindow_ = new LogWindow(std::move(seams));
+    logWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(logWindow_, &QObject::destroyed, this, [this] { logWindow_ = nullptr; });
+  } else {
+    logWindow_->refresh();
+  }
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
+}
 
 const HistoryCells& TForm1::cells() const { return model_->cells(); }
 
@@ -281,9 +347,24 @@ void TForm1::buildMenu() {
   read1 = addItem(Date1, "read1", QStringLiteral("保存"));
   Clear1 = addItem(Date1, "Clear1", QStringLiteral("清空表格"));
   Exit2 = addItem(Date1, "Exit2", QStringLiteral("退出软件"));
+  buildToolsMenu();
   Help1 = bar->addMenu(QStringLiteral("帮助"));
   Help1->setObjectName(QStringLiteral("Help1"));
   About1 = addItem(Help1, "About1", QStringLiteral("关于"));
+}
+
+void TForm1::buildToolsMenu() {
+  // Every command beyond the form's own lives here, between 功能 and 帮助.
+  Tools1 = menuBar()->addMenu(kToolsMenu);
+  Tools1->setObjectName(QStringLiteral("Tools1"));
+  Tools1->setToolTipsVisible(true);
+  logWindowItem_ = Tools1->addAction(kLogWindowItem);
+  logWindowItem_->setObjectName(QStringLiteral("LogWindowItem"));
+  connect(logWindowItem_, &QAction::triggered, this, &TForm1::openLogWindow);
+  liveLoggingItem_ = Tools1->addAction(kLiveLoggingItem);
+  liveLoggingItem_->setObjectName(QStringLiteral("LiveLoggingItem"));
+  liveLoggingItem_->setCheckable(true);
+  connect(liveLoggingItem_, &QAction::toggled, this, &TForm1::setLiveLogging);
 }
 
 void TForm1::bindCommands() {

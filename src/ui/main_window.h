@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 
 class QAction;
+class QSettings;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -27,6 +28,8 @@ class QTableView;
 namespace varnodek {
 
 class HistoryCellDelegate;
+class LogKeeper;
+class LogWindow;
 class HistoryTableModel;
 class HistoryCells;
 
@@ -49,7 +52,14 @@ struct WindowSeams {
   Dialogs* dialogs = nullptr;                         // not owned; null: real message boxes
   FileOpener openFile;                                // empty: the desktop's default application
   std::optional<std::filesystem::path> exportFolder;  // empty: defaultExportFolder()
+  std::optional<std::filesystem::path> logPath;       // empty: log::defaultLogPath()
+  std::optional<QString> settingsFile;                // empty: the user's varnodek settings
 };
+
+// The 工具 menu's items.
+inline const QString kToolsMenu = QStringLiteral("工具");
+inline const QString kLogWindowItem = QStringLiteral("测量记录");
+inline const QString kLiveLoggingItem = QStringLiteral("记录实时数据");
 
 class TForm1 : public QMainWindow, public HostView {
   Q_OBJECT
@@ -83,6 +93,13 @@ class TForm1 : public QMainWindow, public HostView {
   // Saves the table as a new workbook and shows it.
   void SaveDateToExcel();
 
+  // 工具: the measurement log's window (the log is opened again if it was not available),
+  // and whether live readings are logged (remembered).
+  void openLogWindow();
+  void setLiveLogging(bool on);
+  LogWindow* logWindow() const { return logWindow_; }
+  LogKeeper& logKeeper() { return *logKeeper_; }
+
   // The history table.
   void initgrid();
   void clearingrid();
@@ -115,6 +132,9 @@ class TForm1 : public QMainWindow, public HostView {
   void buildMenu();
   void bindCommands();
   void placeBottomAligned();
+  void buildToolsMenu();
+  void attachLog();
+  void showLogProblem(const QString& text);
   QPushButton* button(HostButton which) const;
 
   std::unique_ptr<Comm> ownComm_;
@@ -162,8 +182,16 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* read1 = nullptr;
   QAction* Clear1 = nullptr;
   QAction* Exit2 = nullptr;
+  QMenu* Tools1 = nullptr;
+  QAction* logWindowItem_ = nullptr;
+  QAction* liveLoggingItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+
+  std::unique_ptr<QSettings> settings_;
+  // Before the controller: the controller's recorder writes to the log it keeps.
+  std::unique_ptr<LogKeeper> logKeeper_;
+  LogWindow* logWindow_ = nullptr;
 
   // Last: it calls back into the view and talks to comm_, both declared above.
   std::unique_ptr<HostController> controller_;

@@ -1,0 +1,62 @@
+// Tables made from what the measurement log holds, with the texts the operator knows: a
+// download as the history table shows it, a session's live readings a row each.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/workbook_export.h"
+#include "log/measurement_log.h"
+#include "table/history_cells.h"
+
+namespace varnodek {
+
+// The download's records drawn into a fresh table exactly as ingrid draws them during the
+// download, so the export of it equals the main window's export of the same download.
+HistoryCells recordsTable(const std::vector<log::StoredRecord>& records);
+
+// The texts of one live reading, decoded again from its raw reply by the live display's
+// rules: date and time (host, local), resistance, its unit, voltage, temperature, verdict.
+inline constexpr int kReadingColumns = 8;  // the row number, then seven texts
+inline constexpr std::array<std::string_view, kReadingColumns> kReadingHeaderTexts = {
+    " ", "日期", "时间", "内阻", "单位", "电压(V)", "温度(℃)", "判定结果"};
+using ReadingTexts = std::array<std::string, kReadingColumns - 1>;
+ReadingTexts readingTexts(const log::LiveReading& reading);
+
+// "26-12-31" and "8:25:20" in local time, the style of the instrument's own records.
+std::string localDateText(log::TimeMs ms);
+std::string localTimeText(log::TimeMs ms);
+// "2026-12-31 08:25:20" in local time, for lists.
+std::string localStampText(log::TimeMs ms);
+
+// A session's readings as a table for the export: row 0 the header, then one row a
+// reading, read from the log a page at a time as the export walks down the rows.
+class ReadingsTable final : public CellSource {
+ public:
+  // The log must outlive the table. rowCount() is the count the log gave at the start.
+  ReadingsTable(log::MeasurementLog& log, log::RowId session);
+
+  int rowCount() const override { return rows_ + 1; }
+  std::string_view cell(int column, int row) const override;
+  // The first error the log gave while the rows were read, if any.
+  const std::optional<log::LogError>& error() const { return error_; }
+
+ private:
+  bool load(int row) const;
+  bool fetch(int pageIndex) const;
+
+  static constexpr int kPage = 4096;
+  log::MeasurementLog& log_;
+  log::RowId session_;
+  int rows_ = 0;
+  mutable int firstRow_ = 0;                     // reading index of page_[0]
+  mutable std::vector<std::array<std::string, kReadingColumns>> page_;
+  mutable log::RowId lastId_ = 0;                // the last reading id of the page
+  mutable std::vector<log::RowId> pageStarts_{0};  // the reading id before page k
+  mutable std::optional<log::LogError> error_;
+};
+
+}  // namespace varnodek

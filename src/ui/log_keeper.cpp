@@ -1,0 +1,65 @@
+// Open, report and reopen. The texts say what happened to the file, so an operator knows
+// the old log is safe and where it is.
+#include "ui/log_keeper.h"
+
+#include <QDateTime>
+
+namespace varnodek {
+
+namespace {
+
+QString pathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const QString kCarryOn = QStringLiteral("测量照常进行，但不写入测量记录。");
+
+}  // namespace
+
+LogKeeper::LogKeeper(std::filesystem::path path) : path_(std::move(path)) {}
+
+LogKeeper::~LogKeeper() = default;
+
+void LogKeeper::report(const QString& text) {
+  problem_ = text;
+  if (shown_) shown_(text);
+}
+
+log::MeasurementLog* LogKeeper::open() {
+  if (log_ && !failed_) return log_.get();
+  log_.reset();
+  failed_ = false;
+  log::OpenedLog opened = log::openSqliteLog(path_, QDateTime::currentMSecsSinceEpoch());
+  const QString where = pathText(path_);
+  const QString detail = fromUtf8(opened.detail);
+  switch (opened.problem) {
+    case log::OpenProblem::kNone: problem_.clear(); break;
+    case log::OpenProblem::kCorruptMovedAside:
+      // Not a failure: the log works again, and the operator learns where the old one is.
+      report(QStringLiteral("测量记录已损坏，已移至 ") + pathText(opened.movedAside) +
+             QStringLiteral("，并新建了测量记录。"));
+      break;
+    case log::OpenProblem::kNotALog:
+      report(QStringLiteral("测量记录文件 ") + where + QStringLiteral(" 不是测量记录，未作改动。") + kCarryOn);
+      break;
+    case log::OpenProblem::kNewerSchema:
+      report(QStringLiteral("测量记录 ") + where + QStringLiteral(" 由更新版本的程序建立，未作改动。") + kCarryOn);
+      break;
+    case log::OpenProblem::kCannotOpen:
+      report(QStringLiteral("无法打开测量记录 ") + where + QStringLiteral(": ") + detail + QStringLiteral("。") +
+             kCarryOn);
+      break;
+  }
+  log_ = std::move(opened.log);
+  return log_.get();
+}
+
+void LogKeeper::writeFailed(const log::LogError& error) {
+  failed_ = true;
+  report(QStringLiteral("写入测量记录失败: ") + fromUtf8(error.message) + QStringLiteral("。") + kCarryOn);
+}
+
+}  // namespace varnodek

@@ -1,0 +1,301 @@
+// The log window: a filter bar, the list of sessions and downloads, the detail table and
+// two export buttons. Every read goes through the log's own API.
+#include "ui/log_window.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "export/csv_export.h"
+#include "export/workbook_export.h"
+#include "table/log_tables.h"
+#include "ui/cells_table_model.h"
+
+namespace varnodek {
+
+namespace {
+
+constexpr int kDetailColumns = std::max(kGridColumns, kReadingColumns);
+constexpr int kListColumns = 6;
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString stamp(log::TimeMs ms) { return fromUtf8(localStampText(ms)); }
+
+QString pathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
+
+log::TimeMs startOfDay(const QDate& d) { return QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch(); }
+
+}  // namespace
+
+QString memoryLetter(int memory) {
+  return memory >= 0 && memory < 10 ? QString(QChar(u'A' + memory)) : QStringLiteral("?");
+}
+
+QString downloadEndText(const std::optional<log::DownloadEnd>& end) {
+  if (!end) return QStringLiteral("进行中");
+  switch (*end) {
+    case log::DownloadEnd::kComplete: return QStringLiteral("完成");
+    case log::DownloadEnd::kCleared: return QStringLiteral("已清空");
+    case log::DownloadEnd::kAbandoned: return QStringLiteral("已中止");
+    case log::DownloadEnd::kLineLost: return QStringLiteral("线路中断");
+    case log::DownloadEnd::kInterrupted: return QStringLiteral("未完成");
+  }
+  return QStringLiteral("未完成");
+}
+
+LogWindow::LogWindow(LogWindowSeams seams, QWidget* parent) : QMainWindow(parent), seams_(std::move(seams)) {
+  setObjectName(QStringLiteral("LogWindow"));
+  setWindowTitle(kLogWindowTitle);
+  buildControls();
+  resize(1000, 620);
+  refresh();
+}
+
+void LogWindow::buildControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* bar = new QHBoxLayout;
+  byDate_ = new QCheckBox(QStringLiteral("日期"), central);
+  byDate_->setObjectName(QStringLiteral("ByDate"));
+  from_ = new QDateEdit(QDate::currentDate().addDays(-30), central);
+  from_->setObjectName(QStringLiteral("FromDate"));
+  to_ = new QDateEdit(QDate::currentDate(), central);
+  to_->setObjectName(QStringLiteral("ToDate"));
+  for (QDateEdit* d : {from_, to_}) {
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setEnabled(false);
+  }
+  text_ = new QLineEdit(central);
+  text_->setObjectName(QStringLiteral("FilterText"));
+  text_->setPlaceholderText(QStringLiteral("存储器、端口或电池编号"));
+  text_->setClearButtonEnabled(true);
+  refreshButton_ = new QPushButton(QStringLiteral("查询"), central);
+  refreshButton_->setObjectName(QStringLiteral("Refresh"));
+  bar->addWidget(byDate_);
+  bar->addWidget(from_);
+  bar->addWidget(new QLabel(QStringLiteral("至"), central));
+  bar->addWidget(to_);
+  bar->addSpacing(12);
+  bar->addWidget(new QLabel(QStringLiteral("查找:"), central));
+  bar->addWidget(text_, 1);
+  bar->addWidget(refreshButton_);
+  layout->addLayout(bar);
+
+  splitter_ = new QSplitter(Qt::Horizontal, central);
+  splitter_->setObjectName(QStringLiteral("LogSplitter"));
+  list_ = new QTableWidget(0, kListColumns, splitter_);
+  list_->setObjectName(QStringLiteral("LogList"));
+  list_->setHorizontalHeaderLabels({QStringLiteral("开始时间"), QStringLiteral("类别"), QStringLiteral("端口"),
+                                    QStringLiteral("存储器"), QStringLiteral("数量"), QStringLiteral("状态")});
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  model_ = new CellsTableModel(kDetailColumns, this);
+  detail_ = new QTableView(splitter_);
+  detail_->setObjectName(QStringLiteral("LogDetail"));
+  detail_->setModel(model_);
+  detail_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  detail_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  detail_->verticalHeader()->setDefaultSectionSize(22);
+  detail_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  splitter_->addWidget(list_);
+  splitter_->addWidget(detail_);
+  splitter_->setStretchFactor(0, 2);
+  splitter_->setStretchFactor(1, 3);
+  layout->addWidget(splitter_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  workbookButton_ = new QPushButton(QStringLiteral("导出工作簿"), central);
+  workbookButton_->setObjectName(QStringLiteral("ExportWorkbook"));
+  csvButton_ = new QPushButton(QStringLiteral("导出CSV"), central);
+  csvButton_->setObjectName(QStringLiteral("ExportCsv"));
+  buttons->addStretch(1);
+  buttons->addWidget(workbookButton_);
+  buttons->addWidget(csvButton_);
+  layout->addLayout(buttons);
+  setCentralWidget(central);
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("LogStatus"));
+  statusBar()->addWidget(status_, 1);
+
+  connect(byDate_, &QCheckBox::toggled, this, [this](bool on) {
+    from_->setEnabled(on);
+    to_->setEnabled(on);
+    refresh();
+  });
+  connect(from_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+  connect(to_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+  connect(text_, &QLineEdit::returnPressed, this, [this] { refresh(); });
+  connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
+  connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { showEntry(row); });
+  connect(workbookButton_, &QPushButton::clicked, this, [this] { exportWorkbook(); });
+  connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+}
+
+QString LogWindow::statusText() const { return status_->text(); }
+void LogWindow::showStatus(const QString& text) { status_->setText(text); }
+
+void LogWindow::setFilterText(const QString& text) {
+  text_->setText(text);
+  refresh();
+}
+
+void LogWindow::setDateRange(const QDate& from, const QDate& to) {
+  const QSignalBlocker a(from_), b(to_), c(byDate_);
+  from_->setDate(from);
+  to_->setDate(to);
+  byDate_->setChecked(true);
+  from_->setEnabled(true);
+  to_->setEnabled(true);
+  refresh();
+}
+
+void LogWindow::clearDateRange() {
+  const QSignalBlocker c(byDate_);
+  byDate_->setChecked(false);
+  from_->setEnabled(false);
+  to_->setEnabled(false);
+  refresh();
+}
+
+log::LogFilter LogWindow::filter() const {
+  log::LogFilter f;
+  if (byDate_->isChecked()) {
+    f.fromMs = startOfDay(from_->date());
+    // The "to" day is included whole.
+    f.toMs = startOfDay(to_->date().addDays(1));
+  }
+  f.text = text_->text().trimmed().toStdString();
+  return f;
+}
+
+void LogWindow::refresh() {
+  if (log_ == nullptr && seams_.openLog) log_ = seams_.openLog();
+  const QSignalBlocker block(list_);
+  list_->setRowCount(0);
+  entries_.clear();
+  shown_ = -1;
+  model_->setTable(nullptr);
+  if (log_ == nullptr) {
+    showStatus(seams_.problem ? seams_.problem() : QStringLiteral("测量记录不可用"));
+    return;
+  }
+  const log::LogFilter f = filter();
+  const auto sessions = log_->sessions(f);
+  const auto downloads = log_->downloads(f);
+  if (!sessions.ok() || !downloads.ok()) {
+    const log::LogError& e = sessions.ok() ? *downloads.error : *sessions.error;
+    showStatus(QStringLiteral("读取测量记录失败: ") + fromUtf8(e.message));
+    return;
+  }
+  for (const auto& s : sessions.value) entries_.push_back(SessionEntry{s});
+  for (const auto& d : downloads.value) entries_.push_back(DownloadEntry{d});
+  const auto startOf = [](const Entry& e) {
+    return std::visit([](const auto& x) { return x.row.startedMs; }, e);
+  };
+  // Newest first; a download after the session it belongs to when they start together.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [&](const Entry& a, const Entry& b) { return startOf(a) > startOf(b); });
+
+  list_->setRowCount(static_cast<int>(entries_.size()));
+  for (int r = 0; r < static_cast<int>(entries_.size()); ++r) {
+    QStringList cells;
+    if (const auto* s = std::get_if<SessionEntry>(&entries_[static_cast<std::size_t>(r)])) {
+      cells = {stamp(s->row.startedMs), QStringLiteral("实时测量"), fromUtf8(s->row.port), QString(),
+               QString::number(s->row.readingCount), QString()};
+    } else {
+      const auto& d = std::get<DownloadEntry>(entries_[static_cast<std::size_t>(r)]).row;
+      cells = {stamp(d.startedMs),
+               QStringLiteral("下载"),
+               fromUtf8(d.port),
+               memoryLetter(d.memory),
+               QString::number(d.recordCount) + QStringLiteral("/") + QString::number(d.countAsked),
+               downloadEndText(d.end)};
+    }
+    for (int c = 0; c < cells.size(); ++c) list_->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  list_->resizeColumnsToContents();
+  showStatus(QStringLiteral("%1 个会话, %2 次下载").arg(sessions.value.size()).arg(downloads.value.size()));
+}
+
+void LogWindow::showEntry(int row) {
+  if (row < 0 || row >= static_cast<int>(entries_.size()) || log_ == nullptr) {
+    shown_ = -1;
+    model_->setTable(nullptr);
+    return;
+  }
+  shown_ = row;
+  const Entry& e = entries_[static_cast<std::size_t>(row)];
+  if (const auto* d = std::get_if<DownloadEntry>(&e)) {
+    const auto records = log_->records(d->row.id);
+    if (!records.ok()) {
+      showStatus(QStringLiteral("读取测量记录失败: ") + fromUtf8(records.error->message));
+      model_->setTable(nullptr);
+      return;
+    }
+    model_->setTable(std::make_shared<HistoryCells>(recordsTable(records.value)));
+    showStatus(QStringLiteral("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
+  } else {
+    const auto& s = std::get<SessionEntry>(e);
+    model_->setTable(std::make_shared<ReadingsTable>(*log_, s.row.id));
+    showStatus(QStringLiteral("%1 条实时数据").arg(s.row.readingCount));
+  }
+  detail_->resizeColumnsToContents();
+}
+
+void LogWindow::saved(const ExportResult& result) {
+  if (!result.ok) {
+    showStatus(QString::fromStdString(exportFailureText(result)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return;
+  }
+  const QString path = pathText(result.path);
+  showStatus(QStringLiteral("已保存 ") + path);
+  if (seams_.openFile) seams_.openFile(path);
+}
+
+void LogWindow::exportWorkbook() {
+  if (shown_ < 0 || !model_->table()) {
+    showStatus(QStringLiteral("请先选择一个会话或一次下载"));
+    return;
+  }
+  const Entry& e = entries_[static_cast<std::size_t>(shown_)];
+  if (std::holds_alternative<DownloadEntry>(e)) {
+    // The same export as the main window's, so the two workbooks of a download are equal.
+    saved(SaveDateToExcel(*model_->table(), seams_.exportFolder));
+  } else {
+    saved(SaveTableWorkbook(*model_->table(), {1, kReadingColumns - 1}, seams_.exportFolder, "Data"));
+  }
+}
+
+void LogWindow::exportCsv() {
+  if (shown_ < 0 || !model_->table()) {
+    showStatus(QStringLiteral("请先选择一个会话或一次下载"));
+    return;
+  }
+  const Entry& e = entries_[static_cast<std::size_t>(shown_)];
+  const bool download = std::holds_alternative<DownloadEntry>(e);
+  const ColumnRange columns = download ? ColumnRange{1, kGridColumns - 1} : ColumnRange{1, kReadingColumns - 1};
+  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"));
+}
+
+}  // namespace varnodek

@@ -1,0 +1,99 @@
+// The 测量记录 window: finds sessions and downloads in the measurement log by date and
+// text, shows a download's records or a session's live readings, and exports them.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "log/measurement_log.h"
+#include "ui/dialogs.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+
+namespace varnodek {
+
+class CellsTableModel;
+
+inline const QString kLogWindowTitle = QStringLiteral("测量记录");
+
+// What the window needs from the program.
+struct LogWindowSeams {
+  // The log, opened again when it was not available; null when it still is not.
+  std::function<log::MeasurementLog*()> openLog;
+  // Why there is no log, for the window's status line.
+  std::function<QString()> problem;
+  std::filesystem::path exportFolder;
+  FileOpener openFile;
+};
+
+class LogWindow : public QMainWindow {
+ public:
+  explicit LogWindow(LogWindowSeams seams, QWidget* parent = nullptr);
+
+  // Lists the sessions and downloads the filter lets through, newest first; the log is
+  // opened again first if it was not available.
+  void refresh();
+  // The list's row: shows its records or readings.
+  void showEntry(int row);
+  // Saves what is shown as a numbered workbook or CSV file and shows it.
+  void exportWorkbook();
+  void exportCsv();
+
+  // For tests and the screenshots: the list and the detail table.
+  QTableWidget* list() const { return list_; }
+  QTableView* detail() const { return detail_; }
+  QString statusText() const;
+  void setFilterText(const QString& text);
+  void setDateRange(const QDate& from, const QDate& to);
+  void clearDateRange();
+
+ private:
+  struct SessionEntry {
+    log::SessionRow row;
+  };
+  struct DownloadEntry {
+    log::DownloadRow row;
+  };
+  using Entry = std::variant<SessionEntry, DownloadEntry>;
+
+  void buildControls();
+  log::LogFilter filter() const;
+  void showStatus(const QString& text);
+  void saved(const ExportResult& result);
+
+  LogWindowSeams seams_;
+  log::MeasurementLog* log_ = nullptr;
+  std::vector<Entry> entries_;
+  int shown_ = -1;  // entries_ index of what the detail table shows
+
+  QCheckBox* byDate_ = nullptr;
+  QDateEdit* from_ = nullptr;
+  QDateEdit* to_ = nullptr;
+  QLineEdit* text_ = nullptr;
+  QPushButton* refreshButton_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QTableWidget* list_ = nullptr;
+  QTableView* detail_ = nullptr;
+  CellsTableModel* model_ = nullptr;
+  QPushButton* workbookButton_ = nullptr;
+  QPushButton* csvButton_ = nullptr;
+  QLabel* status_ = nullptr;
+};
+
+// "A".."J" for a memory index 0..9; "?" otherwise.
+QString memoryLetter(int memory);
+// The operator's words for how a download ended.
+QString downloadEndText(const std::optional<log::DownloadEnd>& end);
+
+}  // namespace varnodek
