@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "control/comm.h"
 #include "control/host_state.h"
 #include "control/host_view.h"
-#include "serial/comm.h"
 
 namespace varnodek {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "serial/comm.h"
+#include "control/comm.h"
 #include "serial/port_names.h"
 
 namespace varnodek {
