@@ -96,10 +96,10 @@ bool SerialComm::openDevice() {
 
 void SerialComm::readPort() {
   if (state_ != State::Open) return;
-  takeIn(port_.readAll());
+  collect(port_.readAll());
 }
 
-void SerialComm::takeIn(const QByteArray& bytes) {
+void SerialComm::collect(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   pending_.append(bytes);
   chunkTimer_.start();
@@ -146,7 +146,7 @@ void SerialComm::portLost(unsigned generation) {
   const QByteArray rest = port_.readAll();
   port_.close();
   port_.clearError();
-  takeIn(rest);
+  collect(rest);
   if (state_ == State::Lost) reopenTimer_.start();
 }
 

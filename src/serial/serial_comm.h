@@ -55,7 +55,8 @@ class SerialComm : public QObject, public Comm {
 
   bool openDevice();
   void readPort();
-  void takeIn(const QByteArray& bytes);
+  // Adds bytes read from the port to the read in progress; delivers each full chunk.
+  void collect(const QByteArray& bytes);
   void portError(QSerialPort::SerialPortError error);
   void portLost(unsigned generation);
   void deliver(qsizetype length);
