@@ -49,6 +49,11 @@ class SerialComm : public QObject, public Comm {
   const QTimer& reopenTimer() const { return reopenTimer_; }
   void chunkTimeout();
   void reopenTick();
+  // The silence that ends a read, counted from the next batch of bytes on. Tests make it
+  // longer than any test runs, so that a read ends only by size or by their chunkTimeout().
+  void setChunkSilence(std::chrono::milliseconds silence) { chunkSilence_ = silence; }
+  // Bytes of the read in progress, not yet delivered.
+  qsizetype pendingSize() const { return pending_.size(); }
 
  private:
   enum class State { Closed, Open, Lost };
@@ -67,6 +72,7 @@ class SerialComm : public QObject, public Comm {
   QByteArray pending_;
   ReceiveHandler handler_;
   std::optional<PortRoots> roots_;
+  std::chrono::milliseconds chunkSilence_ = kChunkSilence;
   std::string name_ = "COM1";
   std::string devicePath_;
   std::string lastError_;
