@@ -23,6 +23,7 @@ void HostController::Com_Open(int ComNum) {
   comm_.StartComm();
   view_.setPortText(QStringLiteral(" COM") + QString::number(ComNum));
   view_.setPortDetails(QString::fromStdString(comm_.devicePath()), QString::fromStdString(comm_.lastError()));
+  // Blocking: the probe goes out after this pause with nothing handled in between.
   pause_(kOpenPause);
 }
 
@@ -40,6 +41,8 @@ void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
   view_.setLinkText(QStringLiteral("连接成功"));
   state_.Connected = true;
+  // Blocking, inside the receive handler: no chunk or tick is handled before the counts
+  // request has gone out.
   pause_(kLinkPause);
   sendRequest(countsRequest(state_.DeviceAddr));
   // Polling starts whatever the display mode.

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "control/comm.h"
 #include "control/host_controller.h"
 #include "control/host_view.h"
-#include "serial/comm.h"
 #include "ui/dialogs.h"
 
 class QAction;

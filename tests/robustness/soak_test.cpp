@@ -67,13 +67,20 @@ constexpr int kStepWaitMs = 60000;
 constexpr int kPerRecordWaitMs = 1000;
 constexpr int kSimWaitMs = 15000;
 
-constexpr long long kMaxGrowth = 1 << 20;
+// Resident growth after the first cycle. A day whose length was asked for (soak.sh always
+// asks) is held to 1 MiB; the short day of the test passes to 2 MiB, headroom above what
+// it was measured to grow by on two loaded cores (docs/performance.md, the soak).
+constexpr long long kMaxGrowthAskedDay = 1 << 20;
+constexpr long long kMaxGrowthShortDay = 2 << 20;
 
-int soakSeconds() {
+// The length VARNODEK_SOAK_SECONDS asks for; 0 when it asks for none.
+int askedSeconds() {
   const char* text = std::getenv("VARNODEK_SOAK_SECONDS");
   const int seconds = text != nullptr ? std::atoi(text) : 0;
-  return seconds > 0 ? seconds : kDefaultSeconds;
+  return std::max(seconds, 0);
 }
+
+int soakSeconds() { return askedSeconds() > 0 ? askedSeconds() : kDefaultSeconds; }
 
 std::string recordsFlag(const RecordCounts& counts) {
   std::string text;
@@ -551,8 +558,9 @@ TEST_F(Soak, DayOfPollingDownloadsClockSetsAndExports_KeepsTablesWholeMemoryFlat
   EXPECT_GT(t.split, 0);
   EXPECT_GT(t.duplicated, 0);
   const long long growth = figures_.rssEnd - figures_.rssWarm;
+  const long long maxGrowth = askedSeconds() > 0 ? kMaxGrowthAskedDay : kMaxGrowthShortDay;
   if (!kUnderAddressSanitizer) {
-    EXPECT_LT(growth, kMaxGrowth) << "resident memory grew by " << growth << " bytes after the first cycle";
+    EXPECT_LT(growth, maxGrowth) << "resident memory grew by " << growth << " bytes after the first cycle";
   }
 }
 
