@@ -5,21 +5,19 @@
 #include "control/host_controller.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
+#include "serial/port_name.h"
 
 namespace varnodek {
 
 namespace {
 
-inline constexpr int kLastScanPort = 16;
-// From this number on the serial component wants the device-namespace form.
-inline constexpr int kFirstLongName = 10;
+inline constexpr int kLastScanPort = kLastSlot;
 
 }  // namespace
 
 void HostController::Com_Open(int ComNum) {
   comm_.StopComm();
-  const std::string name = "COM" + std::to_string(ComNum);
-  comm_.setCommName(ComNum >= kFirstLongName ? "//./" + name : name);
+  comm_.setCommName(portName(ComNum));
   comm_.StartComm();
   view_.setPortText(QStringLiteral(" COM") + QString::number(ComNum));
   view_.setPortDetails(QString::fromStdString(comm_.devicePath()), QString::fromStdString(comm_.lastError()));
