@@ -264,16 +264,49 @@ TEST_F(WindowTest, LabelsGrowToLongerTexts) {
   EXPECT_EQ(child<QLabel>("Label21")->text(), QStringLiteral("0"));
 }
 
-TEST_F(WindowTest, StatusTextLivesInALabelThatMenuTipsDoNotWipe) {
+// Status tips that reach the window, in order.
+class StatusTipRecorder : public QObject {
+ public:
+  std::vector<QString> tips;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StatusTip) tips.push_back(static_cast<QStatusTipEvent*>(event)->tip());
+    return false;
+  }
+};
+
+// Hovering a menu item sends its status tip to the main window; a status bar installed
+// there would show the tip as a message and hide the progress text under it.
+TEST_F(WindowTest, StatusTextStaysInViewWhileTheOperatorHoversTheMenu) {
   auto* bar = child<QStatusBar>("StatusBar1");
   auto* panel = bar->findChild<QLabel*>(QStringLiteral("StatusPanel"));
   ASSERT_NE(panel, nullptr);
-  window->setStatusText(QStringLiteral("3/120 下载中...请勿关闭。"));
-  QStatusTipEvent tip(QStringLiteral("hover"));
-  QApplication::sendEvent(window.get(), &tip);
-  EXPECT_EQ(panel->text(), QStringLiteral("3/120 下载中...请勿关闭。"));
-  EXPECT_EQ(window->statusText(), panel->text());
-  EXPECT_EQ(window->findChildren<QStatusBar*>().size(), 1);
+  const QString progress = QStringLiteral("3/120 下载中...请勿关闭。");
+  window->setStatusText(progress);
+  // A tip of its own, so the hover has something to show.
+  auto* read = window->findChild<QAction*>(QStringLiteral("exit1"));
+  ASSERT_NE(read, nullptr);
+  read->setStatusTip(QStringLiteral("读取所选存储器"));
+
+  StatusTipRecorder recorder;
+  window->installEventFilter(&recorder);
+
+  QMenuBar* menus = window->menuBar();
+  auto* function = child<QMenu>("Date1");
+  QTest::mouseClick(menus, Qt::LeftButton, {}, menus->actionGeometry(function->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(function));
+  QTest::mouseMove(function, function->actionGeometry(read).center());
+  EXPECT_EQ(function->activeAction(), read);
+  window->removeEventFilter(&recorder);
+  ASSERT_FALSE(recorder.tips.empty()) << "the hover never reached the window";
+  EXPECT_EQ(recorder.tips.back(), read->statusTip());
+
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), progress);
+  EXPECT_EQ(bar->currentMessage(), QString());
+  EXPECT_EQ(window->statusText(), progress);
+  function->close();
 }
 
 TEST_F(WindowTest, MenuCaptionsAndItemsThatAreNeverDisabled) {
