@@ -37,20 +37,45 @@ void PrintTo(const GoldenLive& c, std::ostream* os) { *os << c.name; }
 // temperature, 11 verdict, 12..13 CRC low byte first.
 const GoldenLive kGoldenLive[] = {
     // 123.45 mΩ (range 1: two decimals), 3.950 V, 25.0 ℃, WARNING.
-    {"Normal", "01 04 00 30 39 01 0F 6E 03 00 FA 02 21 5D", {0x3039, 1, 0x0F6E, 3, 0x00FA, 2}, " 123.45", "mΩ",
-     " 3.950", " 25.0"},
+    {"Normal",
+     "01 04 00 30 39 01 0F 6E 03 00 FA 02 21 5D",
+     {0x3039, 1, 0x0F6E, 3, 0x00FA, 2},
+     " 123.45",
+     "mΩ",
+     " 3.950",
+     " 25.0"},
     // Resistance overload, temperature probe missing, FAIL.
-    {"ResistanceOverloadTemperatureMissing", "01 04 00 FF FF 02 04 D2 02 56 CE 03 E9 9E",
-     {0xFFFF, 2, 0x04D2, 2, 0x56CE, 3}, "OL", nullptr, " 12.34", "-----"},
+    {"ResistanceOverloadTemperatureMissing",
+     "01 04 00 FF FF 02 04 D2 02 56 CE 03 E9 9E",
+     {0xFFFF, 2, 0x04D2, 2, 0x56CE, 3},
+     "OL",
+     nullptr,
+     " 12.34",
+     "-----"},
     // No resistance reading, but the voltage overload still shows; temperature overload.
-    {"NoReadingVoltageOverloadTemperatureOverload", "01 04 00 FF FE 00 30 39 03 FF FF 00 AF BC",
-     {0xFFFE, 0, 0x3039, 3, 0xFFFF, 0}, "-----", nullptr, "OL", "OL"},
+    {"NoReadingVoltageOverloadTemperatureOverload",
+     "01 04 00 FF FE 00 30 39 03 FF FF 00 AF BC",
+     {0xFFFE, 0, 0x3039, 3, 0xFFFF, 0},
+     "-----",
+     nullptr,
+     "OL",
+     "OL"},
     // No resistance reading blanks the voltage too; -20.0 ℃, PASS.
-    {"NoReadingBlanksVoltageNegativeTemperature", "01 04 00 FF FE 00 0F A0 03 FF 38 01 25 5F",
-     {0xFFFE, 0, 0x0FA0, 3, 0xFF38, 1}, "-----", nullptr, "-----", "-20.0"},
+    {"NoReadingBlanksVoltageNegativeTemperature",
+     "01 04 00 FF FE 00 0F A0 03 FF 38 01 25 5F",
+     {0xFFFE, 0, 0x0FA0, 3, 0xFF38, 1},
+     "-----",
+     nullptr,
+     "-----",
+     "-20.0"},
     // Range code 9 reads in ohms; -1.000 V and -10.0 ℃.
-    {"OhmRangeNegativeVoltageAndTemperature", "01 04 00 00 7B 09 FC 18 03 FF 9C 01 FF EC",
-     {0x007B, 9, 0xFC18, 3, 0xFF9C, 1}, " 0.123", "Ω", "-1.000", "-10.0"},
+    {"OhmRangeNegativeVoltageAndTemperature",
+     "01 04 00 00 7B 09 FC 18 03 FF 9C 01 FF EC",
+     {0x007B, 9, 0xFC18, 3, 0xFF9C, 1},
+     " 0.123",
+     "Ω",
+     "-1.000",
+     "-10.0"},
 };
 
 class GoldenLiveReply : public ::testing::TestWithParam<GoldenLive> {};
