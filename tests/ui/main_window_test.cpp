@@ -306,6 +306,7 @@ TEST_F(WindowTest, StatusTextStaysInViewWhileTheOperatorHoversTheMenu) {
   EXPECT_EQ(panel->text(), progress);
   EXPECT_EQ(bar->currentMessage(), QString());
   EXPECT_EQ(window->statusText(), progress);
+  EXPECT_EQ(window->findChildren<QStatusBar*>().size(), 1);
   function->close();
 }
 
