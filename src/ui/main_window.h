@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -109,8 +110,12 @@ class TForm1 : public QMainWindow, public HostView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The frame's close button leaves the way 退出 does.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The way out, once: the port closed first, then nothing of the controller left to tick.
+  void shutDown();
   void buildControls();
   void buildMenu();
   void bindCommands();
@@ -164,6 +169,8 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* Exit2 = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+
+  bool shutDown_ = false;
 
   // Last: it calls back into the view and talks to comm_, both declared above.
   std::unique_ptr<HostController> controller_;

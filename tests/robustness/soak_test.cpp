@@ -53,6 +53,12 @@ constexpr int kDefaultSeconds = 40;
 constexpr int kFullMemoriesFrom = 300;
 constexpr RecordCounts kShortDayCounts = {40, 0, 60, 3, 17, 0, 0, 0, 0, 0};
 constexpr int kEmptyMemory = 1;  // B, empty in both days
+// Row 1 after a download of memory C (the row number, then record 1's ten texts), written
+// out: the other rows are checked against the simulator's texts, which a decoder fault
+// would change along with the host's.
+constexpr int kPinnedMemory = 2;
+const std::array<const char*, 11> kPinnedRow = {"1",    "1",    "22-3-19", "8:5:37", " 3.116", " 12.57",
+                                                " 2.8", "7000", "5000",    "1220",   "Pass"};
 
 // The day runs faster than the bench: polls and resends come sooner than the real
 // intervals; the 120 ms chunk silence and the clock time-out stay as they are.
@@ -395,6 +401,10 @@ class Soak : public ::testing::Test {
       const std::string_view text = cells.cell(c, r);
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     });
+    if (memory == kPinnedMemory) {
+      for (int c = 0; c <= kRecordTextColumns; ++c)
+        EXPECT_EQ(cells.cell(c, 1), kPinnedRow[static_cast<std::size_t>(c)]) << "row 1 column " << c;
+    }
     HistoryTableModel& model = window_->tableModel();
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == total; }, kStepWaitMs))
         << "the model shows " << model.rowCount() << " rows";
