@@ -402,7 +402,7 @@ class Soak : public ::testing::Test {
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     });
     if (memory == kPinnedMemory) {
-      for (int c = 0; c <= kRecordTextColumns; ++c)
+      for (int c = 0; c < kGridColumns; ++c)
         EXPECT_EQ(cells.cell(c, 1), kPinnedRow[static_cast<std::size_t>(c)]) << "row 1 column " << c;
     }
     HistoryTableModel& model = window_->tableModel();
