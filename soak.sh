@@ -24,6 +24,7 @@ log="$build/soak.log"
 sim_log="$build/soak-sim.log"
 echo "soak: running for ${seconds} s (logs: $log, $sim_log)"
 status=0
+# A day of asked length is held to the strict memory limit: 1 MiB of growth after the first cycle.
 VARNODEK_SOAK_SECONDS="$seconds" VARNODEK_SOAK_SIM_LOG="$sim_log" QT_QPA_PLATFORM=offscreen \
   "$build/tests/robustness/robustness_tests" --gtest_filter='Soak.*' >"$log" 2>&1 || status=$?
 grep '^soak:' "$log" || true

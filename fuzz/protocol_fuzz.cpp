@@ -1,5 +1,6 @@
 // Fuzz target for the protocol: take-in of an arbitrary chunk, then every decoder and
 // every text formatter over whatever RxBuf holds, with the take-in invariants checked.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,8 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)recordCellTexts(RxBuf);
   if (size >= 3) (void)HexNumToStrings(data[0], data[1], data[2]);
 
-  // The instrument side reads requests out of the same bytes.
-  if (auto req = parseRequest({data, size})) check(req->frame() == buildRequest(req->DevAddr, req->FunCode, req->Addr1,
-                                                                                req->Addr0, req->Dat1, req->Dat0));
+  // The instrument side reads requests out of the same bytes: exactly the 8-byte frames
+  // with a good CRC, and building a frame from what was read gives back those bytes.
+  const auto req = parseRequest({data, size});
+  check(req.has_value() == (size == kRequestFrameSize && CRC16Check(data, 6, data[6], data[7])));
+  if (req) {
+    const RequestFrame frame = req->frame();
+    check(std::equal(frame.begin(), frame.end(), data));
+  }
   return 0;
 }

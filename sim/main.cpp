@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
       close(line.fd);
       return 1;
     }
-    std::printf("varnodek-sim: COM%d -> %s\n", options.slot, line.path.c_str());
+    std::printf("varnodek-sim: %s -> %s\n", portLabel(options.slot).c_str(), line.path.c_str());
   } else {
     std::printf("varnodek-sim: ready on %s\n", line.path.c_str());
   }

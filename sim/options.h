@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "serial/port_name.h"
 #include "sim/instrument.h"
 
 namespace varnodek::sim {
 
 inline constexpr int kDefaultSlot = 3;
-inline constexpr int kFirstSlot = 1;
-inline constexpr int kLastSlot = 16;
 
 // A value or the reason there is none.
 template <typename T>

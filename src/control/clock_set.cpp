@@ -21,8 +21,9 @@ std::uint8_t twoDigits(const QString& stamp, int at) { return static_cast<std::u
 
 void HostController::syncClock() {
   setTimerEnabled(comunication_, false);
-  // A blocking pause here would hold back the reply to a poll already on its way; it
-  // would then reach us in one chunk with the step-0 answer and fail the whole exchange.
+  // Not a blocking pause: settle_ runs the event loop, so the reply to a poll already on
+  // its way is received and handled here. Held back, it would reach us in one chunk with
+  // the step-0 answer and fail the whole exchange.
   settle_(kClockSettle);
   state_.SyncOK = false;
 

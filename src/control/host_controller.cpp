@@ -15,6 +15,7 @@ HostController::HostController(Comm& comm, HostView& view, QObject* parent)
       comm_(comm),
       view_(view),
       clock_([] { return QDateTime::currentDateTime(); }),
+      // pause_ sleeps on the GUI thread; settle_ keeps its event loop running.
       pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
       settle_([](int ms) {
         QEventLoop loop;

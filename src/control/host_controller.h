@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "control/comm.h"
 #include "control/host_state.h"
 #include "control/host_view.h"
 #include "control/measurement_recorder.h"
-#include "serial/comm.h"
 
 namespace varnodek {
 
@@ -35,8 +35,10 @@ inline constexpr const char* kTextNoData = "未收到数据";
 class HostController : public QObject {
  public:
   using ClockSource = std::function<QDateTime()>;
+  // Blocks the GUI thread: no timer ticks and no reply is handled until it returns.
   using Pause = std::function<void(int ms)>;
-  // Waits while the event loop keeps running (timers and the line, no operator input).
+  // The opposite: a nested event loop, so timers tick and replies are handled meanwhile
+  // (operator input waits).
   using Settle = std::function<void(int ms)>;
 
   // Neither is owned; both must outlive the controller. Installs the receive handler.

@@ -5,24 +5,23 @@
 #include "control/host_controller.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
+#include "serial/port_name.h"
 
 namespace varnodek {
 
 namespace {
 
-inline constexpr int kLastScanPort = 16;
-// From this number on the serial component wants the device-namespace form.
-inline constexpr int kFirstLongName = 10;
+inline constexpr int kLastScanPort = kLastSlot;
 
 }  // namespace
 
 void HostController::Com_Open(int ComNum) {
   comm_.StopComm();
-  const std::string name = "COM" + std::to_string(ComNum);
-  comm_.setCommName(ComNum >= kFirstLongName ? "//./" + name : name);
+  comm_.setCommName(portName(ComNum));
   comm_.StartComm();
   view_.setPortText(QStringLiteral(" COM") + QString::number(ComNum));
   view_.setPortDetails(QString::fromStdString(comm_.devicePath()), QString::fromStdString(comm_.lastError()));
+  // Blocking: the probe goes out after this pause with nothing handled in between.
   pause_(kOpenPause);
 }
 
@@ -40,7 +39,9 @@ void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
   view_.setLinkText(QStringLiteral("连接成功"));
   state_.Connected = true;
-  recorder_.linked(comm_.CommName(), comm_.devicePath());
+  if (const auto slot = portSlot(comm_.CommName())) recorder_.linked(portLabel(*slot), comm_.devicePath());
+  // Blocking, inside the receive handler: no chunk or tick is handled before the counts
+  // request has gone out.
   pause_(kLinkPause);
   sendRequest(countsRequest(state_.DeviceAddr));
   // Polling starts whatever the display mode.

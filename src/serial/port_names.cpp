@@ -13,11 +13,7 @@ namespace varnodek {
 
 namespace {
 
-constexpr std::string_view kShortPrefix = "COM";
-constexpr std::string_view kLongPrefix = "//./COM";
-constexpr int kFirstLongSlot = 10;
-
-// Decimal digits without a leading zero, as the scan writes them; nullopt otherwise.
+// Decimal digits without a leading zero, as device names carry them; nullopt otherwise.
 std::optional<unsigned> plainNumber(std::string_view digits) {
   if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
   unsigned value = 0;
@@ -72,18 +68,6 @@ PortRoots PortRoots::fromEnvironment() {
     roots.configHome = std::filesystem::path(home) / ".config";
   }
   return roots;
-}
-
-std::optional<int> portSlot(std::string_view name) {
-  // The long form is tried first: "//./COM..." never starts with the short prefix.
-  const bool isLong = name.starts_with(kLongPrefix);
-  if (!isLong && !name.starts_with(kShortPrefix)) return std::nullopt;
-  const auto number = plainNumber(name.substr(isLong ? kLongPrefix.size() : kShortPrefix.size()));
-  if (!number) return std::nullopt;
-  const int slot = static_cast<int>(*number);
-  const bool inRange =
-      isLong ? (slot >= kFirstLongSlot && slot <= kLastSlot) : (slot >= kFirstSlot && slot < kFirstLongSlot);
-  return inRange ? std::optional<int>(slot) : std::nullopt;
 }
 
 std::filesystem::path overridePath(const PortRoots& roots, int slot) {

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnodek {
+#include "serial/port_name.h"
 
-inline constexpr int kFirstSlot = 1;
-inline constexpr int kLastSlot = 16;
+namespace varnodek {
 
 // Where the mapping looks; tests point both at temporary folders.
 struct PortRoots {
@@ -22,9 +21,6 @@ struct PortRoots {
   // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; /dev.
   static PortRoots fromEnvironment();
 };
-
-// The slot a name stands for: "COMn" with n 1..9, or "//./COMn" with n 10..16.
-std::optional<int> portSlot(std::string_view name);
 
 // The override path for a slot, whether or not it exists.
 std::filesystem::path overridePath(const PortRoots& roots, int slot);

@@ -14,7 +14,6 @@ constexpr std::string_view kHungUp = "Device hung up";
 SerialComm::SerialComm(QObject* parent) : QObject(parent) {
   chunkTimer_.setSingleShot(true);
   chunkTimer_.setTimerType(Qt::PreciseTimer);
-  chunkTimer_.setInterval(kChunkSilence);
   reopenTimer_.setInterval(kReopenInterval);
   connect(&chunkTimer_, &QTimer::timeout, this, &SerialComm::chunkTimeout);
   connect(&reopenTimer_, &QTimer::timeout, this, &SerialComm::reopenTick);
@@ -96,13 +95,14 @@ bool SerialComm::openDevice() {
 
 void SerialComm::readPort() {
   if (state_ != State::Open) return;
-  takeIn(port_.readAll());
+  collect(port_.readAll());
 }
 
-void SerialComm::takeIn(const QByteArray& bytes) {
+void SerialComm::collect(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   pending_.append(bytes);
-  chunkTimer_.start();
+  // Every batch restarts the silence: a read ends once the line has been quiet that long.
+  chunkTimer_.start(chunkSilence_);
   // The handler may stop or restart the port; whatever is left then is not ours to deliver.
   const unsigned generation = generation_;
   while (generation == generation_ && pending_.size() >= kMaxChunk) deliver(kMaxChunk);
@@ -146,7 +146,7 @@ void SerialComm::portLost(unsigned generation) {
   const QByteArray rest = port_.readAll();
   port_.close();
   port_.clearError();
-  takeIn(rest);
+  collect(rest);
   if (state_ == State::Lost) reopenTimer_.start();
 }
 

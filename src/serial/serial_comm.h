@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "serial/comm.h"
+#include "control/comm.h"
 #include "serial/port_names.h"
 
 namespace varnodek {
@@ -49,13 +49,19 @@ class SerialComm : public QObject, public Comm {
   const QTimer& reopenTimer() const { return reopenTimer_; }
   void chunkTimeout();
   void reopenTick();
+  // The silence that ends a read, counted from the next batch of bytes on. Tests make it
+  // longer than any test runs, so that a read ends only by size or by their chunkTimeout().
+  void setChunkSilence(std::chrono::milliseconds silence) { chunkSilence_ = silence; }
+  // Bytes of the read in progress, not yet delivered.
+  qsizetype pendingSize() const { return pending_.size(); }
 
  private:
   enum class State { Closed, Open, Lost };
 
   bool openDevice();
   void readPort();
-  void takeIn(const QByteArray& bytes);
+  // Adds bytes read from the port to the read in progress; delivers each full chunk.
+  void collect(const QByteArray& bytes);
   void portError(QSerialPort::SerialPortError error);
   void portLost(unsigned generation);
   void deliver(qsizetype length);
@@ -66,6 +72,7 @@ class SerialComm : public QObject, public Comm {
   QByteArray pending_;
   ReceiveHandler handler_;
   std::optional<PortRoots> roots_;
+  std::chrono::milliseconds chunkSilence_ = kChunkSilence;
   std::string name_ = "COM1";
   std::string devicePath_;
   std::string lastError_;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include "export/workbook_export.h"
 #include "serial/serial_comm.h"
@@ -414,8 +416,24 @@ void TForm1::ComboBox1Click() { controller_->enableRead(); }
 
 void TForm1::BitBtn5Click() {
   // The port is closed before the window goes; closing the last window ends the program.
-  controller_->closePort();
+  shutDown();
   close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // After 退出 this finds the way out already taken.
+  shutDown();
+  QMainWindow::closeEvent(event);
+}
+
+void TForm1::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  controller_->closePort();
+  // No tick may write into the closed port or touch the table while the program ends.
+  HostController& c = *controller_;
+  for (QTimer* timer : {&c.ComFind(), &c.comunication(), &c.Readdata(), &c.SetTimeError(), &c.liveWatch()})
+    timer->stop();
 }
 
 void TForm1::SaveDateToExcel() {

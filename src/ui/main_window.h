@@ -9,12 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "control/comm.h"
 #include "control/host_controller.h"
 #include "control/host_view.h"
-#include "serial/comm.h"
 #include "ui/dialogs.h"
 
 class QAction;
+class QCloseEvent;
 class QSettings;
 class QComboBox;
 class QGroupBox;
@@ -126,8 +127,12 @@ class TForm1 : public QMainWindow, public HostView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The frame's close button leaves the way 退出 does.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The way out, once: the port closed first, then nothing of the controller left to tick.
+  void shutDown();
   void buildControls();
   void buildMenu();
   void bindCommands();
@@ -187,6 +192,8 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* liveLoggingItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+
+  bool shutDown_ = false;
 
   std::unique_ptr<QSettings> settings_;
   // Before the controller: the controller's recorder writes to the log it keeps.

@@ -78,7 +78,9 @@ TEST_F(DownloadTest, MemoryC_RequestsEachRecordAndFillsThreeRows) {
 
   ASSERT_EQ(view.rows.size(), 3u);
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(view.rows.at(r), textsOf(r));
-  EXPECT_EQ(view.rows.at(1)[0], "1");
+  // Written out, so a decoder fault fails here too and not only in textsOf's decoding.
+  EXPECT_EQ(view.rows.at(1),
+            (FakeView::RowTexts{"1", "21-1-30", "9:5:1", " 0.101", " 4.000", " 25.0", "10", "20", "30", "Pass"}));
   EXPECT_EQ(st().GridRow, 4);
 }
 
@@ -119,6 +121,24 @@ TEST_F(DownloadTest, LostFirstReply_IsResentLikeAnyOther) {
   ctl->ReaddataTimer();
   EXPECT_EQ(lastRequest(), recordReq(kMemC, 1));
   EXPECT_EQ(view.status, progress(1, 3));
+}
+
+// A stalled download leaves Readdata running; reading again must not inherit what is left
+// of its second, or the first request of the new download is resent at once.
+TEST_F(DownloadTest, ReadWhileTheResendTimerRuns_GetsAFullFreshInterval) {
+  choose(kMemC);
+  ctl->readMemory();
+  answer(1);
+  ASSERT_TRUE(ctl->Readdata().isActive());
+  // The earlier download's timer, still running, with its second nearly gone.
+  ctl->Readdata().start(1);
+
+  ctl->readMemory();
+  EXPECT_EQ(lastRequest(), recordReq(kMemC, 1));
+  EXPECT_TRUE(ctl->Readdata().isActive());
+  EXPECT_EQ(ctl->Readdata().interval(), kResendInterval);
+  EXPECT_GT(ctl->Readdata().remainingTime(), kResendInterval / 2);
+  EXPECT_LE(ctl->Readdata().remainingTime(), kResendInterval);
 }
 
 TEST_F(DownloadTest, DuplicatedOrOutOfOrderReply_NeverLandsInTheWrongRow) {

@@ -58,6 +58,19 @@ struct LiveSnapshot {
   std::array<bool, 3> verdictShown{};  // PASS, WARNING, FAIL
 };
 
+// The window as the operator runs it; it also notes every table row the controller adds.
+class RowNotingWindow : public TForm1 {
+ public:
+  using TForm1::TForm1;
+
+  void ingrid(int row, const std::array<QString, 10>& texts) override {
+    rowsAdded.push_back(row);
+    TForm1::ingrid(row, texts);
+  }
+
+  std::vector<int> rowsAdded;  // in call order
+};
+
 inline std::string tail(const std::string& text, int lines) {
   std::size_t at = text.size();
   while (lines-- > 0 && at > 0) at = text.rfind('\n', at - 1);
@@ -112,11 +125,12 @@ class HostOnSimTest : public ::testing::Test {
     ASSERT_EQ(std::filesystem::read_symlink(home.linkPath(kSimSlot), ec), simDevice);
   }
 
-  // Occurrences of a fault's note ("drop", "split", ...) in the frame log so far.
-  std::size_t faultsLogged(const std::string& note) const {
+  // Occurrences of a fault's note ("drop", "split", ...) in the frame log so far, from
+  // the log's byte `from` on (its size at an earlier point: what happened since).
+  std::size_t faultsLogged(const std::string& note, std::size_t from = 0) const {
     const std::string log = sim->log();
     std::size_t n = 0;
-    for (std::size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1)) ++n;
+    for (std::size_t at = log.find(note, from); at != std::string::npos; at = log.find(note, at + 1)) ++n;
     return n;
   }
 
@@ -140,7 +154,7 @@ class HostOnSimTest : public ::testing::Test {
       return true;
     };
     seams.exportFolder = std::filesystem::path(work.path().toStdString()) / "Varnodek";
-    window = std::make_unique<TForm1>(std::move(seams));
+    window = std::make_unique<RowNotingWindow>(std::move(seams));
     QObject::connect(child<QLineEdit>("Edit1"), &QLineEdit::textChanged, window.get(),
                      [this](const QString& t) { portTexts.push_back(t); });
     if (fastTimers) {
@@ -268,7 +282,7 @@ class HostOnSimTest : public ::testing::Test {
   std::unique_ptr<SimProcess> sim;
   std::string simDevice;
   // Last: it talks to the tap and the port above.
-  std::unique_ptr<TForm1> window;
+  std::unique_ptr<RowNotingWindow> window;
 
  private:
   void noteLiveReply(const Bytes& chunk) {

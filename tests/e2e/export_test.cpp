@@ -90,6 +90,27 @@ TEST_F(HostOnSimTest, SavedWorkbookHoldsTheDownloadedTable) {
       }
     }
   }
+  // Record 1 as the reader sees it, written out: the loop above types each cell with the
+  // export's own rules, so a typing fault would pass there.
+  const std::map<std::string, SheetCell> record1 = {
+      {"A2", {"int", "1", "0", ""}},
+      {"B2", {"datetime", "2022-06-03T00:00:00", "yy-m-d", ""}},
+      {"C2", {"time", "08:07:27", "h:m:s", ""}},
+      {"D2", {"float", "27.771", "\" \"0.000;-0.000", ""}},
+      {"E2", {"float", "3.576", "\" \"0.000;-0.000", ""}},
+      {"F2", {"float", "17.6", "\" \"0.0;-0.0", ""}},
+      {"G2", {"int", "27000", "0", ""}},
+      {"H2", {"int", "22000", "0", ""}},
+      {"I2", {"int", "3400", "0", ""}},
+      {"J2", {"str", "Fail", "General", ""}},
+  };
+  for (const auto& [ref, want] : record1) {
+    const auto it = rb.cells.find(ref);
+    ASSERT_NE(it, rb.cells.end()) << ref;
+    EXPECT_EQ(it->second.type, want.type) << ref;
+    EXPECT_EQ(it->second.value, want.value) << ref;
+    EXPECT_EQ(it->second.format, want.format) << ref;
+  }
   // The records exercise every kind of cell.
   for (const auto kind :
        {TypedCell::Kind::kText, TypedCell::Kind::kNumber, TypedCell::Kind::kDate, TypedCell::Kind::kTime})

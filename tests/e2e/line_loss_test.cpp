@@ -1,5 +1,7 @@
 // The line going away under a running host: an adapter pulled in the middle of a
 // download, and one pulled and plugged back in while the host polls.
+#include <QObject>
+#include <QTimer>
 #include <filesystem>
 #include <string>
 
@@ -34,12 +36,16 @@ TEST_F(HostOnSimTest, LineVanishingMidDownloadLeavesTheWindowWorking) {
   EXPECT_EQ(window->cells().rowCount(), received + 1);
   expectRowsHold(sim::kDefaultSeed, 0, 1, received);
 
-  // The host goes on: the resend timer keeps asking into the dead line and says so.
+  // The host goes on: the resend timer keeps asking into the dead line for the first
+  // missing record, and its next tick says so over whatever the status showed before.
+  int ticks = 0;
+  QObject tickWatch;  // gone before `ticks` is, and the connection with it
+  QObject::connect(&controller().Readdata(), &QTimer::timeout, &tickWatch, [&] { ++ticks; });
   window->setStatusText(QStringLiteral("…"));
-  EXPECT_EQ(window->statusText(), QStringLiteral("…"));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window->statusText() == progressText(state().ReadIndex, sim::kDefaultRecordCounts[0]); }, kWaitMs))
-      << window->statusText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, kWaitMs)) << "the resend timer stopped";
+  EXPECT_EQ(window->statusText(), progressText(received + 1, sim::kDefaultRecordCounts[0]));
+  EXPECT_EQ(state().ReadIndex, received + 1);
+  EXPECT_TRUE(controller().Readdata().isActive());
 
   // And the operator's commands still work: live mode, back to the table, clear it.
   click("Button1");

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "serial/comm.h"
+#include "control/comm.h"
 
 namespace varnodek::e2e {
 

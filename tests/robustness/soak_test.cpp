@@ -53,6 +53,12 @@ constexpr int kDefaultSeconds = 40;
 constexpr int kFullMemoriesFrom = 300;
 constexpr RecordCounts kShortDayCounts = {40, 0, 60, 3, 17, 0, 0, 0, 0, 0};
 constexpr int kEmptyMemory = 1;  // B, empty in both days
+// Row 1 after a download of memory C (the row number, then record 1's ten texts), written
+// out: the other rows are checked against the simulator's texts, which a decoder fault
+// would change along with the host's.
+constexpr int kPinnedMemory = 2;
+const std::array<const char*, 11> kPinnedRow = {"1",    "1",    "22-3-19", "8:5:37", " 3.116", " 12.57",
+                                                " 2.8", "7000", "5000",    "1220",   "Pass"};
 
 // The day runs faster than the bench: polls and resends come sooner than the real
 // intervals; the 120 ms chunk silence and the clock time-out stay as they are.
@@ -67,13 +73,20 @@ constexpr int kStepWaitMs = 60000;
 constexpr int kPerRecordWaitMs = 1000;
 constexpr int kSimWaitMs = 15000;
 
-constexpr long long kMaxGrowth = 1 << 20;
+// Resident growth after the first cycle. A day whose length was asked for (soak.sh always
+// asks) is held to 1 MiB; the short day of the test passes to 2 MiB, headroom above what
+// it was measured to grow by on two loaded cores (docs/performance.md, the soak).
+constexpr long long kMaxGrowthAskedDay = 1 << 20;
+constexpr long long kMaxGrowthShortDay = 2 << 20;
 
-int soakSeconds() {
+// The length VARNODEK_SOAK_SECONDS asks for; 0 when it asks for none.
+int askedSeconds() {
   const char* text = std::getenv("VARNODEK_SOAK_SECONDS");
   const int seconds = text != nullptr ? std::atoi(text) : 0;
-  return seconds > 0 ? seconds : kDefaultSeconds;
+  return std::max(seconds, 0);
 }
+
+int soakSeconds() { return askedSeconds() > 0 ? askedSeconds() : kDefaultSeconds; }
 
 std::string recordsFlag(const RecordCounts& counts) {
   std::string text;
@@ -388,6 +401,10 @@ class Soak : public ::testing::Test {
       const std::string_view text = cells.cell(c, r);
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     });
+    if (memory == kPinnedMemory) {
+      for (int c = 0; c < kGridColumns; ++c)
+        EXPECT_EQ(cells.cell(c, 1), kPinnedRow[static_cast<std::size_t>(c)]) << "row 1 column " << c;
+    }
     HistoryTableModel& model = window_->tableModel();
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == total; }, kStepWaitMs))
         << "the model shows " << model.rowCount() << " rows";
@@ -551,8 +568,9 @@ TEST_F(Soak, DayOfPollingDownloadsClockSetsAndExports_KeepsTablesWholeMemoryFlat
   EXPECT_GT(t.split, 0);
   EXPECT_GT(t.duplicated, 0);
   const long long growth = figures_.rssEnd - figures_.rssWarm;
+  const long long maxGrowth = askedSeconds() > 0 ? kMaxGrowthAskedDay : kMaxGrowthShortDay;
   if (!kUnderAddressSanitizer) {
-    EXPECT_LT(growth, kMaxGrowth) << "resident memory grew by " << growth << " bytes after the first cycle";
+    EXPECT_LT(growth, maxGrowth) << "resident memory grew by " << growth << " bytes after the first cycle";
   }
 }
 

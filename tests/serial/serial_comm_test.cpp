@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <QtGlobal>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -24,11 +28,17 @@ using test::Bytes;
 using namespace std::chrono_literals;
 
 // Bounds for things that normally take milliseconds; generous for slow sanitizer runs.
-constexpr int kWaitMs = 5000;
-constexpr int kReplugWaitMs = 10000;
-// Long enough after the last byte for any chunk in progress to have ended.
-constexpr int kQuietMs = 400;
+constexpr int kWaitMs = 10000;
 constexpr int kSlot = 3;
+// The silence after which the instrument's reply is taken as complete.
+constexpr std::chrono::milliseconds kLineSilence{120};
+// How much earlier than that a timer may report itself done (rounding).
+constexpr std::chrono::milliseconds kTimerSlack{2};
+// Longer than any test runs: with it, a read ends by size or when the test calls
+// chunkTimeout(), never because the machine was slow between two batches.
+constexpr std::chrono::milliseconds kHeldSilence = std::chrono::hours(1);
+
+enum class Silence { Held, Real };
 
 Bytes pattern(std::size_t size) {
   Bytes bytes(size);
@@ -69,7 +79,9 @@ class SerialCommTest : public ::testing::Test {
         [this](const std::uint8_t* buffer, std::uint16_t length) { chunks_.emplace_back(buffer, buffer + length); });
   }
 
-  void start() {
+  // Tests end reads themselves with chunkTimeout(), unless they ask for the real silence.
+  void start(Silence silence = Silence::Held) {
+    if (silence == Silence::Held) comm_.setChunkSilence(kHeldSilence);
     comm_.StartComm();
     ASSERT_TRUE(comm_.isOpen()) << comm_.lastError();
     EXPECT_EQ(comm_.lastError(), "");
@@ -90,8 +102,14 @@ class SerialCommTest : public ::testing::Test {
     return got;
   }
 
-  bool delivered(std::size_t total, int ms = kWaitMs) {
-    return QTest::qWaitFor([&] { return joined(chunks_).size() >= total; }, ms);
+  bool delivered(std::size_t total) {
+    return QTest::qWaitFor([&] { return joined(chunks_).size() >= total; }, kWaitMs);
+  }
+
+  // Once `total` bytes have been read from the port, delivered or still in the read.
+  bool collected(std::size_t total) {
+    return QTest::qWaitFor(
+        [&] { return joined(chunks_).size() + static_cast<std::size_t>(comm_.pendingSize()) >= total; }, kWaitMs);
   }
 
   // The adapter is pulled: its device goes away and the peer hangs up. Returns once the
@@ -123,10 +141,14 @@ TEST_P(SerialChunkTest, OneBurstIsCutOnlyAtTheSizeLimit) {
   start();
   const Bytes burst = pattern(GetParam().burst);
   ASSERT_TRUE(pty_->write(burst));
-  ASSERT_TRUE(delivered(burst.size()));
-  QTest::qWait(kQuietMs);
+  ASSERT_TRUE(collected(burst.size()));
+  // Full chunks go out as soon as they are full; the rest waits for the silence.
+  EXPECT_EQ(sizes(chunks_), std::vector<std::size_t>(burst.size() / kMaxChunk, kMaxChunk));
+  EXPECT_EQ(comm_.chunkTimer().isActive(), comm_.pendingSize() > 0);
+  comm_.chunkTimeout();
   EXPECT_EQ(sizes(chunks_), GetParam().chunks);
   EXPECT_EQ(joined(chunks_), burst);
+  EXPECT_EQ(comm_.pendingSize(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, SerialChunkTest,
@@ -135,36 +157,43 @@ INSTANTIATE_TEST_SUITE_P(Bursts, SerialChunkTest,
                                            ChunkCase{2049, {1024, 1024, 1}}),
                          [](const auto& info) { return "Burst" + std::to_string(info.param.burst); });
 
-TEST_F(SerialCommTest, TwoBurstsApartAreTwoChunks) {
-  start();
-  const Bytes first = pattern(30);
-  const Bytes second = {0xA5, 0x5A, 0x00, 0xFF};
-  ASSERT_TRUE(pty_->write(first));
-  QTest::qWait(200);
-  // On a starved machine the first chunk may end a little late; the second burst must
-  // still come after a gap longer than the silence.
-  ASSERT_TRUE(delivered(first.size()));
-  ASSERT_TRUE(pty_->write(second));
-  ASSERT_TRUE(delivered(first.size() + second.size()));
-  QTest::qWait(kQuietMs);
-  ASSERT_EQ(chunks_.size(), 2u);
-  EXPECT_EQ(chunks_[0], first);
-  EXPECT_EQ(chunks_[1], second);
+TEST_F(SerialCommTest, SilenceAloneEndsEachOfTwoBursts) {
+  start(Silence::Real);
+  // The second burst is written only once the first has been delivered, so however slow
+  // the machine, they are two reads. A slow machine makes a chunk late, never early:
+  // each comes no sooner than the silence after its bytes were written.
+  const std::vector<Bytes> bursts = {pattern(30), {0xA5, 0x5A, 0x00, 0xFF}};
+  std::size_t total = 0;
+  for (const Bytes& burst : bursts) {
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    ASSERT_TRUE(pty_->write(burst));
+    total += burst.size();
+    ASSERT_TRUE(delivered(total));
+    EXPECT_GE(std::chrono::nanoseconds(sinceWrite.nsecsElapsed()), kLineSilence - kTimerSlack);
+  }
+  EXPECT_EQ(chunks_, bursts);
+  EXPECT_EQ(comm_.pendingSize(), 0);
 }
 
 TEST_F(SerialCommTest, EveryBatchRestartsTheSilence) {
   start();
-  // Six small writes spread over 150 ms: each gap is well under the silence, the whole
-  // span is not, so a silence counted from the first byte would cut the read.
+  // Each batch is read on its own, with a longer silence set before it than before the
+  // one ahead: the time left then shows whether the batch restarted the count or left the
+  // earlier one running (a silence counted from the first byte would cut the read early).
   Bytes all;
   for (int i = 0; i < 6; ++i) {
-    const Bytes part = pattern(5 + i);
+    const auto silence = kHeldSilence * (i + 1);
+    comm_.setChunkSilence(silence);
+    const Bytes part = pattern(5 + static_cast<std::size_t>(i));
     ASSERT_TRUE(pty_->write(part));
     all.insert(all.end(), part.begin(), part.end());
-    if (i < 5) QTest::qWait(30);
+    ASSERT_TRUE(collected(all.size()));
+    EXPECT_GT(std::chrono::milliseconds(comm_.chunkTimer().remainingTime()), silence - kHeldSilence)
+        << "batch " << i << " did not restart the silence";
   }
-  ASSERT_TRUE(delivered(all.size()));
-  QTest::qWait(kQuietMs);
+  EXPECT_TRUE(chunks_.empty());
+  comm_.chunkTimeout();
   ASSERT_EQ(chunks_.size(), 1u);
   EXPECT_EQ(chunks_[0], all);
 }
@@ -197,7 +226,10 @@ TEST_F(SerialCommTest, HandlerStoppingThePortEndsDelivery) {
   start();
   ASSERT_TRUE(pty_->write(pattern(2500)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !chunks_.empty(); }, kWaitMs));
-  QTest::qWait(kQuietMs);
+  // Nothing of the stopped port's read is left for the silence to deliver.
+  EXPECT_EQ(comm_.pendingSize(), 0);
+  comm_.chunkTimeout();
+  QCoreApplication::processEvents();
   EXPECT_EQ(sizes(chunks_), std::vector<std::size_t>{1024});
   EXPECT_FALSE(comm_.isOpen());
 }
@@ -205,15 +237,17 @@ TEST_F(SerialCommTest, HandlerStoppingThePortEndsDelivery) {
 TEST_F(SerialCommTest, StopCommDropsAReadInProgress) {
   start();
   ASSERT_TRUE(pty_->write("partial"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return comm_.chunkTimer().isActive(); }, kWaitMs));
+  ASSERT_TRUE(collected(7));
+  ASSERT_TRUE(comm_.chunkTimer().isActive());
   comm_.StopComm();
   comm_.StartComm();
   ASSERT_TRUE(comm_.isOpen());
-  QTest::qWait(kQuietMs);
+  comm_.chunkTimeout();
   EXPECT_TRUE(chunks_.empty()) << "bytes of the closed port reached the host";
   ASSERT_TRUE(pty_->write("next"));
-  ASSERT_TRUE(delivered(4));
-  EXPECT_EQ(chunks_.at(0), (Bytes{'n', 'e', 'x', 't'}));
+  ASSERT_TRUE(collected(4));
+  comm_.chunkTimeout();
+  EXPECT_EQ(chunks_, std::vector<Bytes>{(Bytes{'n', 'e', 'x', 't'})});
 }
 
 TEST_F(SerialCommTest, SecondOpenOfABusyDeviceFailsQuietly) {
@@ -230,7 +264,10 @@ TEST_F(SerialCommTest, SecondOpenOfABusyDeviceFailsQuietly) {
 
   // The first opener is not disturbed.
   ASSERT_TRUE(pty_->write("ok"));
-  ASSERT_TRUE(delivered(2));
+  ASSERT_TRUE(collected(2));
+  comm_.chunkTimeout();
+  other.chunkTimeout();
+  EXPECT_EQ(chunks_, std::vector<Bytes>{(Bytes{'o', 'k'})});
   EXPECT_FALSE(otherDelivered);
   ASSERT_TRUE(send({0x42}));
   EXPECT_EQ(peerReceives(1), Bytes{0x42});
@@ -277,14 +314,18 @@ TEST_P(SerialUnopenableTest, FailsQuietlyAndIsNotRetried) {
   EXPECT_FALSE(send({0x01, 0x02}));
   EXPECT_FALSE(comm_.reopenTimer().isActive());
 
-  // The device turning up later does not open a port that never opened.
+  // The device turning up later does not open a port that never opened: a reopen tick
+  // (the timer is off, but one may be on its way) leaves it closed.
   std::filesystem::remove(home_.linkPath(kSlot));
   home_.link(kSlot, pty_->slavePath());
   ASSERT_TRUE(pty_->write("late"));
   comm_.reopenTick();
-  runEventLoop(1500ms);
   EXPECT_FALSE(comm_.isOpen());
+  EXPECT_FALSE(comm_.reopenTimer().isActive());
+  QCoreApplication::processEvents();
+  comm_.chunkTimeout();
   EXPECT_TRUE(chunks_.empty());
+  EXPECT_FALSE(send({0x03}));
   EXPECT_TRUE(pty_->readAvailable().empty());
 }
 
@@ -297,7 +338,8 @@ TEST_F(SerialCommTest, OpenFailureNamesTheReason) {
   home_.link(kSlot, home_.path() / "unplugged");
   comm_.StartComm();
   EXPECT_EQ(comm_.devicePath(), home_.linkPath(kSlot).string());
-  EXPECT_EQ(comm_.lastError(), "No such file or directory");
+  // The system's own words for ENOENT, in whatever language it speaks here.
+  EXPECT_EQ(comm_.lastError(), qt_error_string(ENOENT).toStdString());
 
   comm_.setCommName("//./COM12");
   comm_.StartComm();
@@ -308,7 +350,8 @@ TEST_F(SerialCommTest, OpenFailureNamesTheReason) {
 TEST_F(SerialCommTest, PeerHangingUpMidSessionDropsLaterWrites) {
   start();
   ASSERT_TRUE(pty_->write("before"));
-  ASSERT_TRUE(delivered(6));
+  ASSERT_TRUE(collected(6));
+  comm_.chunkTimeout();
   ASSERT_TRUE(send({0x10, 0x20}));
   ASSERT_EQ(peerReceives(2), (Bytes{0x10, 0x20}));
 
@@ -316,45 +359,69 @@ TEST_F(SerialCommTest, PeerHangingUpMidSessionDropsLaterWrites) {
   EXPECT_FALSE(send({0x30}));
   EXPECT_NE(comm_.lastError(), "");
   EXPECT_TRUE(comm_.reopenTimer().isActive());
-  runEventLoop(1500ms);  // a reopen attempt or so, with the link dangling
+  // A reopen attempt with the link dangling fails and leaves the retries running.
+  comm_.reopenTick();
   EXPECT_FALSE(comm_.isOpen());
+  EXPECT_TRUE(comm_.reopenTimer().isActive());
+  EXPECT_NE(comm_.lastError(), "");
   EXPECT_FALSE(send({0x31}));
+  comm_.chunkTimeout();
   EXPECT_EQ(chunks_.size(), 1u);
 }
 
 TEST_F(SerialCommTest, ReadInProgressSurvivesTheHangUp) {
   start();
   ASSERT_TRUE(pty_->write("last words"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return comm_.chunkTimer().isActive() || !chunks_.empty(); }, kWaitMs));
+  ASSERT_TRUE(collected(10));
   hangUp();
-  ASSERT_TRUE(delivered(10));
-  QTest::qWait(kQuietMs);
+  EXPECT_TRUE(chunks_.empty());
+  EXPECT_TRUE(comm_.chunkTimer().isActive()) << "the read in progress lost its silence";
+  comm_.chunkTimeout();
   ASSERT_EQ(chunks_.size(), 1u);
   EXPECT_EQ(chunks_[0], (Bytes{'l', 'a', 's', 't', ' ', 'w', 'o', 'r', 'd', 's'}));
 }
 
-TEST_F(SerialCommTest, ReplugAtTheSameLinkResumesBothDirections) {
+// The port coming back: at a reopen tick the test calls, or by the reopen timer alone
+// (a one-second interval, well inside the wait).
+enum class Reopen { ByTick, ByTimer };
+
+std::string caseName(Reopen how) { return how == Reopen::ByTick ? "ByTick" : "ByTimer"; }
+
+void PrintTo(Reopen how, std::ostream* os) { *os << caseName(how); }
+
+class SerialReplugTest : public SerialCommTest, public ::testing::WithParamInterface<Reopen> {};
+
+TEST_P(SerialReplugTest, ReplugAtTheSameLinkResumesBothDirections) {
   start();
   ASSERT_TRUE(pty_->write("one"));
-  ASSERT_TRUE(delivered(3));
+  ASSERT_TRUE(collected(3));
+  comm_.chunkTimeout();
 
   hangUp();
   // The adapter comes back as another pty, and the link points at it again.
   pty_ = std::make_unique<test::Pty>();
   home_.link(kSlot, pty_->slavePath());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return comm_.isOpen(); }, kReplugWaitMs)) << comm_.lastError();
+  if (GetParam() == Reopen::ByTick) {
+    comm_.reopenTick();
+  } else {
+    (void)QTest::qWaitFor([&] { return comm_.isOpen(); }, kWaitMs);
+  }
+  ASSERT_TRUE(comm_.isOpen()) << comm_.lastError();
   EXPECT_FALSE(comm_.reopenTimer().isActive());
   EXPECT_EQ(comm_.devicePath(), home_.linkPath(kSlot).string());
   EXPECT_EQ(comm_.lastError(), "");
 
   ASSERT_TRUE(pty_->write("two"));
-  ASSERT_TRUE(delivered(6));
-  QTest::qWait(kQuietMs);
+  ASSERT_TRUE(collected(6));
+  comm_.chunkTimeout();
   ASSERT_EQ(chunks_.size(), 2u);
   EXPECT_EQ(chunks_[1], (Bytes{'t', 'w', 'o'}));
   ASSERT_TRUE(send({0x01, 0x04, 0x00, 0x00}));
   EXPECT_EQ(peerReceives(4), (Bytes{0x01, 0x04, 0x00, 0x00}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reopens, SerialReplugTest, ::testing::Values(Reopen::ByTick, Reopen::ByTimer),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(SerialCommTest, StopCommEndsRetrying) {
   start();

@@ -82,12 +82,16 @@ TEST(FrameScanner, ForgetsAPartialFrameLeftStanding) {
   EXPECT_EQ(scanner.feed(bytesOf(kLink), 1000 + kStaleFrameMs + 2).frames, std::vector<RequestFields>{kLink});
 }
 
+// The next host to open the line starts clean: what the last one left half sent is
+// forgotten, not skipped as noise in front of the first new frame.
 TEST(FrameScanner, ResetDropsAPartialFrame) {
   FrameScanner scanner;
   const auto live = bytesOf(kLive);
   scanner.feed(std::span(live).first(4), 0);
   scanner.reset();
-  EXPECT_EQ(scanner.feed(bytesOf(kLink), 0).frames, std::vector<RequestFields>{kLink});
+  const ScanResult r = scanner.feed(bytesOf(kLink), 0);
+  EXPECT_EQ(r.frames, std::vector<RequestFields>{kLink});
+  EXPECT_TRUE(r.skipped.empty()) << hexText(r.skipped);
 }
 
 }  // namespace

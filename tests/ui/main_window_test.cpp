@@ -264,16 +264,50 @@ TEST_F(WindowTest, LabelsGrowToLongerTexts) {
   EXPECT_EQ(child<QLabel>("Label21")->text(), QStringLiteral("0"));
 }
 
-TEST_F(WindowTest, StatusTextLivesInALabelThatMenuTipsDoNotWipe) {
+// Status tips that reach the window, in order.
+class StatusTipRecorder : public QObject {
+ public:
+  std::vector<QString> tips;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StatusTip) tips.push_back(static_cast<QStatusTipEvent*>(event)->tip());
+    return false;
+  }
+};
+
+// Hovering a menu item sends its status tip to the main window; a status bar installed
+// there would show the tip as a message and hide the progress text under it.
+TEST_F(WindowTest, StatusTextStaysInViewWhileTheOperatorHoversTheMenu) {
   auto* bar = child<QStatusBar>("StatusBar1");
   auto* panel = bar->findChild<QLabel*>(QStringLiteral("StatusPanel"));
   ASSERT_NE(panel, nullptr);
-  window->setStatusText(QStringLiteral("3/120 下载中...请勿关闭。"));
-  QStatusTipEvent tip(QStringLiteral("hover"));
-  QApplication::sendEvent(window.get(), &tip);
-  EXPECT_EQ(panel->text(), QStringLiteral("3/120 下载中...请勿关闭。"));
-  EXPECT_EQ(window->statusText(), panel->text());
+  const QString progress = QStringLiteral("3/120 下载中...请勿关闭。");
+  window->setStatusText(progress);
+  // A tip of its own, so the hover has something to show.
+  auto* read = window->findChild<QAction*>(QStringLiteral("exit1"));
+  ASSERT_NE(read, nullptr);
+  read->setStatusTip(QStringLiteral("读取所选存储器"));
+
+  StatusTipRecorder recorder;
+  window->installEventFilter(&recorder);
+
+  QMenuBar* menus = window->menuBar();
+  auto* function = child<QMenu>("Date1");
+  QTest::mouseClick(menus, Qt::LeftButton, {}, menus->actionGeometry(function->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(function));
+  QTest::mouseMove(function, function->actionGeometry(read).center());
+  EXPECT_EQ(function->activeAction(), read);
+  window->removeEventFilter(&recorder);
+  ASSERT_FALSE(recorder.tips.empty()) << "the hover never reached the window";
+  EXPECT_EQ(recorder.tips.back(), read->statusTip());
+
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), progress);
+  EXPECT_EQ(bar->currentMessage(), QString());
+  EXPECT_EQ(window->statusText(), progress);
   EXPECT_EQ(window->findChildren<QStatusBar*>().size(), 1);
+  function->close();
 }
 
 TEST_F(WindowTest, MenuCaptionsAndItemsThatAreNeverDisabled) {
@@ -597,15 +631,18 @@ TEST_F(WindowTest, PortTooltipNamesTheDeviceAndTheOpenError) {
   EXPECT_FALSE(edit->toolTip().contains(QStringLiteral("Permission denied")));
 }
 
-// Records the window's close next to the port's calls.
+// Records how many times the port had been stopped when the window's close began and
+// when the window went away.
 class CloseRecorder : public QObject {
  public:
   explicit CloseRecorder(FakeComm& comm) : comm_(comm) {}
-  int stopsBeforeClose = -1;
+  int stopsAtClose = -1;
+  int stopsAtHide = -1;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Close && stopsBeforeClose < 0) stopsBeforeClose = comm_.stopCount;
+    if (event->type() == QEvent::Close && stopsAtClose < 0) stopsAtClose = comm_.stopCount;
+    if (event->type() == QEvent::Hide && stopsAtHide < 0) stopsAtHide = comm_.stopCount;
     return false;
   }
 
@@ -613,25 +650,61 @@ class CloseRecorder : public QObject {
   FakeComm& comm_;
 };
 
-TEST_F(WindowTest, ExitClosesThePortBeforeTheWindow) {
-  for (const bool fromMenu : {false, true}) {
-    SCOPED_TRACE(fromMenu ? "menu" : "button");
-    window->show();
-    comm.clearRecords();
-    CloseRecorder recorder(comm);
-    window->installEventFilter(&recorder);
-    if (fromMenu) {
-      window->findChild<QAction*>(QStringLiteral("Exit2"))->trigger();
-    } else {
-      QTest::mouseClick(child<QPushButton>("BitBtn5"), Qt::LeftButton);
-    }
-    window->removeEventFilter(&recorder);
-    EXPECT_EQ(recorder.stopsBeforeClose, 1);
-    ASSERT_FALSE(comm.events.empty());
-    EXPECT_EQ(comm.events.back().kind, FakeComm::Event::Kind::Stop);
-    EXPECT_FALSE(window->isVisible());
-  }
+struct ExitWay {
+  const char* name;
+  void (*leave)(TForm1& window);
+  // 退出 closes the port before it closes the window; the frame's close button is the
+  // close itself, so the port goes while it is handled.
+  int stopsAtClose;
+  friend void PrintTo(const ExitWay& w, std::ostream* os) { *os << w.name; }
+};
+
+class Exit : public WindowTest, public ::testing::WithParamInterface<ExitWay> {};
+
+TEST_P(Exit, DuringADownload_ClosesThePortOnceAndFirst_AndLeavesNothingRunning) {
+  HostController& c = window->controller();
+  linkUp({0, 0, 3});
+  // A live reading being watched, a clock set still timing, and a download stalled on record 2.
+  c.comunicationTimer();
+  comm.push(encodeLiveReply(1, LiveFields{123, 0, 4000, 3, 250, 1}));
+  window->Button2Click();
+  auto* combo = child<QComboBox>("ComboBox1");
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  window->BitBtn1Click();
+  answerRecord(1);
+  ASSERT_EQ(c.state().Reading, 1);
+  const std::vector<QTimer*> timers = {&c.ComFind(), &c.comunication(), &c.Readdata(), &c.SetTimeError(),
+                                       &c.liveWatch()};
+  for (const QTimer* t : {&c.Readdata(), &c.SetTimeError(), &c.liveWatch()}) ASSERT_TRUE(t->isActive());
+
+  comm.clearRecords();
+  CloseRecorder recorder(comm);
+  window->installEventFilter(&recorder);
+  GetParam().leave(*window);
+  window->removeEventFilter(&recorder);
+
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(comm.stopCount, 1);
+  EXPECT_EQ(recorder.stopsAtClose, GetParam().stopsAtClose);
+  EXPECT_EQ(recorder.stopsAtHide, 1) << "the window went before the port";
+  ASSERT_FALSE(comm.events.empty());
+  EXPECT_EQ(comm.events.back().kind, FakeComm::Event::Kind::Stop) << "nothing is written after the port is closed";
+  for (std::size_t i = 0; i < timers.size(); ++i) EXPECT_FALSE(timers[i]->isActive()) << "timer " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Exit,
+    ::testing::Values(ExitWay{"Button",
+                              [](TForm1& w) {
+                                auto* b = w.findChild<QPushButton*>(QStringLiteral("BitBtn5"));
+                                ASSERT_NE(b, nullptr);
+                                QTest::mouseClick(b, Qt::LeftButton);
+                              },
+                              1},
+                      ExitWay{"Menu", [](TForm1& w) { w.findChild<QAction*>(QStringLiteral("Exit2"))->trigger(); }, 1},
+                      ExitWay{"TitleBar", [](TForm1& w) { w.close(); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowOwnPort, BuildsWithTheRealSerialPortAndGoesAwayCleanly) {
   RecordingDialogs dialogs;

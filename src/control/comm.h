@@ -1,4 +1,4 @@
-// The serial component as the host sees it: name a port, start and stop it, write
+// The serial line as the controller uses it: name a port, start and stop it, write
 // bytes, and receive each completed read as one chunk on the GUI thread.
 #pragma once
 
