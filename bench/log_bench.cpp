@@ -365,7 +365,7 @@ std::int64_t takeReadingsArg(int& argc, char** argv) {
   std::int64_t readings = kDefaultReadings;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--readings") != 0) continue;
-    readings = std::max<std::int64_t>(kSessions * kDownloads, std::atoll(argv[i + 1]));
+    readings = std::max<std::int64_t>(std::int64_t{kSessions} * kDownloads, std::atoll(argv[i + 1]));
     for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
     argc -= 2;
     break;

@@ -16,7 +16,7 @@ struct Step {
   std::string cell;
   int remove = -1;
 };
-Step take(std::string cell) { return Step{std::move(cell), -1}; }
+Step take(const std::string& cell) { return Step{cell, -1}; }
 Step takeBack(int n) { return Step{"", n}; }
 
 // What the n-th capture is afterwards; replaces names a capture by its step number.

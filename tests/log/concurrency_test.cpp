@@ -22,6 +22,7 @@ TEST(LogConcurrency, TwoConnectionsWritingAtOnceLoseNothing) {
   std::vector<std::string> failures(kWriters);
   std::vector<RowId> sessions(kWriters), downloads(kWriters);
   std::vector<std::thread> writers;
+  writers.reserve(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
       start.arrive_and_wait();  // both open the same new file at once

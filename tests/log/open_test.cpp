@@ -359,7 +359,7 @@ TEST(LogOpen, FullDiskFailsAsAnErrorAndKeepsWhatWasCommitted) {
     reading.raw.assign(14, 1);
     for (int i = 0; i < kBefore; ++i) ASSERT_TRUE(opened.log->appendReading(s, reading).ok());
   }
-  const auto limit = static_cast<rlim_t>(fs::file_size(path) + 8 * 4096);
+  const auto limit = static_cast<rlim_t>(fs::file_size(path) + std::uintmax_t{8} * 4096);
 
   int report[2];
   ASSERT_EQ(::pipe(report), 0);

@@ -22,6 +22,7 @@ Quantity sentinel(Sentinel s) { return Quantity{std::nullopt, s}; }
 
 std::vector<std::uint8_t> allByteValues() {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(256);
   for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<std::uint8_t>(b));
   return bytes;
 }
