@@ -21,11 +21,13 @@ reps=5
 idle_seconds=60
 idle_runs=3
 start_runs=11
+log_readings=1000000
 if [ "${VARNODEK_BENCH_QUICK:-0}" = 1 ]; then
   reps=1
   idle_seconds=10
   idle_runs=1
   start_runs=3
+  log_readings=100000
 fi
 gbench=(--benchmark_repetitions="$reps" --benchmark_out_format=json)
 # With a single repetition this flag would hide the last argument's row behind the fit.
@@ -33,6 +35,8 @@ gbench=(--benchmark_repetitions="$reps" --benchmark_out_format=json)
 
 echo "== 4 protocol"
 "$bin/protocol_bench" "${gbench[@]}" --benchmark_out="$out/protocol.json"
+echo "== 7 measurement log (builds a log of $log_readings readings first: about a minute for a million)"
+"$bin/log_bench" --readings "$log_readings" "${gbench[@]}" --benchmark_out="$out/log.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

@@ -106,6 +106,33 @@ def main():
     if not p:
         missing("4 protocol")
 
+    lg = gbench_medians(load(folder, "log.json"))
+    append = lg.get("BM_AppendReading/iterations:2000")
+    record = lg.get("BM_AppendRecord/iterations:2000")
+    size = lg.get("BM_LogSize/iterations:1")
+    if append and size:
+        n = f"{size['readings'] / 1e6:g}M readings"
+        row("7 log: append a reading (median call)", f"{append['median_us']:.1f} us (p99 {append['p99_us']:.0f} us)",
+            "< 1 ms", append["median_us"] < 1000)
+        if record:
+            row("7 log: append a record (median call)", f"{record['median_us']:.1f} us")
+        opened = lg.get("BM_OpenAndListSessions")
+        if opened:
+            row(f"7 log: open + list sessions, {n}", f"{ms_of(opened):.1f} ms (the damage check reads the file)")
+        listed = lg.get("BM_ListSessions")
+        if listed:
+            row(f"7 log: list sessions, {n}", f"{ms_of(listed):.3f} ms", "< 100 ms", ms_of(listed) < 100)
+        downloads = lg.get("BM_ListDownloads")
+        if downloads:
+            row("7 log: list downloads", f"{ms_of(downloads):.3f} ms")
+        records = lg.get("BM_ReadRecords65535")
+        if records:
+            row("7 log: read a 65535-record download", f"{ms_of(records):.1f} ms", "< 200 ms", ms_of(records) < 200)
+        row("7 log: file size per reading", f"{size['bytes_per_reading']:.1f} B (readings alone "
+            f"{size['reading_table_bytes_per_reading']:.1f} B)", "< 150 B", size["bytes_per_reading"] < 150)
+    else:
+        missing("7 log")
+
     i = load(folder, "idle.json")
     if i:
         row(f"5 idle: CPU ({i['seconds']:.0f} s after link-up)",

@@ -67,7 +67,8 @@ enum class DownloadEnd : std::uint8_t {
 };
 
 struct StoredRecord {
-  int number = 0;  // bytes 3..4
+  TimeMs hostTimeMs = 0;  // when the host accepted it; an interrupted download ends at the last one
+  int number = 0;         // bytes 3..4
   // The instrument's date and time as it sent them (two-digit year).
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   MeasuredValues values;
@@ -143,7 +144,9 @@ struct CaptureRow {
 };
 
 // Narrows the lists: a time range on the start time, and a text that matches a memory
-// letter ("C"), a port ("COM3"), a device path or a cell ID (substring, any case).
+// letter ("C"), a port ("COM3"), a device path or a cell ID (substring, any case). A text
+// that is one memory letter A..J picks downloads by memory alone: as a substring it would
+// match nearly every port ("COM3") and device path ("/dev/ttyACM0").
 struct LogFilter {
   std::optional<TimeMs> fromMs;  // inclusive
   std::optional<TimeMs> toMs;    // exclusive
@@ -160,6 +163,8 @@ class MeasurementLog {
   virtual LogResult<RowId> beginDownload(RowId session, const DownloadStart& start) = 0;
   // A record number already stored for the download is not stored again (ok, value 0).
   virtual LogResult<RowId> appendRecord(RowId download, const StoredRecord& record) = 0;
+  // Sets the end, replacing an earlier one: a second program opening the log marks a
+  // download still running here as interrupted, and the real end must win.
   virtual LogStatus endDownload(RowId download, TimeMs endedMs, DownloadEnd end) = 0;
 
   // Newest first.
@@ -175,9 +180,11 @@ class MeasurementLog {
 
   virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
   // In one transaction: the new capture, and the session's current capture of the same
-  // cell ID (if any) marked replaced and named in the new one's replaces.
+  // cell ID (if any) marked replaced and named in the new one's replaces. An empty cell ID
+  // is a cell without one and replaces nothing.
   virtual LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) = 0;
-  // Takes a capture back; the capture it replaced, if any, is current again.
+  // Takes a capture back; the capture it replaced, if any, is current again (the nearest
+  // earlier one of the cell not itself taken back). Taking back twice changes nothing.
   virtual LogStatus removeCapture(RowId capture) = 0;
   virtual LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) = 0;
   // Newest first; the text filter matches the name or a captured cell ID.

@@ -13,13 +13,14 @@ double signedRaw(const RxBuffer& RxBuf, std::size_t offset) {
   return static_cast<double>(static_cast<std::int16_t>(u16At(RxBuf, offset)));
 }
 
-// Milliohms per raw count by range code: 0.001, 0.01, 0.1 mΩ; other codes are the ohm
-// ranges, 1 mΩ a count.
-double milliohmsPerCount(std::uint8_t rangeCode) {
+// Raw counts per milliohm by range code: 1000, 100, 10; other codes are the ohm ranges, one
+// count a milliohm. Dividing by an exact power of ten gives the double nearest the decimal the
+// display shows; multiplying by 0.1 would not (3 x 0.1 is 0.30000000000000004).
+double countsPerMilliohm(std::uint8_t rangeCode) {
   switch (rangeCode) {
-    case 0: return 0.001;
-    case 1: return 0.01;
-    case 2: return 0.1;
+    case 0: return 1000.0;
+    case 1: return 100.0;
+    case 2: return 10.0;
     default: return 1.0;
   }
 }
@@ -37,7 +38,7 @@ MeasuredValues liveValues(const RxBuffer& RxBuf) {
   } else if (r == kRawNoReading) {
     out.resistanceMilliohm.sentinel = Sentinel::kNoReading;
   } else {
-    out.resistanceMilliohm.value = signedRaw(RxBuf, kResistance) * milliohmsPerCount(RxBuf[kRangeCode]);
+    out.resistanceMilliohm.value = signedRaw(RxBuf, kResistance) / countsPerMilliohm(RxBuf[kRangeCode]);
   }
 
   const std::uint8_t decimals = RxBuf[kVoltageDecimals];
@@ -63,7 +64,7 @@ MeasuredValues liveValues(const RxBuffer& RxBuf) {
 MeasuredValues recordValues(const RxBuffer& RxBuf) {
   using namespace layout::record;
   MeasuredValues out;
-  out.resistanceMilliohm.value = signedRaw(RxBuf, kResistance) * milliohmsPerCount(RxBuf[kRangeCode]);
+  out.resistanceMilliohm.value = signedRaw(RxBuf, kResistance) / countsPerMilliohm(RxBuf[kRangeCode]);
   out.voltageVolt.value = scaled(signedRaw(RxBuf, kVoltage), RxBuf[kVoltageFlag] == 0 ? 3 : 2);
   if (u16At(RxBuf, kTemperature) == kRawTemperatureNoReading) {
     out.temperatureCelsius.sentinel = Sentinel::kNoReading;

@@ -1,0 +1,314 @@
+// Opening the log file: checks that never change a file we will not use, the pragmas, the
+// migrations, and a damaged file renamed aside (never overwritten) before a new one is made.
+#include "log/sqlite_log.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "log/sqlite_db.h"
+#include "log/sqlite_schema.h"
+#include "log/sqlite_store.h"
+
+namespace varnodek::log {
+
+namespace {
+
+namespace fs = std::filesystem;
+using sqlite::Database;
+using sqlite::Statement;
+using sqlite::StatementScope;
+
+// A writer holding the file (another program, a checkpoint) is waited for this long.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Pause between tries of the switch to WAL while another program holds the new file.
+constexpr int kWalRetryMs = 10;
+
+// Every SQLite file starts with these 16 bytes, the terminating zero included.
+constexpr char kSqliteMagic[] = "SQLite format 3";
+constexpr std::size_t kMagicSize = sizeof kSqliteMagic;
+static_assert(kMagicSize == 16);
+
+// Names tried for a damaged file moved aside within the same second.
+constexpr int kMaxAsideNames = 100;
+
+constexpr const char* kFolderName = "varnodek";
+constexpr const char* kFileName = "log.sqlite";
+constexpr const char* kWalSuffix = "-wal";
+constexpr const char* kShmSuffix = "-shm";
+
+OpenedLog problem(OpenProblem kind, const std::string& path, const std::string& reason) {
+  OpenedLog out;
+  out.problem = kind;
+  out.detail = path + ": " + reason;
+  return out;
+}
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+bool isDamage(int primaryCode) { return primaryCode == SQLITE_CORRUPT || primaryCode == SQLITE_NOTADB; }
+
+enum class Header { kMissingOrEmpty, kSqlite, kOther, kUnreadable };
+
+// Reads at most the first 16 bytes; the file is opened for reading only.
+Header readHeader(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT ? Header::kMissingOrEmpty : Header::kUnreadable;
+  }
+  char bytes[kMagicSize];
+  std::size_t got = 0;
+  while (got < kMagicSize) {
+    const ssize_t n = ::read(fd, bytes + got, kMagicSize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      ::close(fd);
+      return Header::kUnreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got == 0) return Header::kMissingOrEmpty;
+  return got == kMagicSize && std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
+}
+
+// One attempt at opening; damaged says the file must be moved aside before the next.
+struct Attempt {
+  OpenedLog result;
+  bool damaged = false;
+  std::string damage;
+};
+
+Attempt cannotOpen(const std::string& path, const std::string& reason) {
+  return Attempt{problem(OpenProblem::kCannotOpen, path, reason), false, {}};
+}
+
+// A failure of SQLite during the checks: damage when SQLite says so, otherwise unusable.
+Attempt failure(const std::string& path, const Database& db, const LogError& error) {
+  const std::string reason = error.operation + ": " + error.message;
+  if (isDamage(db.lastErrorCode())) return Attempt{{}, true, reason};
+  return cannotOpen(path, reason);
+}
+
+// The first text column of each row, for pragmas that answer in rows.
+LogResult<std::vector<std::string>> pragmaRows(Database& db, const char* sql, const char* operation) {
+  auto statement = Statement::prepare(db, sql, operation);
+  if (!statement.ok()) return {{}, statement.error};
+  StatementScope scope(statement.value);
+  LogResult<std::vector<std::string>> out;
+  for (;;) {
+    const auto row = statement.value.step();
+    if (!row.ok()) return {{}, row.error};
+    if (!row.value) return out;
+    out.value.push_back(statement.value.text(0));
+  }
+}
+
+// Looks at the file without changing it, in one read transaction so a second program
+// migrating meanwhile is seen either before or after. Empty when the file is a usable log.
+std::optional<Attempt> inspect(const std::string& path, Database& db) {
+  sqlite::Transaction snapshot(db, "look at the file");
+  if (auto begun = snapshot.beginRead(); !begun.ok()) return failure(path, db, *begun.error);
+
+  // Reads only the file header: a newer program's schema is never parsed, so a form this
+  // SQLite does not know cannot look like damage.
+  const auto version = sqlite::schemaVersion(db);
+  if (!version.ok()) return failure(path, db, *version.error);
+  if (version.value > sqlite::kSchemaVersion) {
+    return Attempt{problem(OpenProblem::kNewerSchema, path,
+                           "written by a newer program (schema " + std::to_string(version.value) +
+                               ", this one knows up to " + std::to_string(sqlite::kSchemaVersion) + "); left as it is"),
+                   false,
+                   {}};
+  }
+
+  const auto tables = pragmaRows(db, "SELECT count(*) FROM sqlite_schema", "read the schema");
+  if (!tables.ok()) return failure(path, db, *tables.error);
+  const auto appId = pragmaRows(db, "PRAGMA application_id", "read the application id");
+  if (!appId.ok()) return failure(path, db, *appId.error);
+  const bool empty = tables.value.empty() || tables.value.front() == "0";
+  const bool ours = appId.value.empty() ? false : appId.value.front() == std::to_string(sqlite::kApplicationId);
+  if (version.value == 0 ? !empty : !ours) {
+    return Attempt{
+        problem(OpenProblem::kNotALog, path, "an SQLite database of another program; left as it is"), false, {}};
+  }
+
+  const auto check = pragmaRows(db, "PRAGMA quick_check", "check the file");
+  if (!check.ok()) return failure(path, db, *check.error);
+  if (check.value.size() != 1 || check.value.front() != "ok") {
+    return Attempt{{}, true, "quick_check: " + (check.value.empty() ? std::string("no answer") : check.value.front())};
+  }
+
+  return std::nullopt;
+}
+
+Attempt tryOpen(const std::string& path) {
+  if (path.empty()) return cannotOpen("(no path)", "no folder for the log is known (HOME is not set)");
+
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) return cannotOpen(path, "cannot create the folder " + folder.string() + ": " + ec.message());
+  }
+
+  int error = 0;
+  switch (readHeader(path, error)) {
+    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
+    case Header::kOther:
+      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
+    case Header::kMissingOrEmpty:
+    case Header::kSqlite: break;
+  }
+
+  auto opened = Database::open(path);
+  if (!opened.ok()) return cannotOpen(path, opened.error->message);
+  Database db = std::move(opened.value);
+  db.setBusyTimeout(kBusyTimeoutMs);
+  db.setLeaveWalOnClose(true);
+
+  if (auto found = inspect(path, db)) return std::move(*found);
+  if (db.isReadOnly()) return cannotOpen(path, "the file can only be read");
+  db.setLeaveWalOnClose(false);
+
+  auto mode = pragmaRows(db, "PRAGMA journal_mode = WAL", "set the journal mode");
+  // Two programs creating the file at once: the switch to WAL needs the file alone, and SQLite
+  // reports busy without waiting when both hold a read lock. Try again for the busy timeout.
+  for (int waited = 0; !mode.ok() && db.lastErrorCode() == SQLITE_BUSY && waited < kBusyTimeoutMs;
+       waited += kWalRetryMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWalRetryMs));
+    mode = pragmaRows(db, "PRAGMA journal_mode = WAL", "set the journal mode");
+  }
+  if (!mode.ok()) return failure(path, db, *mode.error);
+  if (mode.value.empty() || mode.value.front() != "wal") {
+    return cannotOpen(path, "the journal mode stayed " + (mode.value.empty() ? std::string("?") : mode.value.front()));
+  }
+  if (auto set = db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", "set the pragmas"); !set.ok()) {
+    return failure(path, db, *set.error);
+  }
+
+  if (auto migrated = sqlite::migrate(db, sqlite::kSchemaVersion); !migrated.ok()) {
+    return failure(path, db, *migrated.error);
+  }
+
+  auto store = sqlite::makeSqliteStore(std::move(db));
+  if (!store.ok()) return cannotOpen(path, store.error->operation + ": " + store.error->message);
+  Attempt out;
+  out.result.log = std::move(store.value);
+  return out;
+}
+
+std::string localStamp(TimeMs nowMs) {
+  const std::time_t seconds = static_cast<std::time_t>(nowMs >= 0 ? nowMs / 1000 : (nowMs - 999) / 1000);
+  std::tm local{};
+  char text[32] = "00000000-000000";
+  if (::localtime_r(&seconds, &local) != nullptr) std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// Renames without replacing: an earlier file moved aside is never lost.
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: check, then rename (a race here needs two programs
+  // moving the same damaged file in the same second).
+  if (::access(to.c_str(), F_OK) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Moves the file and its -wal and -shm aside together: a WAL left behind would be applied
+// to the new log. Returns the new name, or the reason it could not be moved.
+LogResult<std::string> moveAside(const std::string& path, TimeMs nowMs) {
+  const std::string base = path + ".corrupt-" + localStamp(nowMs);
+  for (int i = 0; i < kMaxAsideNames; ++i) {
+    const std::string target = i == 0 ? base : base + "-" + std::to_string(i + 1);
+    const int error = renameNoReplace(path, target);
+    if (error == EEXIST) continue;
+    if (error != 0) return {{}, LogError{"move the damaged file aside", systemReason(error)}};
+    for (const char* suffix : {kWalSuffix, kShmSuffix}) {
+      const std::string from = path + suffix;
+      if (::access(from.c_str(), F_OK) != 0) continue;
+      if (::rename(from.c_str(), (target + suffix).c_str()) != 0) {
+        return {target, LogError{std::string("move ") + from + " aside", systemReason(errno)}};
+      }
+    }
+    return {target, std::nullopt};
+  }
+  return {{}, LogError{"move the damaged file aside", "too many damaged files moved aside this second"}};
+}
+
+OpenedLog openOrMoveAside(const std::string& path, TimeMs nowMs) {
+  Attempt first = tryOpen(path);
+  if (!first.damaged) return std::move(first.result);
+
+  const auto moved = moveAside(path, nowMs);
+  if (!moved.ok()) {
+    OpenedLog out =
+        problem(OpenProblem::kCannotOpen, path,
+                "damaged (" + first.damage + ") and " + moved.error->operation + " failed: " + moved.error->message);
+    out.movedAside = moved.value;
+    return out;
+  }
+  Attempt second = tryOpen(path);
+  if (second.damaged) {
+    OpenedLog out = problem(OpenProblem::kCannotOpen, path, "a new log is damaged at once: " + second.damage);
+    out.movedAside = moved.value;
+    return out;
+  }
+  OpenedLog out = std::move(second.result);
+  out.movedAside = moved.value;
+  if (out.log) {
+    out.problem = OpenProblem::kCorruptMovedAside;
+    out.detail = path + ": damaged (" + first.damage + "); moved to " + moved.value + " and a new log made";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string defaultLogPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return (fs::path(data) / kFolderName / kFileName).string();
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
+    home = h;
+  } else {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+      home = found->pw_dir;
+    }
+  }
+  if (home.empty()) return {};
+  return (fs::path(home) / ".local" / "share" / kFolderName / kFileName).string();
+}
+
+OpenedLog openSqliteLog(const std::string& path, TimeMs nowMs) {
+  try {
+    return openOrMoveAside(path, nowMs);
+  } catch (const std::exception& e) {
+    return problem(OpenProblem::kCannotOpen, path, e.what());
+  }
+}
+
+}  // namespace varnodek::log

@@ -1,0 +1,753 @@
+// The measurement log in SQLite: each append is one short committed transaction, each query
+// one statement prepared once, and every outside value (filter texts included) is bound.
+#include "log/sqlite_store.h"
+
+#include <exception>
+#include <string_view>
+#include <utility>
+
+namespace varnodek::log::sqlite {
+
+namespace {
+
+// --- SQL: constant text only ---
+
+constexpr const char* kInsertSession = R"sql(
+INSERT INTO session (started_ms, port, device_path) VALUES (?1, ?2, ?3) RETURNING id
+)sql";
+
+constexpr const char* kInsertReading = R"sql(
+INSERT INTO reading (session_id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id
+)sql";
+
+constexpr const char* kCountReading = R"sql(
+UPDATE session SET reading_count = reading_count + 1 WHERE id = ?1
+)sql";
+
+constexpr const char* kInsertDownload = R"sql(
+INSERT INTO download (session_id, started_ms, memory, count_asked) VALUES (?1, ?2, ?3, ?4) RETURNING id
+)sql";
+
+// A record number already stored for the download returns no row.
+constexpr const char* kInsertRecord = R"sql(
+INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute, second,
+                    r, r_kind, v, v_kind, t, t_kind, r_fw, r_wp, v_wp, verdict, raw)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)
+ON CONFLICT (download_id, number) DO NOTHING RETURNING id
+)sql";
+
+constexpr const char* kCountRecord = R"sql(
+UPDATE download SET record_count = record_count + 1 WHERE id = ?1
+)sql";
+
+constexpr const char* kEndDownload = R"sql(
+UPDATE download SET ended_ms = ?2, end_kind = ?3 WHERE id = ?1 RETURNING id
+)sql";
+
+// Ended at the last record that arrived, or at the start when none did.
+constexpr const char* kMarkInterrupted = R"sql(
+UPDATE download
+SET end_kind = ?1,
+    ended_ms = max(started_ms, coalesce((SELECT max(host_ms) FROM record WHERE record.download_id = download.id),
+                                        started_ms))
+WHERE end_kind IS NULL
+)sql";
+
+// ?1 from (inclusive), ?2 to (exclusive), ?3 the LIKE pattern; NULL where not asked.
+constexpr const char* kListSessions = R"sql(
+SELECT id, started_ms, port, device_path, reading_count,
+       (SELECT count(*) FROM download WHERE download.session_id = session.id)
+FROM session
+WHERE (?1 IS NULL OR started_ms >= ?1) AND (?2 IS NULL OR started_ms < ?2)
+  AND (?3 IS NULL OR port LIKE ?3 ESCAPE '\' OR device_path LIKE ?3 ESCAPE '\')
+ORDER BY started_ms DESC, id DESC
+)sql";
+
+// As sessions, and ?4 a memory index when the text is one memory letter.
+constexpr const char* kListDownloads = R"sql(
+SELECT d.id, d.session_id, d.started_ms, d.ended_ms, d.end_kind, d.memory, d.count_asked, d.record_count, s.port
+FROM download AS d JOIN session AS s ON s.id = d.session_id
+WHERE (?1 IS NULL OR d.started_ms >= ?1) AND (?2 IS NULL OR d.started_ms < ?2)
+  AND (CASE WHEN ?4 IS NOT NULL THEN d.memory = ?4
+            WHEN ?3 IS NOT NULL THEN s.port LIKE ?3 ESCAPE '\' OR s.device_path LIKE ?3 ESCAPE '\'
+            ELSE 1 END)
+ORDER BY d.started_ms DESC, d.id DESC
+)sql";
+
+constexpr const char* kOneDownload = R"sql(
+SELECT d.id, d.session_id, d.started_ms, d.ended_ms, d.end_kind, d.memory, d.count_asked, d.record_count, s.port
+FROM download AS d JOIN session AS s ON s.id = d.session_id
+WHERE d.id = ?1
+)sql";
+
+constexpr const char* kListRecords = R"sql(
+SELECT number, host_ms, year, month, day, hour, minute, second, r, r_kind, v, v_kind, t, t_kind,
+       r_fw, r_wp, v_wp, verdict, raw
+FROM record WHERE download_id = ?1 ORDER BY number
+)sql";
+
+constexpr const char* kPageReadings = R"sql(
+SELECT id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw
+FROM reading WHERE session_id = ?1 AND id > ?2 ORDER BY id LIMIT ?3
+)sql";
+
+constexpr const char* kReadingCount = R"sql(
+SELECT reading_count FROM session WHERE id = ?1
+)sql";
+
+constexpr const char* kInsertSortSession = R"sql(
+INSERT INTO sort_session (name, profile_json, started_ms) VALUES (?1, ?2, ?3) RETURNING id
+)sql";
+
+constexpr const char* kCurrentCapture = R"sql(
+SELECT id FROM capture
+WHERE sort_session_id = ?1 AND cell_id = ?2 AND removed = 0 AND replaced = 0
+ORDER BY id DESC LIMIT 1
+)sql";
+
+constexpr const char* kMarkReplaced = R"sql(
+UPDATE capture SET replaced = 1 WHERE id = ?1
+)sql";
+
+constexpr const char* kInsertCapture = R"sql(
+INSERT INTO capture (sort_session_id, cell_id, captured_ms, r, v, t, instrument_verdict, grade, manual, replaces)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id
+)sql";
+
+constexpr const char* kCaptureState = R"sql(
+SELECT removed, replaced, replaces FROM capture WHERE id = ?1
+)sql";
+
+constexpr const char* kMarkRemoved = R"sql(
+UPDATE capture SET removed = 1 WHERE id = ?1
+)sql";
+
+constexpr const char* kMakeCurrent = R"sql(
+UPDATE capture SET replaced = 0 WHERE id = ?1
+)sql";
+
+constexpr const char* kFinishSortSession = R"sql(
+UPDATE sort_session SET finished_ms = ?2 WHERE id = ?1 RETURNING id
+)sql";
+
+constexpr const char* kListSortSessions = R"sql(
+SELECT id, name, profile_json, started_ms, finished_ms,
+       (SELECT count(*) FROM capture AS c
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+FROM sort_session
+WHERE (?1 IS NULL OR started_ms >= ?1) AND (?2 IS NULL OR started_ms < ?2)
+  AND (?3 IS NULL OR name LIKE ?3 ESCAPE '\'
+       OR EXISTS (SELECT 1 FROM capture AS c
+                  WHERE c.sort_session_id = sort_session.id AND c.cell_id LIKE ?3 ESCAPE '\'))
+ORDER BY started_ms DESC, id DESC
+)sql";
+
+constexpr const char* kLastUnfinishedSortSession = R"sql(
+SELECT id, name, profile_json, started_ms, finished_ms,
+       (SELECT count(*) FROM capture AS c
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+FROM sort_session
+WHERE finished_ms IS NULL
+ORDER BY started_ms DESC, id DESC LIMIT 1
+)sql";
+
+constexpr const char* kListCaptures = R"sql(
+SELECT id, sort_session_id, cell_id, captured_ms, r, v, t, instrument_verdict, grade, manual,
+       removed, replaced, replaces
+FROM capture WHERE sort_session_id = ?1 ORDER BY id
+)sql";
+
+// --- operation names, as errors show them ---
+
+constexpr const char* kOpBeginSession = "begin session";
+constexpr const char* kOpAppendReading = "append reading";
+constexpr const char* kOpBeginDownload = "begin download";
+constexpr const char* kOpAppendRecord = "append record";
+constexpr const char* kOpEndDownload = "end download";
+constexpr const char* kOpMarkInterrupted = "mark interrupted downloads";
+constexpr const char* kOpSessions = "list sessions";
+constexpr const char* kOpDownloads = "list downloads";
+constexpr const char* kOpDownload = "read download";
+constexpr const char* kOpRecords = "read records";
+constexpr const char* kOpReadings = "read readings";
+constexpr const char* kOpReadingCount = "count readings";
+constexpr const char* kOpBeginSortSession = "begin sort session";
+constexpr const char* kOpAppendCapture = "append capture";
+constexpr const char* kOpRemoveCapture = "remove capture";
+constexpr const char* kOpFinishSortSession = "finish sort session";
+constexpr const char* kOpSortSessions = "list sort sessions";
+constexpr const char* kOpLastUnfinished = "find the unfinished sort session";
+constexpr const char* kOpCaptures = "read captures";
+
+// --- helpers ---
+
+template <typename T>
+LogResult<T> failed(const std::optional<LogError>& error) {
+  return LogResult<T>{T{}, error};
+}
+
+LogResult<RowId> notFound(const char* operation, const char* what, RowId id) {
+  return LogResult<RowId>{0, LogError{operation, std::string("no ") + what + " " + std::to_string(id)}};
+}
+
+// Runs a method's body; an exception (out of memory) becomes the method's error value.
+template <typename Body>
+auto guarded(const char* operation, Body&& body) noexcept -> decltype(body()) {
+  using Result = decltype(body());
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    Result out;
+    out.error = LogError{operation, e.what()};
+    return out;
+  } catch (...) {
+    Result out;
+    out.error = LogError{operation, "unexpected failure"};
+    return out;
+  }
+}
+
+// The id a RETURNING statement gave, or 0 when it returned no row.
+LogResult<RowId> returnedId(Statement& statement) {
+  const auto row = statement.step();
+  if (!row.ok()) return failed<RowId>(row.error);
+  return LogResult<RowId>{row.value ? statement.int64(0) : 0, std::nullopt};
+}
+
+// A quantity is two columns: the value (REAL or NULL), then its sentinel kind.
+void bindQuantity(Statement& statement, int position, const Quantity& quantity) {
+  statement.bind(position, quantity.value);
+  statement.bind(position + 1, static_cast<int>(quantity.sentinel));
+}
+
+Quantity quantityAt(const Statement& statement, int column) {
+  return Quantity{statement.optionalReal(column),
+                  static_cast<Sentinel>(static_cast<std::uint8_t>(statement.int64(column + 1)))};
+}
+
+int intAt(const Statement& statement, int column) { return static_cast<int>(statement.int64(column)); }
+
+// "%text%" with LIKE's own characters escaped, so the text matches only as itself.
+std::string likePattern(std::string_view text) {
+  std::string pattern = "%";
+  for (const char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
+// The memory index when the whole text is one memory letter (A..J, any case).
+std::optional<int> memoryLetter(std::string_view text) {
+  if (text.size() != 1) return std::nullopt;
+  const char c = text[0];
+  const int index = (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A';
+  if (index < 0 || index >= static_cast<int>(layout::counts::kMemories)) return std::nullopt;
+  return index;
+}
+
+void bindRange(Statement& statement, const LogFilter& filter) {
+  statement.bind(1, filter.fromMs);
+  statement.bind(2, filter.toMs);
+}
+
+template <typename Row, typename Read>
+LogResult<std::vector<Row>> collect(Statement& statement, Read read) {
+  LogResult<std::vector<Row>> out;
+  for (;;) {
+    const auto row = statement.step();
+    if (!row.ok()) return failed<std::vector<Row>>(row.error);
+    if (!row.value) return out;
+    out.value.push_back(read(statement));
+  }
+}
+
+SessionRow sessionRowAt(const Statement& s) {
+  return SessionRow{s.int64(0), s.int64(1), s.text(2), s.text(3), s.int64(4), s.int64(5)};
+}
+
+DownloadRow downloadRowAt(const Statement& s) {
+  DownloadRow row;
+  row.id = s.int64(0);
+  row.sessionId = s.int64(1);
+  row.startedMs = s.int64(2);
+  row.endedMs = s.optionalInt64(3);
+  if (const auto end = s.optionalInt64(4)) row.end = static_cast<DownloadEnd>(static_cast<std::uint8_t>(*end));
+  row.memory = intAt(s, 5);
+  row.countAsked = intAt(s, 6);
+  row.recordCount = s.int64(7);
+  row.port = s.text(8);
+  return row;
+}
+
+StoredRecord recordAt(const Statement& s) {
+  StoredRecord r;
+  r.number = intAt(s, 0);
+  r.hostTimeMs = s.int64(1);
+  r.year = intAt(s, 2);
+  r.month = intAt(s, 3);
+  r.day = intAt(s, 4);
+  r.hour = intAt(s, 5);
+  r.minute = intAt(s, 6);
+  r.second = intAt(s, 7);
+  r.values = MeasuredValues{quantityAt(s, 8), quantityAt(s, 10), quantityAt(s, 12)};
+  r.rFw = intAt(s, 14);
+  r.rWp = intAt(s, 15);
+  r.vWp = intAt(s, 16);
+  r.verdict = intAt(s, 17);
+  r.raw = s.blob(18);
+  return r;
+}
+
+ReadingRow readingRowAt(const Statement& s) {
+  ReadingRow row;
+  row.id = s.int64(0);
+  row.reading.hostTimeMs = s.int64(1);
+  row.reading.values = MeasuredValues{quantityAt(s, 2), quantityAt(s, 4), quantityAt(s, 6)};
+  row.reading.verdict = intAt(s, 8);
+  row.reading.raw = s.blob(9);
+  return row;
+}
+
+SortSessionRow sortSessionRowAt(const Statement& s) {
+  return SortSessionRow{s.int64(0), s.text(1), s.text(2), s.int64(3), s.optionalInt64(4), s.int64(5)};
+}
+
+CaptureRow captureRowAt(const Statement& s) {
+  CaptureRow row;
+  row.id = s.int64(0);
+  row.sortSession = s.int64(1);
+  row.capture.cellId = s.text(2);
+  row.capture.capturedMs = s.int64(3);
+  row.capture.resistanceMilliohm = s.real(4);
+  row.capture.voltageVolt = s.real(5);
+  row.capture.temperatureCelsius = s.optionalReal(6);
+  row.capture.instrumentVerdict = intAt(s, 7);
+  row.capture.grade = s.text(8);
+  row.capture.manual = s.int64(9) != 0;
+  row.removed = s.int64(10) != 0;
+  row.replaced = s.int64(11) != 0;
+  row.replaces = s.optionalInt64(12);
+  return row;
+}
+
+class SqliteStore final : public MeasurementLog {
+ public:
+  static LogResult<std::unique_ptr<MeasurementLog>> make(Database db);
+
+  LogResult<RowId> beginSession(const SessionStart& start) override;
+  LogResult<RowId> appendReading(RowId session, const LiveReading& reading) override;
+  LogResult<RowId> beginDownload(RowId session, const DownloadStart& start) override;
+  LogResult<RowId> appendRecord(RowId download, const StoredRecord& record) override;
+  LogStatus endDownload(RowId download, TimeMs endedMs, DownloadEnd end) override;
+
+  LogResult<std::vector<SessionRow>> sessions(const LogFilter& filter) override;
+  LogResult<std::vector<DownloadRow>> downloads(const LogFilter& filter) override;
+  LogResult<std::optional<DownloadRow>> download(RowId id) override;
+  LogResult<std::vector<StoredRecord>> records(RowId download) override;
+  LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) override;
+  LogResult<std::int64_t> readingCount(RowId session) override;
+
+  LogResult<RowId> beginSortSession(const SortSessionStart& start) override;
+  LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) override;
+  LogStatus removeCapture(RowId capture) override;
+  LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) override;
+  LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) override;
+  LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() override;
+  LogResult<std::vector<CaptureRow>> captures(RowId sortSession) override;
+
+ private:
+  explicit SqliteStore(Database db) : db_(std::move(db)) {}
+  LogStatus markInterrupted();
+  // One statement run as its own committed transaction; its RETURNING id, 0 for no row.
+  template <typename Bind>
+  LogResult<RowId> writeOne(const char* operation, Statement& statement, Bind bind);
+
+  // Declared first, so it is closed after every statement is finalized.
+  Database db_;
+  Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
+      markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_,
+      insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
+      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_;
+};
+
+LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
+  using Result = LogResult<std::unique_ptr<MeasurementLog>>;
+  std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(db)));
+  struct Prepared {
+    Statement SqliteStore::*member;
+    const char* sql;
+    const char* operation;
+  };
+  const Prepared all[] = {
+      {&SqliteStore::insertSession_, kInsertSession, kOpBeginSession},
+      {&SqliteStore::insertReading_, kInsertReading, kOpAppendReading},
+      {&SqliteStore::countReading_, kCountReading, kOpAppendReading},
+      {&SqliteStore::insertDownload_, kInsertDownload, kOpBeginDownload},
+      {&SqliteStore::insertRecord_, kInsertRecord, kOpAppendRecord},
+      {&SqliteStore::countRecord_, kCountRecord, kOpAppendRecord},
+      {&SqliteStore::endDownload_, kEndDownload, kOpEndDownload},
+      {&SqliteStore::markInterrupted_, kMarkInterrupted, kOpMarkInterrupted},
+      {&SqliteStore::listSessions_, kListSessions, kOpSessions},
+      {&SqliteStore::listDownloads_, kListDownloads, kOpDownloads},
+      {&SqliteStore::oneDownload_, kOneDownload, kOpDownload},
+      {&SqliteStore::listRecords_, kListRecords, kOpRecords},
+      {&SqliteStore::pageReadings_, kPageReadings, kOpReadings},
+      {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount},
+      {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession},
+      {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture},
+      {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture},
+      {&SqliteStore::insertCapture_, kInsertCapture, kOpAppendCapture},
+      {&SqliteStore::captureState_, kCaptureState, kOpRemoveCapture},
+      {&SqliteStore::markRemoved_, kMarkRemoved, kOpRemoveCapture},
+      {&SqliteStore::makeCurrent_, kMakeCurrent, kOpRemoveCapture},
+      {&SqliteStore::finishSortSession_, kFinishSortSession, kOpFinishSortSession},
+      {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions},
+      {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished},
+      {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures},
+  };
+  for (const Prepared& p : all) {
+    auto statement = Statement::prepare(store->db_, p.sql, p.operation);
+    if (!statement.ok()) return Result{nullptr, statement.error};
+    (*store).*p.member = std::move(statement.value);
+  }
+  if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
+  return Result{std::move(store), std::nullopt};
+}
+
+LogStatus SqliteStore::markInterrupted() {
+  Transaction tx(db_, kOpMarkInterrupted);
+  if (auto begun = tx.begin(); !begun.ok()) return begun;
+  {
+    StatementScope scope(markInterrupted_);
+    markInterrupted_.bind(1, static_cast<int>(DownloadEnd::kInterrupted));
+    if (auto done = markInterrupted_.run(); !done.ok()) return done;
+  }
+  return tx.commit();
+}
+
+template <typename Bind>
+LogResult<RowId> SqliteStore::writeOne(const char* operation, Statement& statement, Bind bind) {
+  Transaction tx(db_, operation);
+  if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+  LogResult<RowId> id;
+  {
+    StatementScope scope(statement);
+    bind(statement);
+    id = returnedId(statement);
+  }
+  if (!id.ok()) return id;
+  if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+  return id;
+}
+
+LogResult<RowId> SqliteStore::beginSession(const SessionStart& start) {
+  return guarded(kOpBeginSession, [&] {
+    return writeOne(kOpBeginSession, insertSession_, [&](Statement& s) {
+      s.bind(1, start.startedMs);
+      s.bind(2, start.port);
+      s.bind(3, start.devicePath);
+    });
+  });
+}
+
+LogResult<RowId> SqliteStore::appendReading(RowId session, const LiveReading& reading) {
+  return guarded(kOpAppendReading, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpAppendReading);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    LogResult<RowId> id;
+    {
+      StatementScope scope(insertReading_);
+      insertReading_.bind(1, session);
+      insertReading_.bind(2, reading.hostTimeMs);
+      bindQuantity(insertReading_, 3, reading.values.resistanceMilliohm);
+      bindQuantity(insertReading_, 5, reading.values.voltageVolt);
+      bindQuantity(insertReading_, 7, reading.values.temperatureCelsius);
+      insertReading_.bind(9, reading.verdict);
+      insertReading_.bindBlob(10, reading.raw);
+      id = returnedId(insertReading_);
+    }
+    if (!id.ok()) return id;
+    {
+      StatementScope scope(countReading_);
+      countReading_.bind(1, session);
+      if (auto counted = countReading_.run(); !counted.ok()) return failed<RowId>(counted.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogResult<RowId> SqliteStore::beginDownload(RowId session, const DownloadStart& start) {
+  return guarded(kOpBeginDownload, [&] {
+    return writeOne(kOpBeginDownload, insertDownload_, [&](Statement& s) {
+      s.bind(1, session);
+      s.bind(2, start.startedMs);
+      s.bind(3, start.memory);
+      s.bind(4, start.countAsked);
+    });
+  });
+}
+
+LogResult<RowId> SqliteStore::appendRecord(RowId download, const StoredRecord& record) {
+  return guarded(kOpAppendRecord, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpAppendRecord);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    LogResult<RowId> id;
+    {
+      Statement& s = insertRecord_;
+      StatementScope scope(s);
+      s.bind(1, download);
+      s.bind(2, record.number);
+      s.bind(3, record.hostTimeMs);
+      s.bind(4, record.year);
+      s.bind(5, record.month);
+      s.bind(6, record.day);
+      s.bind(7, record.hour);
+      s.bind(8, record.minute);
+      s.bind(9, record.second);
+      bindQuantity(s, 10, record.values.resistanceMilliohm);
+      bindQuantity(s, 12, record.values.voltageVolt);
+      bindQuantity(s, 14, record.values.temperatureCelsius);
+      s.bind(16, record.rFw);
+      s.bind(17, record.rWp);
+      s.bind(18, record.vWp);
+      s.bind(19, record.verdict);
+      s.bindBlob(20, record.raw);
+      id = returnedId(s);
+    }
+    if (!id.ok()) return id;
+    // A number stored before: nothing was written, and the count stays.
+    if (id.value == 0) return id;
+    {
+      StatementScope scope(countRecord_);
+      countRecord_.bind(1, download);
+      if (auto counted = countRecord_.run(); !counted.ok()) return failed<RowId>(counted.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogStatus SqliteStore::endDownload(RowId download, TimeMs endedMs, DownloadEnd end) {
+  return guarded(kOpEndDownload, [&]() -> LogStatus {
+    const auto id = writeOne(kOpEndDownload, endDownload_, [&](Statement& s) {
+      s.bind(1, download);
+      s.bind(2, endedMs);
+      s.bind(3, static_cast<int>(end));
+    });
+    if (!id.ok()) return LogStatus{id.error};
+    if (id.value == 0) return LogStatus{notFound(kOpEndDownload, "download", download).error};
+    return {};
+  });
+}
+
+LogResult<std::vector<SessionRow>> SqliteStore::sessions(const LogFilter& filter) {
+  return guarded(kOpSessions, [&] {
+    const std::string pattern = likePattern(filter.text);
+    StatementScope scope(listSessions_);
+    bindRange(listSessions_, filter);
+    if (!filter.text.empty()) listSessions_.bind(3, pattern);
+    return collect<SessionRow>(listSessions_, sessionRowAt);
+  });
+}
+
+LogResult<std::vector<DownloadRow>> SqliteStore::downloads(const LogFilter& filter) {
+  return guarded(kOpDownloads, [&] {
+    const std::string pattern = likePattern(filter.text);
+    StatementScope scope(listDownloads_);
+    bindRange(listDownloads_, filter);
+    if (!filter.text.empty()) listDownloads_.bind(3, pattern);
+    if (const auto memory = memoryLetter(filter.text)) listDownloads_.bind(4, *memory);
+    return collect<DownloadRow>(listDownloads_, downloadRowAt);
+  });
+}
+
+LogResult<std::optional<DownloadRow>> SqliteStore::download(RowId id) {
+  return guarded(kOpDownload, [&]() -> LogResult<std::optional<DownloadRow>> {
+    StatementScope scope(oneDownload_);
+    oneDownload_.bind(1, id);
+    auto rows = collect<DownloadRow>(oneDownload_, downloadRowAt);
+    if (!rows.ok()) return {std::nullopt, rows.error};
+    if (rows.value.empty()) return {};
+    return {std::move(rows.value.front()), std::nullopt};
+  });
+}
+
+LogResult<std::vector<StoredRecord>> SqliteStore::records(RowId download) {
+  return guarded(kOpRecords, [&] {
+    StatementScope scope(listRecords_);
+    listRecords_.bind(1, download);
+    return collect<StoredRecord>(listRecords_, recordAt);
+  });
+}
+
+LogResult<std::vector<ReadingRow>> SqliteStore::readings(RowId session, RowId afterId, int limit) {
+  return guarded(kOpReadings, [&]() -> LogResult<std::vector<ReadingRow>> {
+    // SQLite reads a negative LIMIT as no limit at all.
+    if (limit <= 0) return {};
+    StatementScope scope(pageReadings_);
+    pageReadings_.bind(1, session);
+    pageReadings_.bind(2, afterId);
+    pageReadings_.bind(3, limit);
+    auto out = collect<ReadingRow>(pageReadings_, readingRowAt);
+    return out;
+  });
+}
+
+LogResult<std::int64_t> SqliteStore::readingCount(RowId session) {
+  return guarded(kOpReadingCount, [&]() -> LogResult<std::int64_t> {
+    StatementScope scope(readingCount_);
+    readingCount_.bind(1, session);
+    const auto row = readingCount_.step();
+    if (!row.ok()) return failed<std::int64_t>(row.error);
+    return {row.value ? readingCount_.int64(0) : 0, std::nullopt};
+  });
+}
+
+LogResult<RowId> SqliteStore::beginSortSession(const SortSessionStart& start) {
+  return guarded(kOpBeginSortSession, [&] {
+    return writeOne(kOpBeginSortSession, insertSortSession_, [&](Statement& s) {
+      s.bind(1, start.name);
+      s.bind(2, start.profileJson);
+      s.bind(3, start.startedMs);
+    });
+  });
+}
+
+LogResult<RowId> SqliteStore::appendCapture(RowId sortSession, const Capture& capture) {
+  return guarded(kOpAppendCapture, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpAppendCapture);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    std::optional<RowId> replaces;
+    if (!capture.cellId.empty()) {
+      StatementScope scope(currentCapture_);
+      currentCapture_.bind(1, sortSession);
+      currentCapture_.bind(2, capture.cellId);
+      const auto row = currentCapture_.step();
+      if (!row.ok()) return failed<RowId>(row.error);
+      if (row.value) replaces = currentCapture_.int64(0);
+    }
+    if (replaces) {
+      StatementScope scope(markReplaced_);
+      markReplaced_.bind(1, *replaces);
+      if (auto marked = markReplaced_.run(); !marked.ok()) return failed<RowId>(marked.error);
+    }
+    LogResult<RowId> id;
+    {
+      Statement& s = insertCapture_;
+      StatementScope scope(s);
+      s.bind(1, sortSession);
+      s.bind(2, capture.cellId);
+      s.bind(3, capture.capturedMs);
+      s.bind(4, capture.resistanceMilliohm);
+      s.bind(5, capture.voltageVolt);
+      s.bind(6, capture.temperatureCelsius);
+      s.bind(7, capture.instrumentVerdict);
+      s.bind(8, capture.grade);
+      s.bind(9, capture.manual ? 1 : 0);
+      s.bind(10, replaces);
+      id = returnedId(s);
+    }
+    if (!id.ok()) return id;
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogStatus SqliteStore::removeCapture(RowId capture) {
+  return guarded(kOpRemoveCapture, [&]() -> LogStatus {
+    struct State {
+      bool removed = false, replaced = false;
+      std::optional<RowId> replaces;
+    };
+    auto stateOf = [&](RowId id) -> LogResult<std::optional<State>> {
+      StatementScope scope(captureState_);
+      captureState_.bind(1, id);
+      const auto row = captureState_.step();
+      if (!row.ok()) return {std::nullopt, row.error};
+      if (!row.value) return {};
+      return {State{captureState_.int64(0) != 0, captureState_.int64(1) != 0, captureState_.optionalInt64(2)},
+              std::nullopt};
+    };
+    auto runOn = [](Statement& statement, RowId id) {
+      StatementScope scope(statement);
+      statement.bind(1, id);
+      return statement.run();
+    };
+
+    Transaction tx(db_, kOpRemoveCapture);
+    if (auto begun = tx.begin(); !begun.ok()) return begun;
+    const auto state = stateOf(capture);
+    if (!state.ok()) return LogStatus{state.error};
+    if (!state.value) return LogStatus{notFound(kOpRemoveCapture, "capture", capture).error};
+    if (state.value->removed) return {};
+    if (auto removed = runOn(markRemoved_, capture); !removed.ok()) return removed;
+    if (!state.value->replaced) {
+      // The nearest earlier capture of the cell not itself taken back is current again. Each
+      // link points to an earlier id, so the walk ends even on a damaged file.
+      std::optional<RowId> earlier = state.value->replaces;
+      RowId from = capture;
+      while (earlier && *earlier < from) {
+        const auto previous = stateOf(*earlier);
+        if (!previous.ok()) return LogStatus{previous.error};
+        if (!previous.value) break;
+        if (!previous.value->removed) {
+          if (auto restored = runOn(makeCurrent_, *earlier); !restored.ok()) return restored;
+          break;
+        }
+        from = *earlier;
+        earlier = previous.value->replaces;
+      }
+    }
+    return tx.commit();
+  });
+}
+
+LogStatus SqliteStore::finishSortSession(RowId sortSession, TimeMs finishedMs) {
+  return guarded(kOpFinishSortSession, [&]() -> LogStatus {
+    const auto id = writeOne(kOpFinishSortSession, finishSortSession_, [&](Statement& s) {
+      s.bind(1, sortSession);
+      s.bind(2, finishedMs);
+    });
+    if (!id.ok()) return LogStatus{id.error};
+    if (id.value == 0) return LogStatus{notFound(kOpFinishSortSession, "sort session", sortSession).error};
+    return {};
+  });
+}
+
+LogResult<std::vector<SortSessionRow>> SqliteStore::sortSessions(const LogFilter& filter) {
+  return guarded(kOpSortSessions, [&] {
+    const std::string pattern = likePattern(filter.text);
+    StatementScope scope(listSortSessions_);
+    bindRange(listSortSessions_, filter);
+    if (!filter.text.empty()) listSortSessions_.bind(3, pattern);
+    return collect<SortSessionRow>(listSortSessions_, sortSessionRowAt);
+  });
+}
+
+LogResult<std::optional<SortSessionRow>> SqliteStore::lastUnfinishedSortSession() {
+  return guarded(kOpLastUnfinished, [&]() -> LogResult<std::optional<SortSessionRow>> {
+    StatementScope scope(lastUnfinished_);
+    auto rows = collect<SortSessionRow>(lastUnfinished_, sortSessionRowAt);
+    if (!rows.ok()) return {std::nullopt, rows.error};
+    if (rows.value.empty()) return {};
+    return {std::move(rows.value.front()), std::nullopt};
+  });
+}
+
+LogResult<std::vector<CaptureRow>> SqliteStore::captures(RowId sortSession) {
+  return guarded(kOpCaptures, [&] {
+    StatementScope scope(listCaptures_);
+    listCaptures_.bind(1, sortSession);
+    return collect<CaptureRow>(listCaptures_, captureRowAt);
+  });
+}
+
+}  // namespace
+
+LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db) { return SqliteStore::make(std::move(db)); }
+
+}  // namespace varnodek::log::sqlite

@@ -1,0 +1,199 @@
+// Sorting sessions in the log: a retest replaces the cell's current capture, taking one back
+// makes the one before current again, the counts follow, and the lists and filters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log_fixture.h"
+
+namespace varnodek::log::testing {
+
+namespace {
+
+// One step of a scenario: a capture of a cell, or the n-th capture (from 0) taken back.
+struct Step {
+  std::string cell;
+  int remove = -1;
+};
+Step take(const std::string& cell) { return Step{cell, -1}; }
+Step takeBack(int n) { return Step{"", n}; }
+
+// What the n-th capture is afterwards; replaces names a capture by its step number.
+struct State {
+  bool removed = false;
+  bool replaced = false;
+  int replaces = -1;
+};
+
+struct Scenario {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<State> captures;
+  int current;  // the session's capture count
+};
+
+constexpr State kCurrent{};
+constexpr State kReplaced{false, true, -1};
+constexpr State kRemoved{true, false, -1};
+
+State retestOf(int n, bool replaced = false, bool removed = false) { return State{removed, replaced, n}; }
+
+}  // namespace
+
+class LogCaptures : public LogTest {
+ protected:
+  Capture capture(const std::string& cell, TimeMs at = 10) {
+    Capture c;
+    c.cellId = cell;
+    c.capturedMs = at;
+    c.resistanceMilliohm = 12.5;
+    c.voltageVolt = 3.71;
+    c.grade = "A";
+    return c;
+  }
+};
+
+TEST_F(LogCaptures, RetestsReplaceAndTakingBackRestores) {
+  const Scenario scenarios[] = {
+      {"differentCells", {take("X1"), take("X2")}, {kCurrent, kCurrent}, 2},
+      {"retestReplaces", {take("X1"), take("X2"), take("X1")}, {kReplaced, kCurrent, retestOf(0)}, 2},
+      {"takeBackRetestRestores", {take("X1"), take("X1"), takeBack(1)}, {kCurrent, retestOf(0, false, true)}, 1},
+      {"takeBackOnlyCapture", {take("X1"), takeBack(0)}, {kRemoved}, 0},
+      {"chainUnwinds",
+       {take("X1"), take("X1"), take("X1"), takeBack(2)},
+       {kReplaced, retestOf(0), retestOf(1, false, true)},
+       1},
+      {"chainSkipsTakenBack",
+       {take("X1"), take("X1"), take("X1"), takeBack(1), takeBack(2)},
+       {kCurrent, retestOf(0, true, true), retestOf(1, false, true)},
+       1},
+      {"takeBackTwiceChangesNothing",
+       {take("X1"), take("X1"), takeBack(1), take("X1"), takeBack(1)},
+       {kReplaced, retestOf(0, false, true), retestOf(0)},
+       1},
+      {"emptyCellIdReplacesNothing", {take(""), take("")}, {kCurrent, kCurrent}, 2},
+      {"cellIdsAreExact", {take("X1"), take("x1"), take("X1 ")}, {kCurrent, kCurrent, kCurrent}, 3},
+  };
+  for (const Scenario& sc : scenarios) {
+    const RowId sort = log_->beginSortSession({sc.name, "{}", 1}).value;
+    std::vector<RowId> ids;
+    for (const Step& step : sc.steps) {
+      if (step.remove >= 0) {
+        ASSERT_TRUE(log_->removeCapture(ids.at(static_cast<std::size_t>(step.remove))).ok()) << sc.name;
+      } else {
+        const auto id = log_->appendCapture(sort, capture(step.cell));
+        ASSERT_TRUE(id.ok()) << sc.name;
+        ids.push_back(id.value);
+      }
+    }
+    const auto rows = log_->captures(sort);
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows.value.size(), sc.captures.size()) << sc.name;
+    for (std::size_t i = 0; i < sc.captures.size(); ++i) {
+      const State& want = sc.captures[i];
+      const CaptureRow& got = rows.value[i];
+      EXPECT_EQ(got.id, ids[i]) << sc.name << " in the order taken";
+      EXPECT_EQ(got.removed, want.removed) << sc.name << " #" << i;
+      EXPECT_EQ(got.replaced, want.replaced) << sc.name << " #" << i;
+      const std::optional<RowId> replaces =
+          want.replaces < 0 ? std::nullopt : std::optional<RowId>(ids[static_cast<std::size_t>(want.replaces)]);
+      EXPECT_EQ(got.replaces, replaces) << sc.name << " #" << i;
+    }
+    const auto listed = log_->sortSessions({{}, {}, sc.name});
+    ASSERT_EQ(listed.value.size(), 1u) << sc.name;
+    EXPECT_EQ(listed.value[0].captureCount, sc.current) << sc.name;
+  }
+}
+
+TEST_F(LogCaptures, RetestsStayWithinTheirSortSession) {
+  const RowId first = log_->beginSortSession({"first", "{}", 1}).value;
+  const RowId second = log_->beginSortSession({"second", "{}", 2}).value;
+  ASSERT_TRUE(log_->appendCapture(first, capture("X1")).ok());
+  ASSERT_TRUE(log_->appendCapture(second, capture("X1")).ok());
+  EXPECT_FALSE(log_->captures(first).value[0].replaced);
+  EXPECT_FALSE(log_->captures(second).value[0].replaces.has_value());
+}
+
+TEST_F(LogCaptures, EveryFieldComesBack) {
+  const RowId sort = log_->beginSortSession({"分选 2024-03", R"({"bins":[{"name":"A"}]})", 1709600523000}).value;
+  Capture c;
+  c.cellId = "BAT-0001";
+  c.capturedMs = 1709600524000;
+  c.resistanceMilliohm = 0.123;
+  c.voltageVolt = -3.712;
+  c.temperatureCelsius = 25.5;
+  c.instrumentVerdict = 3;
+  c.grade = "Reject";
+  c.manual = true;
+  Capture without = c;
+  without.cellId = "BAT-0002";
+  without.temperatureCelsius.reset();
+  without.manual = false;
+  ASSERT_TRUE(log_->appendCapture(sort, c).ok());
+  ASSERT_TRUE(log_->appendCapture(sort, without).ok());
+  reopen();
+  const auto rows = log_->captures(sort);
+  ASSERT_EQ(rows.value.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Capture& want = i == 0 ? c : without;
+    const Capture& got = rows.value[i].capture;
+    EXPECT_EQ(rows.value[i].sortSession, sort);
+    EXPECT_EQ(got.cellId, want.cellId);
+    EXPECT_EQ(got.capturedMs, want.capturedMs);
+    EXPECT_EQ(got.resistanceMilliohm, want.resistanceMilliohm);
+    EXPECT_EQ(got.voltageVolt, want.voltageVolt);
+    EXPECT_EQ(got.temperatureCelsius, want.temperatureCelsius);
+    EXPECT_EQ(got.instrumentVerdict, want.instrumentVerdict);
+    EXPECT_EQ(got.grade, want.grade);
+    EXPECT_EQ(got.manual, want.manual);
+  }
+  const auto session = log_->sortSessions({});
+  ASSERT_EQ(session.value.size(), 1u);
+  EXPECT_EQ(session.value[0].name, "分选 2024-03");
+  EXPECT_EQ(session.value[0].profileJson, R"({"bins":[{"name":"A"}]})");
+  EXPECT_EQ(session.value[0].startedMs, 1709600523000);
+}
+
+TEST_F(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
+  const RowId morning = log_->beginSortSession({"morning lot", "{}", 1000}).value;
+  const RowId noon = log_->beginSortSession({"noon 100%", "{}", 2000}).value;
+  const RowId evening = log_->beginSortSession({"evening", "{}", 3000}).value;
+  ASSERT_TRUE(log_->appendCapture(morning, capture("CELL-7")).ok());
+  ASSERT_TRUE(log_->appendCapture(evening, capture("cell_42")).ok());
+  ASSERT_TRUE(log_->finishSortSession(evening, 3500).ok());
+
+  auto ids = [&](const LogFilter& filter) {
+    std::vector<RowId> out;
+    for (const auto& row : log_->sortSessions(filter).value) out.push_back(row.id);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    LogFilter filter;
+    std::vector<RowId> ids;
+  };
+  const Case cases[] = {
+      {"all", {}, {evening, noon, morning}},
+      {"name", {{}, {}, "LOT"}, {morning}},
+      {"cellId", {{}, {}, "cell-7"}, {morning}},
+      {"cellIdPart", {{}, {}, "cell"}, {evening, morning}},
+      {"underscoreIsLiteral", {{}, {}, "l_4"}, {evening}},
+      {"underscoreMatchesNoOther", {{}, {}, "L-_"}, {}},
+      {"percentIsLiteral", {{}, {}, "%"}, {noon}},
+      {"time", {2000, 3000, ""}, {noon}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ids(c.filter), c.ids) << c.name;
+
+  const auto all = log_->sortSessions({});
+  EXPECT_EQ(all.value[0].finishedMs, 3500);
+  EXPECT_FALSE(all.value[1].finishedMs.has_value());
+  const auto open = log_->lastUnfinishedSortSession();
+  ASSERT_TRUE(open.ok() && open.value);
+  EXPECT_EQ(open.value->id, noon) << "the newest one not finished";
+  ASSERT_TRUE(log_->finishSortSession(noon, 2500).ok());
+  ASSERT_TRUE(log_->finishSortSession(morning, 1500).ok());
+  EXPECT_FALSE(log_->lastUnfinishedSortSession().value.has_value());
+}
+
+}  // namespace varnodek::log::testing
