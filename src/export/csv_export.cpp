@@ -24,7 +24,7 @@ constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
 constexpr std::string_view kQuotedChars = ",\"\r\n";
 // Encoded bytes gathered before each write.
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 bool needsQuotes(std::string_view text) {
   return text.find_first_of(kQuotedChars) != std::string_view::npos ||
