@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "export/utf8.h"
+
 namespace varnodek {
 
 namespace {
@@ -25,6 +27,14 @@ constexpr const char* kFolderName = "Varnodek";
 constexpr int kMaxTakenNames = 1000;
 constexpr int kMaxTempAttempts = 100;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// Bytes of the target's name kept in a scratch name, so that the random part and ".tmp"
+// still fit in the longest file name the system allows.
+constexpr std::size_t kMaxScratchNamePart = 96;
+// Characters Windows refuses in file names; refused here too, the Windows folder is kept.
+constexpr std::string_view kForbiddenNameChars = "/\\:*?\"<>|";
+
+// Names a file by its number: for example folder/"Data3.xlsx" for 3.
+using NumberedName = std::function<fs::path(int n)>;
 
 ExportResult failure(fs::path path, std::string reason) { return {false, std::move(path), std::move(reason)}; }
 
@@ -51,6 +61,15 @@ int firstFreeNumber(const NumberedName& nameFor, std::error_code& ec) {
   }
 }
 
+// At most max bytes of text, cut before a UTF-8 continuation byte.
+std::string shortened(std::string text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
 // A hidden scratch file in the export folder, removed again unless it was renamed away.
 class TempFile {
  public:
@@ -60,11 +79,14 @@ class TempFile {
   }
 
   // A hidden name next to the target: "." + base + "-" + random + extension + ".tmp".
-  int create(const fs::path& folder, const std::string& base, const std::string& extension) {
+  int create(const fs::path& folder, const std::string& fullBase, const std::string& fullExtension) {
+    const std::string base = shortened(fullBase, kMaxScratchNamePart);
+    const std::string extension = shortened(fullExtension, kMaxScratchNamePart);
     std::random_device seed;
     std::mt19937_64 gen(seed());
     for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-      const fs::path candidate = folder / ("." + base + "-" + std::to_string(gen() % 1000000000000ULL) + extension + ".tmp");
+      const fs::path candidate =
+          folder / ("." + base + "-" + std::to_string(gen() % 1000000000000ULL) + extension + ".tmp");
       // 0666 and the umask: the published file gets the usual permissions.
       const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
@@ -135,11 +157,13 @@ int copyExclusive(int fromFd, const fs::path& to) {
 
 enum class Publish { kLink, kRename, kCopy };
 
-// Gives the finished temporary file the first free name from n on. Returns 0 and the name,
-// or the error and the name it failed on.
-int publish(TempFile& temp, const NumberedName& nameFor, int n, const ExportFileHooks& hooks, fs::path& target) {
+// Gives the finished temporary file the first free name from n on, trying at most
+// maxTaken names after the first. Returns 0 and the name, or the error and the name it
+// failed on.
+int publish(TempFile& temp, const NumberedName& nameFor, int n, int maxTaken, const ExportFileHooks& hooks,
+            fs::path& target) {
   Publish how = Publish::kLink;
-  for (int taken = 0; taken <= kMaxTakenNames;) {
+  for (int taken = 0; taken <= maxTaken;) {
     target = nameFor(n);
     int err = 0;
     switch (how) {
@@ -166,6 +190,42 @@ int publish(TempFile& temp, const NumberedName& nameFor, int n, const ExportFile
   return EEXIST;
 }
 
+// Writes the content into temp through the hooks, syncs it and checks it; 0 or an errno.
+int fillScratch(const TempFile& temp, const ContentWriter& write, const ContentCheck& check,
+                const ExportFileHooks& hooks) {
+  const ScratchFile scratch{temp.path(), temp.fd()};
+  bool ran = false;
+  const ExportFileHooks::Write run = [&]() -> int {
+    if (ran) return EALREADY;
+    ran = true;
+    return write(scratch);
+  };
+  int err = hooks.writeWorkbook ? hooks.writeWorkbook(temp.path(), run) : run();
+  if (err == 0) err = fsyncFd(temp.fd());
+  if (err == 0 && check) err = check(scratch);
+  return err;
+}
+
+ExportResult writeNumbered(const fs::path& folder, const NumberedName& nameFor, const std::string& scratchBase,
+                           const ContentWriter& write, const ContentCheck& check, const ExportFileHooks& hooks) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) return failure(folder, ec.message());
+
+  const int n = firstFreeNumber(nameFor, ec);
+  fs::path target = nameFor(n);
+  if (ec) return failure(target, ec.message());
+
+  TempFile temp;
+  if (const int err = temp.create(folder, scratchBase, target.extension().string()))
+    return failure(target, reasonText(err));
+  if (const int err = fillScratch(temp, write, check, hooks)) return failure(target, reasonText(err));
+  if (const int err = publish(temp, nameFor, n, kMaxTakenNames, hooks, target)) return failure(target, reasonText(err));
+  syncFolder(folder);
+  return {true, target, {}};
+}
+
 }  // namespace
 
 std::string reasonText(int err) { return std::generic_category().message(err); }
@@ -188,38 +248,49 @@ fs::path defaultExportFolder() {
 #endif
 }
 
-ExportResult writeNumberedFile(const fs::path& folder, const NumberedName& nameFor, const ContentWriter& write,
-                               const ContentCheck& check, const ExportFileHooks& hooks) {
+bool isPlainBaseName(std::string_view baseName) {
+  if (baseName.empty() || baseName.front() == '.' || !isValidUtf8(baseName)) return false;
+  for (const char c : baseName) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || kForbiddenNameChars.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+ExportResult writeNumberedFile(const fs::path& folder, std::string_view baseName, std::string_view extension,
+                               const ContentWriter& write, const ContentCheck& check, const ExportFileHooks& hooks) {
+  if (!isPlainBaseName(baseName)) return failure(folder, kInvalidBaseNameReason);
+  const std::string base(baseName);
+  const std::string ext(extension);
+  const NumberedName nameFor = [&](int n) { return folder / (base + std::to_string(n) + ext); };
+  return writeNumbered(folder, nameFor, base, write, check, hooks);
+}
+
+ExportResult writeFileAt(const fs::path& file, const ContentWriter& write, const ContentCheck& check,
+                         const ExportFileHooks& hooks) {
+  const fs::path name = file.filename();
+  if (name.empty() || name == "." || name == "..") return failure(file, reasonText(EISDIR));
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  const fs::file_status folderStatus = fs::status(folder, ec);
+  if (!ec && !fs::is_directory(folderStatus)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) return failure(folder, ec.message());
+  // A dangling link counts as taken: publishing through it would create its target.
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return failure(file, ec.message());
+  if (fs::exists(st)) return failure(file, reasonText(EEXIST));
 
-  const int n = firstFreeNumber(nameFor, ec);
-  fs::path target = nameFor(n);
-  if (ec) return failure(target, ec.message());
-
-  // The scratch file is named like its target without the number: .Data-<random>.xlsx.tmp.
-  std::string base = target.stem().string();
-  while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.pop_back();
   TempFile temp;
-  if (const int err = temp.create(folder, base, target.extension().string())) return failure(target, reasonText(err));
-
-  const ScratchFile scratch{temp.path(), temp.fd()};
-  bool ran = false;
-  const ExportFileHooks::Write run = [&]() -> int {
-    if (ran) return EALREADY;
-    ran = true;
-    return write(scratch);
-  };
-  int err = hooks.writeWorkbook ? hooks.writeWorkbook(temp.path(), run) : run();
-  if (err == 0) err = fsyncFd(temp.fd());
-  if (err == 0 && check) err = check(scratch);
-  if (err != 0) return failure(target, reasonText(err));
-
-  if (const int pubErr = publish(temp, nameFor, n, hooks, target)) return failure(target, reasonText(pubErr));
+  if (const int err = temp.create(folder, file.stem().string(), file.extension().string()))
+    return failure(file, reasonText(err));
+  if (const int err = fillScratch(temp, write, check, hooks)) return failure(file, reasonText(err));
+  const NumberedName only = [&](int) { return file; };
+  fs::path target;
+  // No second name to try: a name taken meanwhile is a failure, not a reason to move on.
+  if (const int err = publish(temp, only, 1, 0, hooks, target)) return failure(file, reasonText(err));
   syncFolder(folder);
-  return {true, target, {}};
+  return {true, file, {}};
 }
 
 }  // namespace varnodek

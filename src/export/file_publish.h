@@ -1,11 +1,12 @@
-// New files in the export folder: written into a scratch file, checked, then given the
-// first free numbered name without replacing anything. Every file-system step of the export
-// is here (POSIX; a port to another system changes this file and nothing else).
+// New files of the export: written into a scratch file, checked, then given the first free
+// numbered name, or one given path, without replacing anything. Every file-system step of
+// the export is here (POSIX; a port to another system changes this file and nothing else).
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace varnodek {
 
@@ -23,7 +24,8 @@ std::filesystem::path defaultExportFolder();
 // Each returns 0 or an errno value; an empty member means the real step.
 struct ExportFileHooks {
   using Write = std::function<int()>;
-  // Writes the file into the temporary file temp; write is the real writer.
+  // Writes the content (a workbook or a CSV file) into the temporary file temp; write is
+  // the real writer.
   std::function<int(const std::filesystem::path& temp, const Write& write)> writeWorkbook;
   // Gives temp the additional name target; EEXIST when that name is taken.
   std::function<int(const std::filesystem::path& temp, const std::filesystem::path& target)> link;
@@ -38,8 +40,6 @@ struct ScratchFile {
   int fd = -1;
 };
 
-// Names a file by its number: for example folder/"Data3.xlsx" for 3.
-using NumberedName = std::function<std::filesystem::path(int n)>;
 // Fills the scratch file; 0 or an errno value.
 using ContentWriter = std::function<int(const ScratchFile& scratch)>;
 // Reads the written file back; 0 when it is whole, else an errno value (EIO when damaged).
@@ -48,13 +48,30 @@ using ContentCheck = std::function<int(const ScratchFile& scratch)>;
 // The system's text for an errno value.
 std::string reasonText(int err);
 
+// A base name the export accepts for its numbered files: not empty, valid UTF-8, not
+// hidden (no leading '.'), and free of control characters and of / \ : * ? " < > |, so
+// that it names a file in the folder and nothing else, here and on Windows.
+bool isPlainBaseName(std::string_view baseName);
+
+// The reason an export gives for a base name that isPlainBaseName() refuses.
+inline constexpr const char* kInvalidBaseNameReason = "invalid file base name";
+
 // Creates the folder with parents, writes the content into a scratch file there, syncs it,
-// checks it (when check is set), then gives it nameFor(n) for the smallest n from 1 whose
-// name is free. Never overwrites and never leaves a partial file; on failure the result
-// names the folder or file that could not be made and the system's reason.
-// hooks.writeWorkbook wraps write.
-ExportResult writeNumberedFile(const std::filesystem::path& folder, const NumberedName& nameFor,
-                               const ContentWriter& write, const ContentCheck& check = {},
+// checks it (when check is set), then names it folder/<baseName>N<extension> (extension
+// with its dot) for the smallest n from 1 whose name is free. Never overwrites and never
+// leaves a partial file; on failure the result names the folder or file that could not be
+// made and the system's reason. A base name isPlainBaseName refuses fails before anything
+// is created, with the folder as the path. hooks.writeWorkbook wraps write.
+ExportResult writeNumberedFile(const std::filesystem::path& folder, std::string_view baseName,
+                               std::string_view extension, const ContentWriter& write, const ContentCheck& check = {},
                                const ExportFileHooks& hooks = {});
+
+// Writes the content into a scratch file in file's folder, syncs and checks it, then gives
+// it exactly the name file without replacing anything. The folder must exist (it is not
+// created); a name already taken, a dangling link included, fails with EEXIST and is left
+// as it was, whether it was there before the write or appeared during it. Never leaves a
+// partial file or a scratch file.
+ExportResult writeFileAt(const std::filesystem::path& file, const ContentWriter& write, const ContentCheck& check = {},
+                         const ExportFileHooks& hooks = {});
 
 }  // namespace varnodek

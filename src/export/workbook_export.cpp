@@ -1,14 +1,17 @@
-// The workbook export: builds the sheet with libxlsxwriter in a scratch file next to the
-// target, checks it, then gives it the first free DataN.xlsx name without replacing anything.
+// The workbook export: builds the sheets with libxlsxwriter in a scratch file, checks it,
+// then gives it its name (the first free numbered one, or the one asked for) without
+// replacing anything.
 #include "export/workbook_export.h"
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <unordered_map>
 
 #include "export/cell_typing.h"
+#include "export/utf8.h"
 #include "export/workbook_check.h"
 #include "protocol/value_text.h"
 
@@ -18,68 +21,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFirstExportedColumn = 1;  // column 0 holds the row numbers
-constexpr int kLastExportedColumn = static_cast<int>(kRecordColumns);
-// Sheet columns A..K: one more than the texts fill, as the table always had.
-constexpr lxw_col_t kCentredColumns = kRecordColumns + 1;
+constexpr const char* kWorkbookExtension = ".xlsx";
+constexpr const char* kHistoryBaseName = "Data";
+constexpr ColumnRange kHistoryColumns{1, static_cast<int>(kRecordColumns)};  // column 0 holds the row numbers
+// The history table's sheet always centred one column more than its texts fill (A..K);
+// every sheet keeps that look.
+constexpr int kExtraCentredColumns = 1;
 constexpr double kColumnWidth = 12;
-constexpr const char* kSheetName = "Sheet1";
-constexpr const char* kReplacementChar = "\xEF\xBF\xBD";
+constexpr int kMaxSheetColumns = LXW_COL_MAX;
+constexpr std::size_t kMaxSheetNameUnits = LXW_SHEETNAME_MAX;
+constexpr std::string_view kSheetNameForbidden = "[]:*?/\\";
+constexpr std::string_view kReservedSheetName = "History";
 
 std::string pathText(const fs::path& p) {
   const std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
 }
 
-fs::path dataPath(const fs::path& folder, int n) { return folder / ("Data" + std::to_string(n) + ".xlsx"); }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Texts that are not UTF-8 would make the whole workbook unreadable; bad bytes become U+FFFD.
-std::string_view validUtf8(std::string_view in, std::string& scratch) {
-  auto sequenceLength = [&](std::size_t i) -> std::size_t {
-    const auto b = static_cast<unsigned char>(in[i]);
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-      len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (i + len > in.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(in[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 0;
-    }
-    return len;
-  };
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const std::size_t len = sequenceLength(i);
-    if (len == 0) break;
-    i += len;
-  }
-  if (i == in.size()) return in;
-  scratch.assign(in.substr(0, i));
-  while (i < in.size()) {
-    const std::size_t len = sequenceLength(i);
-    if (len == 0) {
-      scratch += kReplacementChar;
-      ++i;
-    } else {
-      scratch.append(in.substr(i, len));
-      i += len;
-    }
-  }
-  return scratch;
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
+
+// The reason these sheets cannot be saved, or nullptr when they can.
+const char* refusal(std::span<const SheetSpec> sheets) {
+  if (sheets.empty()) return kNoSheetsReason;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const SheetSpec& s = sheets[i];
+    if (s.cells == nullptr || !isValidSheetName(s.name)) return kInvalidSheetReason;
+    if (!s.columns.valid() || s.columns.count() > kMaxSheetColumns) return kInvalidColumnsReason;
+    for (std::size_t j = 0; j < i; ++j)
+      if (equalIgnoringAsciiCase(sheets[j].name, s.name)) return kInvalidSheetReason;
+  }
+  return nullptr;
+}
+
+// The history table's rule: its header row alone exports no cells.
+class WithoutLoneHeader final : public CellSource {
+ public:
+  explicit WithoutLoneHeader(const CellSource& table) : table_(table) {}
+  int rowCount() const override { return table_.rowCount() <= 1 ? 0 : table_.rowCount(); }
+  std::string_view cell(int column, int row) const override { return table_.cell(column, row); }
+
+ private:
+  const CellSource& table_;
+};
 
 // One centred format per distinct number format; libxlsxwriter owns them.
 class FormatCache {
@@ -101,22 +89,25 @@ class FormatCache {
   std::unordered_map<std::string, lxw_format*> formats_;
 };
 
-lxw_error writeCells(lxw_workbook* wb, lxw_worksheet* ws, const CellSource& table) {
-  FormatCache formats(wb);
+lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sheet) {
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+  if (ws == nullptr) return LXW_ERROR_MEMORY_MALLOC_FAILED;
   lxw_format* centred = formats.get("");
-  if (lxw_error err = worksheet_set_column(ws, 0, kCentredColumns - 1, kColumnWidth, centred)) return err;
-  const int rows = table.rowCount();
-  // A table that is only its header row exports the formatting alone.
-  if (rows <= 1) return LXW_NO_ERROR;
+  const ColumnRange columns = sheet.columns;
+  const int centredColumns = std::min(columns.count() + kExtraCentredColumns, kMaxSheetColumns);
+  if (lxw_error err = worksheet_set_column(ws, 0, static_cast<lxw_col_t>(centredColumns - 1), kColumnWidth, centred))
+    return err;
 
+  const CellSource& table = *sheet.cells;
+  const int rows = table.rowCount();
   std::string text;
   std::string scratch;
   for (int r = 0; r < rows; ++r) {
-    for (int c = kFirstExportedColumn; c <= kLastExportedColumn; ++c) {
+    for (int c = columns.first; c <= columns.last; ++c) {
       const std::string_view cell = table.cell(c, r);
       const TypedCell typed = typeCell(cell);
       const auto row = static_cast<lxw_row_t>(r);
-      const auto col = static_cast<lxw_col_t>(c - kFirstExportedColumn);
+      const auto col = static_cast<lxw_col_t>(c - columns.first);
       lxw_error err = LXW_NO_ERROR;
       if (typed.kind == TypedCell::Kind::kText) {
         text.assign(validUtf8(cell, scratch));
@@ -130,29 +121,19 @@ lxw_error writeCells(lxw_workbook* wb, lxw_worksheet* ws, const CellSource& tabl
   return LXW_NO_ERROR;
 }
 
-}  // namespace
-
-std::string exportFailureText(const ExportResult& result) {
-  if (result.ok) return {};
-  return std::string(kExportFailureMessage) + "\n" + pathText(result.path) + ": " + result.error;
-}
-
-ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder) {
-  return SaveDateToExcel(table, folder, ExportFileHooks{});
-}
-
-ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder, const ExportFileHooks& hooks) {
-  const auto nameFor = [&](int n) { return dataPath(folder, n); };
-  std::string cellsError;
-  const ContentWriter write = [&](const ScratchFile& scratch) -> int {
+// Writes the workbook into the scratch file; a cell libxlsxwriter refuses (a text past a
+// cell's limit, a row past the sheet's) leaves its message in cellsError.
+ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cellsError) {
+  return [sheets, &cellsError](const ScratchFile& scratch) -> int {
     lxw_workbook* wb = workbook_new(scratch.path.c_str());
     if (wb == nullptr) return ENOMEM;
-    lxw_worksheet* ws = workbook_add_worksheet(wb, kSheetName);
-    const lxw_error cellsErr = ws == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : writeCells(wb, ws, table);
-    if (cellsErr != LXW_NO_ERROR) {
-      lxw_workbook_free(wb);
-      cellsError = lxw_strerror(cellsErr);
-      return EIO;
+    FormatCache formats(wb);
+    for (const SheetSpec& sheet : sheets) {
+      if (const lxw_error err = writeSheet(wb, formats, sheet); err != LXW_NO_ERROR) {
+        lxw_workbook_free(wb);
+        cellsError = lxw_strerror(err);
+        return EIO;
+      }
     }
     errno = 0;
     const lxw_error err = workbook_close(wb);
@@ -160,11 +141,69 @@ ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder, co
     if (err != LXW_NO_ERROR) return sysErr != 0 ? sysErr : EIO;
     return 0;
   };
-  // libxlsxwriter reports success even when one of its scratch files ran short.
-  const ContentCheck check = [](const ScratchFile& scratch) { return checkWorkbookFile(scratch.fd); };
-  ExportResult result = writeNumberedFile(folder, nameFor, write, check, hooks);
+}
+
+// libxlsxwriter reports success even when one of its scratch files ran short.
+int checkWorkbook(const ScratchFile& scratch) { return checkWorkbookFile(scratch.fd); }
+
+ExportResult withCellsError(ExportResult result, const std::string& cellsError) {
   if (!result.ok && !cellsError.empty()) result.error = cellsError;
   return result;
+}
+
+}  // namespace
+
+std::string exportFailureText(const ExportResult& result) {
+  if (result.ok) return {};
+  return std::string(kExportFailureMessage) + "\n" + pathText(result.path) + ": " + result.error;
+}
+
+bool isValidSheetName(std::string_view name) {
+  if (name.empty() || !isValidUtf8(name) || name.front() == '\'' || name.back() == '\'') return false;
+  std::size_t units = 0;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || kSheetNameForbidden.find(c) != std::string_view::npos) return false;
+    // One unit per character; a four-byte sequence is a surrogate pair, two units.
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units <= kMaxSheetNameUnits && !equalIgnoringAsciiCase(name, kReservedSheetName);
+}
+
+ExportResult SaveWorkbook(std::span<const SheetSpec> sheets, const fs::path& folder, std::string_view baseName,
+                          const ExportFileHooks& hooks) {
+  if (const char* reason = refusal(sheets)) return {false, folder, reason};
+  std::string cellsError;
+  return withCellsError(
+      writeNumberedFile(folder, baseName, kWorkbookExtension, workbookWriter(sheets, cellsError), checkWorkbook, hooks),
+      cellsError);
+}
+
+ExportResult SaveWorkbookToPath(std::span<const SheetSpec> sheets, const fs::path& file, const ExportFileHooks& hooks) {
+  if (const char* reason = refusal(sheets)) return {false, file, reason};
+  std::string cellsError;
+  return withCellsError(writeFileAt(file, workbookWriter(sheets, cellsError), checkWorkbook, hooks), cellsError);
+}
+
+ExportResult SaveTableWorkbook(const CellSource& table, ColumnRange columns, const fs::path& folder,
+                               std::string_view baseName, const ExportFileHooks& hooks) {
+  const SheetSpec sheet{kTableSheetName, &table, columns};
+  return SaveWorkbook({&sheet, 1}, folder, baseName, hooks);
+}
+
+ExportResult SaveTableWorkbookToPath(const CellSource& table, ColumnRange columns, const fs::path& file,
+                                     const ExportFileHooks& hooks) {
+  const SheetSpec sheet{kTableSheetName, &table, columns};
+  return SaveWorkbookToPath({&sheet, 1}, file, hooks);
+}
+
+ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder) {
+  return SaveDateToExcel(table, folder, ExportFileHooks{});
+}
+
+ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder, const ExportFileHooks& hooks) {
+  return SaveTableWorkbook(WithoutLoneHeader(table), kHistoryColumns, folder, kHistoryBaseName, hooks);
 }
 
 }  // namespace varnodek

@@ -1,5 +1,6 @@
 # Independent reader for the export tests: dumps a workbook with openpyxl as tab-separated
-# lines (sheets, column styles, cells with type, value, number format and alignment).
+# lines (sheet names, then per sheet its name, column styles and cells with type, value,
+# number format and alignment).
 import datetime
 import sys
 
@@ -23,6 +24,7 @@ def main(path):
     workbook = openpyxl.load_workbook(path)
     print("SHEETS\t" + "\t".join(escaped(name) for name in workbook.sheetnames))
     for sheet in workbook.worksheets:
+        print("SHEET\t" + escaped(sheet.title))
         for dim in sheet.column_dimensions.values():
             print("COLUMN\t%d\t%d\t%s" % (dim.min, dim.max, dim.alignment.horizontal or ""))
         for row in sheet.iter_rows():

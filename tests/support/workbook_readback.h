@@ -3,15 +3,12 @@
 // The test target defines VARNODEK_SYSTEM_PYTHON and VARNODEK_DUMP_WORKBOOK.
 #pragma once
 
-#include <stdio.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/python_run.h"
 
 namespace varnodek::testing {
 
@@ -27,13 +24,18 @@ struct ColumnStyle {
   std::string align;
 };
 
-// The workbook's cells by reference ("A1").
+using SheetCells = std::map<std::string, SheetCell>;  // by reference ("A1")
+
+// The workbook's sheets in order; columns and cells are the first sheet's, the ...BySheet
+// maps hold every sheet's by its name.
 struct Readback {
   int status = -1;  // the reader's exit status
   std::string raw;  // everything it printed, for failure messages
   std::vector<std::string> sheets;
   std::vector<ColumnStyle> columns;
-  std::map<std::string, SheetCell> cells;
+  SheetCells cells;
+  std::map<std::string, std::vector<ColumnStyle>> columnsBySheet;
+  std::map<std::string, SheetCells> cellsBySheet;
 };
 
 namespace readback_detail {
@@ -62,33 +64,27 @@ inline std::vector<std::string> splitTabs(const std::string& line) {
   }
 }
 
-inline std::string shellQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 }  // namespace readback_detail
 
 inline Readback readBack(const std::string& workbook) {
   using namespace readback_detail;
   Readback rb;
-  const std::string cmd =
-      std::string(VARNODEK_SYSTEM_PYTHON) + " " + VARNODEK_DUMP_WORKBOOK + " " + shellQuoted(workbook) + " 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return rb;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) rb.raw.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  rb.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const ScriptOutput run = runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_DUMP_WORKBOOK, {workbook});
+  rb.status = run.status;
+  rb.raw = run.output;
   std::istringstream lines(rb.raw);
   std::string line;
+  std::string sheet;
   while (std::getline(lines, line)) {
     const auto f = splitTabs(line);
     if (f[0] == "SHEETS") rb.sheets.assign(f.begin() + 1, f.end());
-    if (f[0] == "COLUMN" && f.size() == 4) rb.columns.push_back({std::stoi(f[1]), std::stoi(f[2]), f[3]});
-    if (f[0] == "CELL" && f.size() == 6) rb.cells[f[1]] = {f[2], f[3], f[4], f[5]};
+    if (f[0] == "SHEET" && f.size() == 2) sheet = f[1];
+    if (f[0] == "COLUMN" && f.size() == 4) rb.columnsBySheet[sheet].push_back({std::stoi(f[1]), std::stoi(f[2]), f[3]});
+    if (f[0] == "CELL" && f.size() == 6) rb.cellsBySheet[sheet][f[1]] = {f[2], f[3], f[4], f[5]};
+  }
+  if (!rb.sheets.empty()) {
+    rb.columns = rb.columnsBySheet[rb.sheets.front()];
+    rb.cells = rb.cellsBySheet[rb.sheets.front()];
   }
   return rb;
 }

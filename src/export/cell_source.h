@@ -1,0 +1,31 @@
+// What the export reads: a table of UTF-8 texts by (column, row), and the range of its
+// columns that goes into a file.
+#pragma once
+
+#include <string_view>
+
+namespace varnodek {
+
+// The table as the export reads it: rowCount() rows (header included), cells by
+// (column, row) from 0, texts in UTF-8.
+class CellSource {
+ public:
+  virtual ~CellSource() = default;
+  virtual int rowCount() const = 0;
+  virtual std::string_view cell(int column, int row) const = 0;
+};
+
+// Table columns first..last, both included; file column 1 holds table column `first`.
+// The source must have them: the export asks for each of their cells in every row.
+struct ColumnRange {
+  int first = 0;
+  int last = 0;
+
+  bool valid() const { return first >= 0 && last >= first; }
+  int count() const { return last - first + 1; }
+};
+
+// The reason an export gives for a range that is not valid().
+inline constexpr const char* kInvalidColumnsReason = "invalid column range";
+
+}  // namespace varnodek
