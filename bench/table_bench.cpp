@@ -61,6 +61,8 @@ struct Fixture {
     seams.comm = &comm;
     seams.openFile = [](const QString&) { return true; };
     seams.exportFolder = std::filesystem::temp_directory_path() / "varnodek-table-bench-unused";
+    // No log: the table's own cost is measured.
+    seams.logPath = std::filesystem::path("/proc/varnodek-table-bench/log.sqlite");
     window = std::make_unique<TForm1>(std::move(seams));
     HostController& c = window->controller();
     c.ComFind().stop();

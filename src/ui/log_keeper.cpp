@@ -32,14 +32,14 @@ log::MeasurementLog* LogKeeper::open() {
   if (log_ && !failed_) return log_.get();
   log_.reset();
   failed_ = false;
-  log::OpenedLog opened = log::openSqliteLog(path_, QDateTime::currentMSecsSinceEpoch());
+  log::OpenedLog opened = log::openSqliteLog(path_.string(), QDateTime::currentMSecsSinceEpoch());
   const QString where = pathText(path_);
   const QString detail = fromUtf8(opened.detail);
   switch (opened.problem) {
     case log::OpenProblem::kNone: problem_.clear(); break;
     case log::OpenProblem::kCorruptMovedAside:
       // Not a failure: the log works again, and the operator learns where the old one is.
-      report(QStringLiteral("测量记录已损坏，已移至 ") + pathText(opened.movedAside) +
+      report(QStringLiteral("测量记录已损坏，已移至 ") + fromUtf8(opened.movedAside) +
              QStringLiteral("，并新建了测量记录。"));
       break;
     case log::OpenProblem::kNotALog:

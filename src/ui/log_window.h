@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "export/file_publish.h"
 #include "log/measurement_log.h"
 #include "ui/dialogs.h"
 

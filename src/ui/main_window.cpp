@@ -129,7 +129,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
 
   settings_ = seams.settingsFile ? std::make_unique<QSettings>(*seams.settingsFile, QSettings::IniFormat)
                                  : std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication);
-  logKeeper_ = std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : log::defaultLogPath());
+  logKeeper_ = std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : std::filesystem::path(log::defaultLogPath()));
 
   buildControls();
   buildMenu();

@@ -154,6 +154,8 @@ class HostOnSimTest : public ::testing::Test {
       return true;
     };
     seams.exportFolder = std::filesystem::path(work.path().toStdString()) / "Varnodek";
+    seams.logPath = logPath();
+    seams.settingsFile = work.filePath(QStringLiteral("varnodek.conf"));
     window = std::make_unique<RowNotingWindow>(std::move(seams));
     QObject::connect(child<QLineEdit>("Edit1"), &QLineEdit::textChanged, window.get(),
                      [this](const QString& t) { portTexts.push_back(t); });
@@ -271,7 +273,8 @@ class HostOnSimTest : public ::testing::Test {
   }
 
   test::ConfigHome home;
-  QTemporaryDir work;  // export folder and simulator logs
+  QTemporaryDir work;  // export folder, measurement log and simulator logs
+  std::filesystem::path logPath() const { return std::filesystem::path(work.path().toStdString()) / "log.sqlite"; }
   SerialComm serial;
   TapComm tap{serial};
   testing::RecordingDialogs dialogs;

@@ -223,6 +223,8 @@ class Soak : public ::testing::Test {
       return true;
     };
     seams.exportFolder = exportFolder();
+    seams.logPath = exportFolder().parent_path() / "log.sqlite";
+    seams.settingsFile = QString::fromStdString((exportFolder().parent_path() / "varnodek.conf").string());
     window_ = std::make_unique<SoakWindow>(std::move(seams));
 
     HostController& c = ctl();

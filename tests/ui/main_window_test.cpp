@@ -311,12 +311,16 @@ TEST_F(WindowTest, StatusTextStaysInViewWhileTheOperatorHoversTheMenu) {
 }
 
 TEST_F(WindowTest, MenuCaptionsAndItemsThatAreNeverDisabled) {
+  // 功能 and 帮助 as the form has them, and 工具 between them for everything new.
   const QList<QAction*> bar = window->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar.size(), 3);
   EXPECT_EQ(bar[0]->text(), QStringLiteral("功能"));
   EXPECT_EQ(bar[0]->menu()->objectName(), QStringLiteral("Date1"));
-  EXPECT_EQ(bar[1]->text(), QStringLiteral("帮助"));
-  EXPECT_EQ(bar[1]->menu()->objectName(), QStringLiteral("Help1"));
+  EXPECT_EQ(bar[1]->text(), QStringLiteral("工具"));
+  EXPECT_EQ(bar[2]->text(), QStringLiteral("帮助"));
+  EXPECT_EQ(bar[2]->menu()->objectName(), QStringLiteral("Help1"));
+  ASSERT_EQ(bar[2]->menu()->actions().size(), 1);
+  EXPECT_EQ(bar[1]->menu()->actions().value(0)->text(), QStringLiteral("测量记录"));
 
   const std::pair<const char*, const char*> items[] = {
       {"exit1", "读取"}, {"read1", "保存"}, {"Clear1", "清空表格"}, {"Exit2", "退出软件"}, {"About1", "关于"}};

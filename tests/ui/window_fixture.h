@@ -32,6 +32,8 @@ class WindowTest : public ::testing::Test {
       return openerSucceeds;
     };
     seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+    seams.logPath = logPath();
+    seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
     window = std::make_unique<TForm1>(std::move(seams));
     scanWasActive = window->controller().ComFind().isActive();
     // Ticks are called by the tests; a stray one would probe a port in the middle.
@@ -56,6 +58,9 @@ class WindowTest : public ::testing::Test {
     comm.push(encodeCountsReply(1, counts));
     ASSERT_TRUE(window->controller().state().CountsReady);
   }
+
+  // The window's own measurement log, in the test's folder.
+  std::filesystem::path logPath() const { return std::filesystem::path(dir.path().toStdString()) / "log.sqlite"; }
 
   void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
 
