@@ -67,8 +67,9 @@ void HostController::recordReply(std::size_t length) {
   if (u16At(state_.RxBuf, layout::record::kNumber) != state_.ReadIndex) return;
 
   setTimerEnabled(readdata_, false);
-  ingrid(state_.ReadIndex, 1);
+  // Logged before it is drawn: a record the operator has seen is never missing from the log.
   recorder_.recordReply(state_.RxBuf, length);
+  ingrid(state_.ReadIndex, 1);
   resendsSinceRecord_ = 0;
   ++state_.ReadIndex;
   if (state_.ReadIndex > state_.ReadTotal) {

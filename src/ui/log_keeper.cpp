@@ -49,8 +49,8 @@ log::MeasurementLog* LogKeeper::open() {
       report(QStringLiteral("测量记录 ") + where + QStringLiteral(" 由更新版本的程序建立，未作改动。") + kCarryOn);
       break;
     case log::OpenProblem::kCannotOpen:
-      report(QStringLiteral("无法打开测量记录 ") + where + QStringLiteral(": ") + detail + QStringLiteral("。") +
-             kCarryOn);
+      // The detail names the file and the system's reason.
+      report(QStringLiteral("无法打开测量记录 ") + detail + QStringLiteral("。") + kCarryOn);
       break;
   }
   log_ = std::move(opened.log);

@@ -27,7 +27,12 @@ namespace varnodek::testing {
 class SimProcess {
  public:
   // stderr (the --verbose log) goes to logFile, so a chatty simulator never blocks on a pipe.
-  SimProcess(const std::vector<std::string>& args, std::filesystem::path logFile) : logFile_(std::move(logFile)) {
+  SimProcess(const std::vector<std::string>& args, std::filesystem::path logFile)
+      : SimProcess(VARNODEK_SIM_BINARY, args, std::move(logFile)) {}
+
+  // Another of the project's programs, run the same way (stdout read by line, stderr to a file).
+  SimProcess(const std::string& program, const std::vector<std::string>& args, std::filesystem::path logFile)
+      : logFile_(std::move(logFile)) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -37,12 +42,12 @@ class SimProcess {
     // Nothing of the host's (its open port above all) may live on in the simulator.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-    std::vector<std::string> argv = {VARNODEK_SIM_BINARY};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (auto& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
-    if (::posix_spawn(&pid_, VARNODEK_SIM_BINARY, &actions, nullptr, argp.data(), environ) != 0) pid_ = -1;
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     out_ = out[0];
@@ -98,6 +103,8 @@ class SimProcess {
   }
 
   bool terminate() { return running() && ::kill(pid_, SIGTERM) == 0; }
+  // As a crash or a power cut would end it: no handler runs.
+  bool kill() { return running() && ::kill(pid_, SIGKILL) == 0; }
 
   // SIGTERM, then the exit status once it has ended (128 + signal when a signal ended it).
   std::optional<int> stop(int timeoutMs) {
