@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "control/host_controller.h"
+#include "log/sqlite_log.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "serial/serial_comm.h"
@@ -196,8 +198,19 @@ int run(int argc, char** argv) {
   controller.enableRead();
   controller.selectMemory();
 
+  // Runs alternate between no log and a real measurement log in a temporary folder, so the
+  // log's cost is measured side by side with everything else equal.
+  TempDir logDir("varnodek-download-bench-log");
+  log::OpenedLog opened = log::openSqliteLog((std::filesystem::path(logDir.path()) / "log.sqlite").string(), 0);
+  if (!opened.log) {
+    std::fprintf(stderr, "download_bench: no measurement log: %s\n", opened.detail.c_str());
+    return 1;
+  }
   std::vector<double> perRecord, requestToChunk, handling, resends;
-  for (int r = 0; r < runs; ++r) {
+  std::vector<double> perRecordLogged, handlingLogged;
+  for (int r = 0; r < 2 * runs; ++r) {
+    const bool logged = r % 2 == 1;
+    controller.recorder().setLog(logged ? opened.log.get() : nullptr);
     comm.writes.clear();
     comm.handlings.clear();
     view.rows = 0;
@@ -211,14 +224,22 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "download_bench: run %d stopped at %d of %d records\n", r + 1, view.rows, kRecords);
       return 1;
     }
+    const std::size_t n = std::min(comm.writes.size(), comm.handlings.size());
+    if (logged) {
+      perRecordLogged.push_back(msBetween(start, end) / kRecords);
+      for (std::size_t i = 0; i < n; ++i) handlingLogged.push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
+      continue;
+    }
     perRecord.push_back(msBetween(start, end) / kRecords);
     resends.push_back(static_cast<double>(comm.writes.size()) - kRecords);
-    const std::size_t n = std::min(comm.writes.size(), comm.handlings.size());
     for (std::size_t i = 0; i < n; ++i) {
       requestToChunk.push_back(msBetween(comm.writes[i], comm.handlings[i].start));
       handling.push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
     }
   }
+  controller.recorder().setLog(nullptr);
+  const double msLogged = median(perRecordLogged);
+  const double handlerLogged = median(handlingLogged);
 
   const double ms = median(perRecord);
   const double line = median(turnaround);
@@ -244,6 +265,12 @@ int run(int argc, char** argv) {
   std::printf("  host-added time per record                      %10.3f ms = %.3f %% of the floor\n", hostAdded,
               hostAdded / kFloorMs * 100);
   std::printf("  resent requests, median                         %10.0f\n", median(resends));
+  std::printf("  with the measurement log, side by side (%d runs each):\n", runs);
+  std::printf("    ms per record, logged                         %10.3f ms (%+.3f %% against not logged)\n",
+              msLogged, (msLogged - ms) / ms * 100);
+  std::printf("    chunk handling, logged                        %10.3f ms (%+.3f ms: the log's own share)\n",
+              handlerLogged, handlerLogged - handler);
+  std::printf("    the log's share of a record's time            %10.4f %%\n", (handlerLogged - handler) / ms * 100);
 
   Figures f;
   f.set("machine", machineText());
@@ -262,6 +289,9 @@ int run(int argc, char** argv) {
   f.set("host_added_ms", hostAdded);
   f.set("host_added_pct_of_floor", hostAdded / kFloorMs * 100);
   f.set("resends", median(resends));
+  f.set("ms_per_record_logged", msLogged);
+  f.set("handler_logged_ms", handlerLogged);
+  f.set("log_share_pct", (handlerLogged - handler) / ms * 100);
   f.writeIfAsked(argc, argv);
   return 0;
 }

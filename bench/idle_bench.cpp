@@ -101,6 +101,8 @@ void startPair(Pair& p, int index, const std::string& platform) {
   SpawnOptions host;
   host.argv = {VARNODEK_HOST_PATH};
   host.env["XDG_CONFIG_HOME"] = p.dir->path().string();
+  // The host logs its live readings while idle, as it does for the operator.
+  host.env["XDG_DATA_HOME"] = p.dir->path().string();
   host.env["QT_QPA_PLATFORM"] = platform;
   host.stdoutTo = p.dir->path() / "host.out";
   host.stderrTo = p.dir->path() / "host.err";

@@ -373,12 +373,30 @@ std::int64_t takeReadingsArg(int& argc, char** argv) {
   return readings;
 }
 
+// --keep PATH copies the built log there, for the log window's benchmark.
+std::string takeKeepArg(int& argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep") != 0) continue;
+    std::string path = argv[i + 1];
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    return path;
+  }
+  return {};
+}
+
 int run(int argc, char** argv) {
   const std::int64_t readings = takeReadingsArg(argc, argv);
+  const std::string keep = takeKeepArg(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const auto built = buildFixture(readings);
   fixture = built.get();
+  if (!keep.empty()) {
+    std::error_code ec;
+    std::filesystem::copy_file(built->path, keep, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) std::fprintf(stderr, "log_bench: cannot keep the log at %s: %s\n", keep.c_str(), ec.message().c_str());
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fixture = nullptr;

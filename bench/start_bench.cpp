@@ -106,6 +106,8 @@ int runner(int argc, char** argv) {
     options.argv = {self, "--probe"};
     options.env["QT_QPA_PLATFORM"] = platform;
     options.env["XDG_CONFIG_HOME"] = config.path().string();
+    // A measurement log of the bench's own: a new one at the first start, then reopened.
+    options.env["XDG_DATA_HOME"] = config.path().string();
     options.stderrTo = config.path() / "probe.err";
     Child child(options);
     const auto line = child.readLine(std::chrono::seconds(30));

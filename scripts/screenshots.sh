@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the screenshots in docs/: the host linked to the simulator (live mode) and the
-# table after a 60-record download scrolled to its end. Needs xvfb and imagemagick.
+# Remakes the screenshots in docs/: the host linked to the simulator (live mode), the table
+# after a 60-record download scrolled to its end, the 测量记录 window. Needs xvfb and
+# imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -9,7 +10,8 @@ cmake --build --preset default --target varnodek varnodek-sim ui_scenes >/dev/nu
 # The window's frame on a display without a window manager: its designed place and size.
 crop="941x686+570+94"
 
-# shot OUT SECONDS PROGRAM [ARGS...]: PROGRAM on a private display, the screen after SECONDS.
+# shot OUT SECONDS PROGRAM [ARGS...]: PROGRAM on a private display, the screen after SECONDS,
+# cut to $crop.
 shot() {
   local out=$1 wait_s=$2
   shift 2
@@ -30,3 +32,6 @@ shot() {
 
 shot docs/screen-live.png 8 ./run.sh
 shot docs/screen-history.png 3 ./build/default/tests/ui/ui_scenes table-end
+# The 测量记录 window, placed at 100,60 by the scene.
+crop="1000x620+100+60"
+shot docs/screen-log.png 3 ./build/default/tests/ui/ui_scenes log

@@ -121,6 +121,8 @@ LogResult<std::vector<std::string>> pragmaRows(Database& db, const char* sql, co
   }
 }
 
+constexpr std::uintmax_t kFullCheckBytes = 32ull * 1024 * 1024;
+
 // Looks at the file without changing it, in one read transaction so a second program
 // migrating meanwhile is seen either before or after. Empty when the file is a usable log.
 std::optional<Attempt> inspect(const std::string& path, Database& db) {
@@ -150,12 +152,27 @@ std::optional<Attempt> inspect(const std::string& path, Database& db) {
         problem(OpenProblem::kNotALog, path, "an SQLite database of another program; left as it is"), false, {}};
   }
 
-  const auto check = pragmaRows(db, "PRAGMA quick_check", "check the file");
-  if (!check.ok()) return failure(path, db, *check.error);
-  if (check.value.size() != 1 || check.value.front() != "ok") {
-    return Attempt{{}, true, "quick_check: " + (check.value.empty() ? std::string("no answer") : check.value.front())};
+  // The whole file is checked while that takes a moment (about 3 ms a megabyte). A larger log
+  // has its small tables checked only, so a start never waits seconds for a year of readings;
+  // damage among the readings or records then shows as the error of the query that meets it.
+  std::error_code ec;
+  const auto bytes = fs::file_size(path, ec);
+  const bool whole = ec || bytes <= kFullCheckBytes;
+  static constexpr const char* kSmallTableChecks[] = {"PRAGMA quick_check(session)", "PRAGMA quick_check(download)"};
+  std::vector<const char*> checks;
+  if (whole) {
+    checks.push_back("PRAGMA quick_check");
+  } else {
+    checks.assign(std::begin(kSmallTableChecks), std::end(kSmallTableChecks));
   }
-
+  for (const char* sql : checks) {
+    const auto check = pragmaRows(db, sql, "check the file");
+    if (!check.ok()) return failure(path, db, *check.error);
+    if (check.value.size() != 1 || check.value.front() != "ok") {
+      return Attempt{
+          {}, true, "quick_check: " + (check.value.empty() ? std::string("no answer") : check.value.front())};
+    }
+  }
   return std::nullopt;
 }
 

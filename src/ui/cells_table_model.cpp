@@ -2,13 +2,16 @@
 // a table that reads its rows from the log a page at a time stays cheap.
 #include "ui/cells_table_model.h"
 
+#include <algorithm>
+
 namespace varnodek {
 
-CellsTableModel::CellsTableModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+CellsTableModel::CellsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CellsTableModel::setTable(std::shared_ptr<const CellSource> table) {
+void CellsTableModel::setTable(std::shared_ptr<const CellSource> table, int columns) {
   beginResetModel();
   table_ = std::move(table);
+  columns_ = table_ ? columns : 0;
   endResetModel();
 }
 
@@ -22,7 +25,9 @@ int CellsTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !table_ ? 0 : std::max(0, table_->rowCount() - 1);
 }
 
-int CellsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_ - 1; }
+int CellsTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::max(0, columns_ - 1);
+}
 
 QVariant CellsTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};

@@ -11,10 +11,10 @@ namespace varnodek {
 
 class CellsTableModel : public QAbstractTableModel {
  public:
-  CellsTableModel(int columns, QObject* parent = nullptr);
+  explicit CellsTableModel(QObject* parent = nullptr);
 
-  // Shows this table (owned from now on); null shows nothing.
-  void setTable(std::shared_ptr<const CellSource> table);
+  // Shows this table of `columns` columns (shared from now on); null shows nothing.
+  void setTable(std::shared_ptr<const CellSource> table, int columns = 0);
   const std::shared_ptr<const CellSource>& table() const { return table_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -24,7 +24,7 @@ class CellsTableModel : public QAbstractTableModel {
 
  private:
   QString text(int column, int row) const;
-  int columns_;
+  int columns_ = 0;
   std::shared_ptr<const CellSource> table_;
 };
 

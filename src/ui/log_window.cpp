@@ -26,7 +26,6 @@ namespace varnodek {
 
 namespace {
 
-constexpr int kDetailColumns = std::max(kGridColumns, kReadingColumns);
 constexpr int kListColumns = 6;
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -109,7 +108,7 @@ void LogWindow::buildControls() {
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
-  model_ = new CellsTableModel(kDetailColumns, this);
+  model_ = new CellsTableModel(this);
   detail_ = new QTableView(splitter_);
   detail_->setObjectName(QStringLiteral("LogDetail"));
   detail_->setModel(model_);
@@ -117,6 +116,9 @@ void LogWindow::buildControls() {
   detail_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   detail_->verticalHeader()->setDefaultSectionSize(22);
   detail_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Column widths from the first rows: the texts of a column have one shape, and a
+  // 65535-row download must not be measured row by row.
+  detail_->horizontalHeader()->setResizeContentsPrecision(64);
   splitter_->addWidget(list_);
   splitter_->addWidget(detail_);
   splitter_->setStretchFactor(0, 2);
@@ -253,11 +255,11 @@ void LogWindow::showEntry(int row) {
       model_->setTable(nullptr);
       return;
     }
-    model_->setTable(std::make_shared<HistoryCells>(recordsTable(records.value)));
+    model_->setTable(std::make_shared<HistoryCells>(recordsTable(records.value)), kGridColumns);
     showStatus(QStringLiteral("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
   } else {
     const auto& s = std::get<SessionEntry>(e);
-    model_->setTable(std::make_shared<ReadingsTable>(*log_, s.row.id));
+    model_->setTable(std::make_shared<ReadingsTable>(*log_, s.row.id), kReadingColumns);
     showStatus(QStringLiteral("%1 条实时数据").arg(s.row.readingCount));
   }
   detail_->resizeColumnsToContents();

@@ -1,15 +1,18 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
-// of 20 records), "table-end" (60 records scrolled to the end), "help" or "fail" (the
-// real boxes).
+// of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
+// window after that download), "help" or "fail" (the real boxes).
 #include <QComboBox>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
 #include "ui/host_application.h"
+#include "ui/log_window.h"
 #include "ui/main_window.h"
 
 using namespace varnodek;
@@ -21,6 +24,10 @@ int main(int argc, char** argv) {
   WindowSeams seams;
   seams.comm = &comm;
   seams.openFile = [](const QString&) { return false; };
+  // A log of the scene's own, never the user's.
+  QTemporaryDir scratch;
+  seams.logPath = std::filesystem::path(scratch.path().toStdString()) / "log.sqlite";
+  seams.settingsFile = scratch.filePath(QStringLiteral("varnodek.conf"));
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
   TForm1 form(std::move(seams));
   form.controller().setPause([](int) {});
@@ -44,7 +51,8 @@ int main(int argc, char** argv) {
   comm.push(reply);
 
   const bool tableEnd = std::strcmp(scene, "table-end") == 0;
-  if (std::strcmp(scene, "table") == 0 || tableEnd) {
+  const bool logScene = std::strcmp(scene, "log") == 0;
+  if (std::strcmp(scene, "table") == 0 || tableEnd || logScene) {
     // Memory B (20 records) or D (60) chosen; each request
     // answered at once.
     form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(tableEnd ? 3 : 1);
@@ -65,6 +73,16 @@ int main(int argc, char** argv) {
     QTimer::singleShot(200, grid, [grid] { grid->scrollToBottom(); });
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
+  if (logScene) {
+    QTimer::singleShot(200, &form, [&form] {
+      form.openLogWindow();
+      LogWindow* w = form.logWindow();
+      w->move(100, 60);
+      // The download, as the operator would pick it.
+      for (int r = 0; r < w->list()->rowCount(); ++r)
+        if (w->list()->item(r, 1)->text() == QStringLiteral("下载")) w->list()->selectRow(r);
+    });
+  }
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });
   form.show();
