@@ -29,6 +29,8 @@ class NullComm : public Comm {
   void StopComm() override {}
   bool WriteCommData(const std::uint8_t*, std::uint16_t) override { return true; }
   void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
+  void expectReply(std::size_t) override {}
+  void clearExpectation() override {}
   std::string devicePath() const override { return "/dev/null"; }
   std::string lastError() const override { return {}; }
 

@@ -46,6 +46,7 @@ void HostController::readMemory() {
     if (selected) view_.setStatusText(QStringLiteral("该存储器中无数据"));
     // Nothing to fetch: no earlier download may carry on from here.
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kAbandoned);
     setTimerEnabled(readdata_, false);
     return;
@@ -53,6 +54,9 @@ void HostController::readMemory() {
   view_.setStatusText(QStringLiteral("读存储器") + memoryLetter(k));
   state_.ReadTotal = state_.MemCount[static_cast<std::size_t>(k)];
   resendsSinceRecord_ = 0;
+  fastPace_ = fastDownload_;
+  fastFellBack_ = false;
+  fallbackNoticeUntilMs_ = 0;
   recorder_.downloadStarted(state_.MemIndex, state_.ReadTotal);
   sendRecordRequest();
   // A full interval from this request, so a lost first reply is resent like any other.
@@ -75,6 +79,7 @@ void HostController::recordReply(std::size_t length) {
   if (state_.ReadIndex > state_.ReadTotal) {
     // Readdata was stopped above; nothing restarts it at the end.
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kComplete);
     view_.setStatusText(QStringLiteral("下载完成。"));
     return;
@@ -88,8 +93,20 @@ void HostController::ReaddataTimer() {
   // Keeps ticking after an abandoned download; it only acts while one is running.
   if (state_.RealTimeMode || state_.Reading != 1 || state_.ReadIndex > state_.ReadTotal) return;
   ++resendsSinceRecord_;
+  // The line does not keep up with the fast pace: the rest goes as it always has, and
+  // the resend about to go out already waits for the silence.
+  const bool fallBack = fastPace_ && resendsSinceRecord_ >= kFastFallbackResends;
+  if (fallBack) {
+    endFastPace();
+    fastFellBack_ = true;
+    fallbackNoticeUntilMs_ = clock_().toMSecsSinceEpoch() + kFastFallbackNoticeMs;
+  }
   sendRecordRequest();
-  showProgress();
+  if (fallBack) {
+    view_.setStatusText(QString::fromUtf8(kTextFastFallback));
+  } else {
+    showProgress();
+  }
 }
 
 void HostController::ingrid(int Readsavesum, int /*daty: texts always go to columns 1..10*/) {
@@ -108,6 +125,8 @@ void HostController::sendRecordRequest() {
 }
 
 void HostController::showProgress() {
+  // The fallback notice is said once and left up long enough to be read.
+  if (fallbackNoticeUntilMs_ != 0 && clock_().toMSecsSinceEpoch() < fallbackNoticeUntilMs_) return;
   view_.setStatusText(QString::number(state_.ReadIndex) + QStringLiteral("/") + QString::number(state_.ReadTotal) +
                       QStringLiteral(" 下载中...请勿关闭。"));
 }

@@ -37,6 +37,8 @@ constexpr QRect kGridGeometry{10, 190, 930, 450};
 const QString kSettingsOrganisation = QStringLiteral("varnodek");
 const QString kSettingsApplication = QStringLiteral("varnodek");
 const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
+// Off by default: the instrument's firmware has only ever been driven at the classic pace.
+const QString kSettingFastRead = QStringLiteral("download/fast");
 constexpr int kGridRowHeight = 24;
 constexpr int kGridNumberWidth = 35;
 constexpr int kGridRecordNumberWidth = 50;
@@ -136,6 +138,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   controller_ = std::make_unique<HostController>(*comm_, *this);
   bindCommands();
   attachLog();
+  attachFastRead();
 
   // The client area (below the menu bar, status bar included) is the designed size.
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -159,6 +162,19 @@ void TForm1::attachLog() {
   }
   controller_->recorder().setLiveLogging(liveLoggingItem_->isChecked());
   controller_->recorder().setLog(logKeeper_->open());
+}
+
+void TForm1::attachFastRead() {
+  {
+    const QSignalBlocker quiet(fastReadItem_);
+    fastReadItem_->setChecked(settings_->value(kSettingFastRead, false).toBool());
+  }
+  controller_->setFastDownload(fastReadItem_->isChecked());
+}
+
+void TForm1::setFastRead(bool on) {
+  settings_->setValue(kSettingFastRead, on);
+  controller_->setFastDownload(on);
 }
 
 void TForm1::showLogProblem(const QString& text) {
@@ -367,6 +383,10 @@ void TForm1::buildToolsMenu() {
   liveLoggingItem_->setObjectName(QStringLiteral("LiveLoggingItem"));
   liveLoggingItem_->setCheckable(true);
   connect(liveLoggingItem_, &QAction::toggled, this, &TForm1::setLiveLogging);
+  fastReadItem_ = Tools1->addAction(kFastReadItem);
+  fastReadItem_->setObjectName(QStringLiteral("FastReadItem"));
+  fastReadItem_->setCheckable(true);
+  connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
 }
 
 void TForm1::bindCommands() {

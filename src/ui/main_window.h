@@ -61,6 +61,7 @@ struct WindowSeams {
 inline const QString kToolsMenu = QStringLiteral("工具");
 inline const QString kLogWindowItem = QStringLiteral("测量记录");
 inline const QString kLiveLoggingItem = QStringLiteral("记录实时数据");
+inline const QString kFastReadItem = QStringLiteral("快速读取");
 
 class TForm1 : public QMainWindow, public HostView {
   Q_OBJECT
@@ -99,6 +100,9 @@ class TForm1 : public QMainWindow, public HostView {
   void openLogWindow();
   void setLiveLogging(bool on);
   LogWindow* logWindow() const { return logWindow_; }
+  // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
+  // off unless the operator turns it on).
+  void setFastRead(bool on);
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -139,6 +143,7 @@ class TForm1 : public QMainWindow, public HostView {
   void placeBottomAligned();
   void buildToolsMenu();
   void attachLog();
+  void attachFastRead();
   void showLogProblem(const QString& text);
   QPushButton* button(HostButton which) const;
 
@@ -190,6 +195,7 @@ class TForm1 : public QMainWindow, public HostView {
   QMenu* Tools1 = nullptr;
   QAction* logWindowItem_ = nullptr;
   QAction* liveLoggingItem_ = nullptr;
+  QAction* fastReadItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
