@@ -1,6 +1,7 @@
 // varnodek-sim: plays the battery tester on a pseudo-terminal (or serial device) so the host can be
 // run and tested without the instrument. One thread, one poll() loop.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +69,7 @@ class Simulator {
   int run(const sigset_t& waitMask) {
     bool peerOpen = !isPty_ || ptyPeerOpen(line_.fd);
     while (!gStop) {
-      const std::int64_t now = nowMs();
+      const std::int64_t now = nowUs();
       sendDue(now, peerOpen);
       if (closeAt_ && now >= *closeAt_) {
         log("line closed after " + std::to_string(faults_.repliesSent()) + " replies");
@@ -77,14 +78,14 @@ class Simulator {
       }
 
       const bool watchLine = peerOpen;
-      int timeout = -1;
-      if (!outbox_.empty()) timeout = static_cast<int>(std::max<std::int64_t>(0, outbox_.begin()->first - now));
-      if (closeAt_) timeout = minTimeout(timeout, static_cast<int>(std::max<std::int64_t>(0, *closeAt_ - now)));
-      if (!watchLine) timeout = minTimeout(timeout, kPeerCheckMs);
+      std::int64_t timeoutUs = -1;
+      if (!outbox_.empty()) timeoutUs = std::max<std::int64_t>(0, outbox_.begin()->first - now);
+      if (closeAt_) timeoutUs = minTimeout(timeoutUs, std::max<std::int64_t>(0, *closeAt_ - now));
+      if (!watchLine) timeoutUs = minTimeout(timeoutUs, std::int64_t{kPeerCheckMs} * 1000);
 
       pollfd p{line_.fd, POLLIN, 0};
-      timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
-      const int ready = ppoll(&p, watchLine ? 1 : 0, timeout < 0 ? nullptr : &ts, &waitMask);
+      timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
+      const int ready = ppoll(&p, watchLine ? 1 : 0, timeoutUs < 0 ? nullptr : &ts, &waitMask);
       if (ready < 0) {
         if (errno == EINTR) continue;
         std::fprintf(stderr, "varnodek-sim: poll: %s\n", std::strerror(errno));
@@ -118,11 +119,12 @@ class Simulator {
   int repliesSent() const { return faults_.repliesSent(); }
 
  private:
-  static int minTimeout(int a, int b) { return a < 0 ? b : std::min(a, b); }
+  static std::int64_t minTimeout(std::int64_t a, std::int64_t b) { return a < 0 ? b : std::min(a, b); }
 
-  std::int64_t nowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+  std::int64_t nowUs() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
   }
+  std::int64_t nowMs() const { return nowUs() / 1000; }
 
   void log(const std::string& text) const {
     if (!options_.verbose) return;
@@ -151,7 +153,8 @@ class Simulator {
   }
 
   void received(const std::vector<std::uint8_t>& bytes) {
-    const std::int64_t now = nowMs();
+    const std::int64_t nowMicros = nowUs();
+    const std::int64_t now = nowMicros / 1000;
     const ScanResult scan = scanner_.feed(bytes, now);
     if (!scan.skipped.empty()) log("skip " + hex(scan.skipped));
     for (const RequestFields& request : scan.frames) {
@@ -173,15 +176,44 @@ class Simulator {
       }
       Schedule schedule = faults_.plan(*reply);
       if (!schedule.note.empty()) log("    " + schedule.note);
-      for (Delivery& d : schedule.deliveries) outbox_.emplace(now + d.delayMs, std::move(d.bytes));
-      if (schedule.closeAtMs) closeAt_ = now + *schedule.closeAtMs;
+      // On the wire the request itself took its bytes' time to arrive before the turnaround.
+      const std::int64_t answerAt =
+          options_.wire ? nowMicros + wireUs(frame.size()) + options_.turnaroundUs : nowMicros;
+      for (Delivery& d : schedule.deliveries) queue(answerAt + std::int64_t{d.delayMs} * 1000, std::move(d.bytes));
+      if (schedule.closeAtMs) closeAt_ = std::max(answerAt + std::int64_t{*schedule.closeAtMs} * 1000, lineFreeAt_);
+    }
+  }
+
+  static std::int64_t wireUs(std::size_t bytes) {
+    return static_cast<std::int64_t>(static_cast<double>(bytes) * kWireByteUs + 0.5);
+  }
+
+  // Without --wire the bytes go out together at `at`. On the wire each byte is written the
+  // moment its last bit would arrive, one after the other: a reply due while the line is
+  // still busy with another starts when that one ends.
+  void queue(std::int64_t at, std::vector<std::uint8_t> bytes) {
+    if (!options_.wire) {
+      outbox_.emplace(at, std::move(bytes));
+      return;
+    }
+    const std::int64_t start = std::max(at, lineFreeAt_);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::int64_t end =
+          start + static_cast<std::int64_t>(static_cast<double>(i + 1) * kWireByteUs + 0.5);
+      outbox_.emplace(end, std::vector<std::uint8_t>{bytes[i]});
+      if (i + 1 == bytes.size()) lineFreeAt_ = end;
     }
   }
 
   void sendDue(std::int64_t now, bool peerOpen) {
     while (!outbox_.empty() && outbox_.begin()->first <= now) {
-      const std::vector<std::uint8_t> bytes = std::move(outbox_.begin()->second);
+      std::vector<std::uint8_t> bytes = std::move(outbox_.begin()->second);
       outbox_.erase(outbox_.begin());
+      // On the wire every byte is an entry: those due by now (a late wake-up) go in one write.
+      while (options_.wire && !outbox_.empty() && outbox_.begin()->first <= now) {
+        bytes.insert(bytes.end(), outbox_.begin()->second.begin(), outbox_.begin()->second.end());
+        outbox_.erase(outbox_.begin());
+      }
       if (!peerOpen) continue;
       const ssize_t n = write(line_.fd, bytes.data(), bytes.size());
       if (n == static_cast<ssize_t>(bytes.size())) {
@@ -196,6 +228,7 @@ class Simulator {
   void peerClosed() {
     // Replies meant for a host that has gone must not reach the next program that opens the port.
     outbox_.clear();
+    lineFreeAt_ = 0;
     scanner_.reset();
     discardUnread(line_.path);
     log("host closed the port");
@@ -212,8 +245,10 @@ class Simulator {
   Instrument instrument_;
   FaultLayer faults_;
   FrameScanner scanner_;
-  std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;  // equal times keep their order
-  std::optional<std::int64_t> closeAt_;
+  // By due time in µs; equal times keep their order.
+  std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;
+  std::optional<std::int64_t> closeAt_;  // µs
+  std::int64_t lineFreeAt_ = 0;          // µs: the wire is busy until then
   std::chrono::steady_clock::time_point start_;
   bool vanished_ = false;
 };
@@ -247,6 +282,9 @@ int main(int argc, char** argv) {
   sigset_t waitMask;
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask, sig);
+
+  // Wake-ups to the microsecond: the default slack of 50 µs is more than half a byte's time.
+  if (options.wire) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   const bool isPty = options.device.empty();
   OpenedLine line = isPty ? openPtyLine() : openSerialDevice(options.device);
