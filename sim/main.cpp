@@ -30,6 +30,7 @@ using namespace varnodek::sim;
 // How often a pseudo-terminal nobody has open is looked at again: the host probes a port for 600 ms.
 constexpr int kPeerCheckMs = 50;
 constexpr std::size_t kReadSize = 512;
+constexpr std::int64_t kBusyKeptUs = 1'000'000;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -180,7 +181,7 @@ class Simulator {
       const std::int64_t answerAt =
           options_.wire ? nowMicros + wireUs(frame.size()) + options_.turnaroundUs : nowMicros;
       for (Delivery& d : schedule.deliveries) queue(answerAt + std::int64_t{d.delayMs} * 1000, std::move(d.bytes));
-      if (schedule.closeAtMs) closeAt_ = std::max(answerAt + std::int64_t{*schedule.closeAtMs} * 1000, lineFreeAt_);
+      if (schedule.closeAtMs) closeAt_ = answerAt + std::int64_t{*schedule.closeAtMs} * 1000;
     }
   }
 
@@ -189,19 +190,27 @@ class Simulator {
   }
 
   // Without --wire the bytes go out together at `at`. On the wire each byte is written the
-  // moment its last bit would arrive, one after the other: a reply due while the line is
-  // still busy with another starts when that one ends.
+  // moment its last bit would arrive, and a reply takes the first stretch of the line from
+  // `at` on that no other one holds: a copy due later (a duplicate, a split's second half)
+  // does not hold back an answer due before it, and none overlaps another.
   void queue(std::int64_t at, std::vector<std::uint8_t> bytes) {
     if (!options_.wire) {
       outbox_.emplace(at, std::move(bytes));
       return;
     }
-    const std::int64_t start = std::max(at, lineFreeAt_);
+    const std::int64_t length = wireUs(bytes.size());
+    // Stretches that ended long ago are of no more use: no reply takes a second.
+    busy_.erase(busy_.begin(), busy_.lower_bound(nowUs() - kBusyKeptUs));
+    std::int64_t start = at;
+    for (const auto& [from, to] : busy_) {
+      if (to <= start) continue;
+      if (from >= start + length) break;
+      start = to;
+    }
+    busy_.emplace(start, start + length);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const std::int64_t end =
-          start + static_cast<std::int64_t>(static_cast<double>(i + 1) * kWireByteUs + 0.5);
+      const std::int64_t end = start + wireUs(i + 1);
       outbox_.emplace(end, std::vector<std::uint8_t>{bytes[i]});
-      if (i + 1 == bytes.size()) lineFreeAt_ = end;
     }
   }
 
@@ -228,7 +237,7 @@ class Simulator {
   void peerClosed() {
     // Replies meant for a host that has gone must not reach the next program that opens the port.
     outbox_.clear();
-    lineFreeAt_ = 0;
+    busy_.clear();
     scanner_.reset();
     discardUnread(line_.path);
     log("host closed the port");
@@ -248,7 +257,8 @@ class Simulator {
   // By due time in µs; equal times keep their order.
   std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;
   std::optional<std::int64_t> closeAt_;  // µs
-  std::int64_t lineFreeAt_ = 0;          // µs: the wire is busy until then
+  // With --wire: the stretches of the line replies hold, start to end in µs.
+  std::map<std::int64_t, std::int64_t> busy_;
   std::chrono::steady_clock::time_point start_;
   bool vanished_ = false;
 };
