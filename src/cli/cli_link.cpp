@@ -37,13 +37,18 @@ bool WatchedComm::WriteCommData(const std::uint8_t* data, std::uint16_t size) {
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, const std::function<bool()>& stop) {
   QElapsedTimer clock;
   clock.start();
-  // Wakes the loop at the deadline even when nothing else happens.
+  // Wakes the loop at the deadline even when nothing else happens; armed again after each
+  // event, as a timer may fire a little before its time.
   QTimer deadline;
   deadline.setSingleShot(true);
-  if (timeoutMs >= 0) deadline.start(timeoutMs);
+  deadline.setTimerType(Qt::PreciseTimer);
   while (!done()) {
     if (stop && stop()) return false;
-    if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) return false;
+    if (timeoutMs >= 0) {
+      const qint64 left = timeoutMs - clock.elapsed();
+      if (left <= 0) return false;
+      deadline.start(static_cast<int>(left));
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
