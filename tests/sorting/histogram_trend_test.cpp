@@ -17,7 +17,7 @@ std::size_t totalOf(const Histogram& h) {
 }
 
 TEST(Histogram, OneValueAndAllEqualGiveOneBin) {
-  for (const std::vector<double> v : {std::vector<double>{25.0}, std::vector<double>(40, 25.0)}) {
+  for (const std::vector<double>& v : {std::vector<double>{25.0}, std::vector<double>(40, 25.0)}) {
     const Histogram h = buildHistogram(v, {}, 1);
     ASSERT_EQ(h.bins.size(), 1u);
     EXPECT_EQ(h.bins[0].total(), v.size());

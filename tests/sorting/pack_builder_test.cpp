@@ -127,9 +127,12 @@ TEST(PackBuilder, OnRandomCratesEveryCellOnceEveryGroupFullNeverWorseThanDealing
       }
       ASSERT_EQ(used.size(), c.n);
       for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(used.count(i), 1u) << "cell " << i;
-      if (!c.voltage) EXPECT_LE(built.spreadMilliohm, dealt.spreadMilliohm + 1e-12);
-      if (c.voltage && built.voltageLimitMet)
+      if (!c.voltage) {
+        EXPECT_LE(built.spreadMilliohm, dealt.spreadMilliohm + 1e-12);
+      }
+      if (c.voltage && built.voltageLimitMet) {
         for (const auto& g : built.groups) EXPECT_LE(g.voltageSpreadVolt, 0.020 + 1e-12);
+      }
     }
   }
 }
