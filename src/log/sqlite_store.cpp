@@ -158,6 +158,24 @@ SELECT id, sort_session_id, cell_id, captured_ms, r, v, t, instrument_verdict, g
 FROM capture WHERE sort_session_id = ?1 ORDER BY id
 )sql";
 
+constexpr const char* kInsertPack = R"sql(
+INSERT INTO pack (sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id
+)sql";
+
+constexpr const char* kInsertPackCell = R"sql(
+INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
+)sql";
+
+constexpr const char* kListPacks = R"sql(
+SELECT id, sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct
+FROM pack WHERE sort_session_id = ?1 ORDER BY made_ms DESC, id DESC
+)sql";
+
+constexpr const char* kListPackCells = R"sql(
+SELECT grp, position, capture_id, cell_id, r, v FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+)sql";
+
 // --- operation names, as errors show them ---
 
 constexpr const char* kOpBeginSession = "begin session";
@@ -179,6 +197,8 @@ constexpr const char* kOpFinishSortSession = "finish sort session";
 constexpr const char* kOpSortSessions = "list sort sessions";
 constexpr const char* kOpLastUnfinished = "find the unfinished sort session";
 constexpr const char* kOpCaptures = "read captures";
+constexpr const char* kOpSavePack = "save a pack";
+constexpr const char* kOpPacks = "read packs";
 
 // --- helpers ---
 
@@ -357,6 +377,8 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) override;
   LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() override;
   LogResult<std::vector<CaptureRow>> captures(RowId sortSession) override;
+  LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) override;
+  LogResult<std::vector<PackRow>> packs(RowId sortSession) override;
 
  private:
   explicit SqliteStore(Database db) : db_(std::move(db)) {}
@@ -370,7 +392,8 @@ class SqliteStore final : public MeasurementLog {
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
       markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
-      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_;
+      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_, insertPack_, insertPackCell_, listPacks_,
+      listPackCells_;
 };
 
 LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
@@ -407,6 +430,10 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
       {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions},
       {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished},
       {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures},
+      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack},
+      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack},
+      {&SqliteStore::listPacks_, kListPacks, kOpPacks},
+      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks},
   };
   for (const Prepared& p : all) {
     auto statement = Statement::prepare(store->db_, p.sql, p.operation);
@@ -743,6 +770,84 @@ LogResult<std::vector<CaptureRow>> SqliteStore::captures(RowId sortSession) {
     StatementScope scope(listCaptures_);
     listCaptures_.bind(1, sortSession);
     return collect<CaptureRow>(listCaptures_, captureRowAt);
+  });
+}
+
+LogResult<RowId> SqliteStore::savePack(RowId sortSession, const PackRecord& pack) {
+  return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpSavePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    LogResult<RowId> id;
+    {
+      Statement& s = insertPack_;
+      StatementScope scope(s);
+      s.bind(1, sortSession);
+      s.bind(2, pack.madeMs);
+      s.bind(3, pack.series);
+      s.bind(4, pack.parallel);
+      s.bind(5, pack.matchVoltage ? 1 : 0);
+      s.bind(6, pack.voltageLimitVolt);
+      s.bind(7, pack.spreadMilliohm);
+      s.bind(8, pack.spreadPercent);
+      id = returnedId(s);
+    }
+    if (!id.ok()) return id;
+    for (const PackCellEntry& c : pack.cells) {
+      Statement& s = insertPackCell_;
+      StatementScope scope(s);
+      s.bind(1, id.value);
+      s.bind(2, c.group);
+      s.bind(3, c.position);
+      s.bind(4, c.captureId != 0 ? std::optional<RowId>(c.captureId) : std::nullopt);
+      s.bind(5, c.cellId);
+      s.bind(6, c.resistanceMilliohm);
+      s.bind(7, c.voltageVolt);
+      if (auto done = s.run(); !done.ok()) return failed<RowId>(done.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogResult<std::vector<PackRow>> SqliteStore::packs(RowId sortSession) {
+  return guarded(kOpPacks, [&]() -> LogResult<std::vector<PackRow>> {
+    LogResult<std::vector<PackRow>> out;
+    {
+      StatementScope scope(listPacks_);
+      listPacks_.bind(1, sortSession);
+      auto rows = collect<PackRow>(listPacks_, [](const Statement& s) {
+        PackRow row;
+        row.id = s.int64(0);
+        row.sortSession = s.int64(1);
+        row.pack.madeMs = s.int64(2);
+        row.pack.series = static_cast<int>(s.int64(3));
+        row.pack.parallel = static_cast<int>(s.int64(4));
+        row.pack.matchVoltage = s.int64(5) != 0;
+        row.pack.voltageLimitVolt = s.real(6);
+        row.pack.spreadMilliohm = s.real(7);
+        row.pack.spreadPercent = s.real(8);
+        return row;
+      });
+      if (!rows.ok()) return rows;
+      out.value = std::move(rows.value);
+    }
+    for (PackRow& row : out.value) {
+      StatementScope scope(listPackCells_);
+      listPackCells_.bind(1, row.id);
+      auto cells = collect<PackCellEntry>(listPackCells_, [](const Statement& s) {
+        PackCellEntry c;
+        c.group = static_cast<int>(s.int64(0));
+        c.position = static_cast<int>(s.int64(1));
+        c.captureId = s.optionalInt64(2).value_or(0);
+        c.cellId = s.text(3);
+        c.resistanceMilliohm = s.real(4);
+        c.voltageVolt = s.real(5);
+        return c;
+      });
+      if (!cells.ok()) return {{}, cells.error};
+      row.pack.cells = std::move(cells.value);
+    }
+    return out;
   });
 }
 
