@@ -229,7 +229,8 @@ void ProfileDialog::addProfile() {
   Draft d;
   d.name = kNewProfileName;
   // A start to adjust: the first example's bins.
-  for (const auto& b : sorting::exampleProfiles().front().bins) d.bins.push_back(binTexts(b));
+  const std::vector<sorting::GradeProfile> examples = sorting::exampleProfiles();
+  for (const auto& b : examples.front().bins) d.bins.push_back(binTexts(b));
   drafts_.push_back(std::move(d));
   current_ = static_cast<int>(drafts_.size()) - 1;
   refreshList();
