@@ -67,7 +67,7 @@ ProfileDialog::ProfileDialog(const std::vector<sorting::GradeProfile>& profiles,
   buildControls();
   refreshList();
   selectProfile(0);
-  resize(820, 420);
+  resize(960, 440);
 }
 
 void ProfileDialog::buildControls() {
@@ -86,7 +86,7 @@ void ProfileDialog::buildControls() {
   QPushButton* downP = smallButton(QStringLiteral("下移"), "ProfileDown", this);
   for (QPushButton* b : {addP, removeP, upP, downP}) profileButtons->addWidget(b);
   left->addLayout(profileButtons);
-  body->addLayout(left, 2);
+  body->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
   auto* nameRow = new QHBoxLayout;
@@ -101,7 +101,9 @@ void ProfileDialog::buildControls() {
   QStringList titles;
   for (const char16_t* t : kColumnTitles) titles << QString::fromUtf16(t);
   bins_->setHorizontalHeaderLabels(titles);
-  bins_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Every title readable; the name column takes what is left.
+  bins_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  bins_->horizontalHeader()->setSectionResizeMode(kBinName, QHeaderView::Stretch);
   bins_->setSelectionBehavior(QAbstractItemView::SelectRows);
   bins_->setSelectionMode(QAbstractItemView::SingleSelection);
   right->addWidget(bins_, 1);
@@ -114,7 +116,7 @@ void ProfileDialog::buildControls() {
   for (QPushButton* b : {addB, removeB, upB, downB, colour}) binButtons->addWidget(b);
   binButtons->addStretch(1);
   right->addLayout(binButtons);
-  body->addLayout(right, 5);
+  body->addLayout(right, 3);
   layout->addLayout(body, 1);
 
   problem_ = new QLabel(this);
