@@ -95,7 +95,8 @@ void ProfileDialog::buildControls() {
   name_->setObjectName(QStringLiteral("ProfileName"));
   nameRow->addWidget(name_, 1);
   right->addLayout(nameRow);
-  right->addWidget(new QLabel(QStringLiteral("等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）"), this));
+  right->addWidget(
+      new QLabel(QStringLiteral("等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）"), this));
   bins_ = new QTableWidget(0, kBinColumns, this);
   bins_->setObjectName(QStringLiteral("BinTable"));
   QStringList titles;

@@ -79,7 +79,8 @@ bool isUndo(const QKeyEvent* k) { return k->matches(QKeySequence::Undo); }
 
 }  // namespace
 
-WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent) : QMainWindow(parent), seams_(std::move(seams)) {
+WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
+    : QMainWindow(parent), seams_(std::move(seams)) {
   if (seams_.profilesPath.empty()) seams_.profilesPath = defaultProfilesPath();
   if (seams_.exportFolder.empty()) seams_.exportFolder = defaultExportFolder();
   if (!seams_.clock) seams_.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -134,7 +135,8 @@ void WorkbenchWindow::buildControls() {
   idLabel->setFont(songTi(20, true));
   idField_ = new QLineEdit(central);
   idField_->setObjectName(QStringLiteral("IdField"));
-  idField_->setFont(makeFont({{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}, kIdFontPixels, 0, true}));
+  idField_->setFont(
+      makeFont({{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}, kIdFontPixels, 0, true}));
   idField_->setMinimumWidth(260);
   idField_->setToolTip(QStringLiteral("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复"));
   idField_->installEventFilter(this);
@@ -430,10 +432,10 @@ void WorkbenchWindow::resumeClicked() {
     setStatusText(QStringLiteral("无法继续会话 ") + fromUtf8(offer.name) + QStringLiteral("：测量记录读取失败。"));
     return;
   }
-  QString text = QStringLiteral("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
+  QString text =
+      QStringLiteral("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
   // Cells taken while the offer showed stay in the log under the session they went to.
-  if (taken > 0)
-    text += QStringLiteral("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
+  if (taken > 0) text += QStringLiteral("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
   setStatusText(text + QStringLiteral("。"));
   focusId();
 }
@@ -509,9 +511,8 @@ void WorkbenchWindow::setPaused(bool paused) {
 
 void WorkbenchWindow::setPollInterval(int ms) {
   // Whole steps only, inside the host's range.
-  const int snapped =
-      std::clamp(static_cast<int>(std::lround(static_cast<double>(ms) / kPollStepMs)) * kPollStepMs,
-                 kMinPollIntervalMs, kMaxPollIntervalMs);
+  const int snapped = std::clamp(static_cast<int>(std::lround(static_cast<double>(ms) / kPollStepMs)) * kPollStepMs,
+                                 kMinPollIntervalMs, kMaxPollIntervalMs);
   if (poll_->value() != snapped) {
     const QSignalBlocker quiet(poll_);
     poll_->setValue(snapped);
@@ -647,9 +648,8 @@ void WorkbenchWindow::sessionChanged(const QString& name, const QString& profile
 void WorkbenchWindow::resumeOffered(const std::optional<log::SortSessionRow>& session) {
   offered_ = session;
   if (session) {
-    resumeText_->setText(QStringLiteral("上次的分选会话 %1（%2 节电池）未结束")
-                             .arg(fromUtf8(session->name))
-                             .arg(session->captureCount));
+    resumeText_->setText(
+        QStringLiteral("上次的分选会话 %1（%2 节电池）未结束").arg(fromUtf8(session->name)).arg(session->captureCount));
   }
   resumeBar_->setVisible(session.has_value());
 }

@@ -42,10 +42,10 @@ inline constexpr int kFlashMs = 700;
 
 // What the window uses from the program; every member has a working default.
 struct WorkbenchSeams {
-  QSettings* settings = nullptr;        // not owned; null: nothing is remembered
-  std::filesystem::path profilesPath;   // empty: defaultProfilesPath()
-  std::filesystem::path exportFolder;   // empty: defaultExportFolder()
-  FileOpener openFile;                  // empty: saved files are not shown
+  QSettings* settings = nullptr;                // not owned; null: nothing is remembered
+  std::filesystem::path profilesPath;           // empty: defaultProfilesPath()
+  std::filesystem::path exportFolder;           // empty: defaultExportFolder()
+  FileOpener openFile;                          // empty: saved files are not shown
   std::function<void(int ms)> setPollInterval;  // the host's poll timer
   std::function<log::TimeMs()> clock;           // empty: the system clock
 };

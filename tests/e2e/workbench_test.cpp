@@ -81,8 +81,7 @@ class WorkbenchOnSimTest : public HostOnSimTest {
 
   // Until the table holds n cells; fails when it stopped growing for a long time.
   ::testing::AssertionResult waitCells(int n) {
-    if (QTest::qWaitFor([&] { return bench->model().rowCount() >= n; }, kWaitMs))
-      return ::testing::AssertionSuccess();
+    if (QTest::qWaitFor([&] { return bench->model().rowCount() >= n; }, kWaitMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "only " << bench->model().rowCount() << " of " << n << " cells captured";
   }
 
@@ -183,8 +182,8 @@ class WorkbenchProcessTest : public HostProcessTest {
 };
 
 TEST_F(WorkbenchProcessTest, KilledAfterTheFifthCaptureAndResumedTheFiveCellsComeBack) {
-  const ScriptCell five[] = {{21.0, 4.18, "A"}, {30.0, 4.15, "B"}, {44.0, 3.90, "C"}, {70.0, 4.10, "Reject"},
-                             {23.5, 4.20, "A"}};
+  const ScriptCell five[] = {
+      {21.0, 4.18, "A"}, {30.0, 4.15, "B"}, {44.0, 3.90, "C"}, {70.0, 4.10, "Reject"}, {23.5, 4.20, "A"}};
   startSim({"--cells", writeScript(work, "five.cells", cellScript(five))});
   auto first = driver();
   ASSERT_TRUE(readUntil(*first, "captured " + idOf(5), true)) << "the crate never got that far";

@@ -2,6 +2,8 @@
 // 工具 menu, the ID field and its keys (a scanner's code, Space, Ctrl+Z), retests, the
 // sorted table and its colours, the statistics panel, resuming, the poll interval, the
 // profile dialog and a broken profiles.json.
+#include "ui/workbench_window.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +24,6 @@
 #include "log/sqlite_log.h"
 #include "ui/profile_dialog.h"
 #include "ui/workbench_cells_model.h"
-#include "ui/workbench_window.h"
 #include "window_fixture.h"
 #include "workbench/profile_store.h"
 
@@ -347,9 +348,9 @@ TEST_F(MetalsTest, GradesAreDrawnInTheirBinsColoursEverywhere) {
 TEST_F(MetalsTest, StatisticsPanelFollowsEachCaptureAndUndo) {
   // 40, 20, 60, 28 mΩ; 4.150, 4.200, 4.120, 4.180 V (figures from Python's statistics).
   const std::pair<const char*, const char*> expected[] = {
-      {"StatCount", "4"},        {"StatMeanR", "37.000"},  {"StatSdR", "17.397"},   {"StatMinR", "20.000"},
-      {"StatMaxR", "60.000"},    {"StatRangeR", "40.000"}, {"StatMeanV", "4.1625"}, {"StatSdV", "0.0350"},
-      {"StatMinV", "4.120"},     {"StatMaxV", "4.200"},    {"StatRangeV", "0.080"}, {"StatOutliers", "0"},
+      {"StatCount", "4"},     {"StatMeanR", "37.000"},  {"StatSdR", "17.397"},   {"StatMinR", "20.000"},
+      {"StatMaxR", "60.000"}, {"StatRangeR", "40.000"}, {"StatMeanV", "4.1625"}, {"StatSdV", "0.0350"},
+      {"StatMinV", "4.120"},  {"StatMaxV", "4.200"},    {"StatRangeV", "0.080"}, {"StatOutliers", "0"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(label(w, name), QString::fromLatin1(value)) << name;
   auto* grades = part<QTableWidget>(w, "GradeCounts");
@@ -372,7 +373,8 @@ TEST_F(WorkbenchWindowTest, StatisticsOfAnEmptySessionAndOfOneCellShowNoSpread) 
   linkUp();
   WorkbenchWindow* w = open();
   EXPECT_EQ(label(w, "StatCount"), QStringLiteral("0"));
-  for (const char* name : {"StatMeanR", "StatSdR", "StatRangeV"}) EXPECT_EQ(label(w, name), QStringLiteral("—")) << name;
+  for (const char* name : {"StatMeanR", "StatSdR", "StatRangeV"})
+    EXPECT_EQ(label(w, name), QStringLiteral("—")) << name;
   cell(25000, 4180);
   EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("25.000"));
   EXPECT_EQ(label(w, "StatSdR"), QStringLiteral("—")) << "a standard deviation needs two cells";
@@ -654,17 +656,16 @@ TEST_F(ProfileDialogTest, BrokenProfileIsRefusedWithItsProblemAndNothingIsSaved)
     int shownProfile;
   } cases[] = {
       {"no name", [](ProfileDialog& d) { rename(d, QString()); }, "没有名称", 0},
-      {"colour", [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinColour, QStringLiteral("green")); },
-       "#RRGGBB", 0},
+      {"colour", [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinColour, QStringLiteral("green")); }, "#RRGGBB",
+       0},
       {"not a number", [](ProfileDialog& d) { setCell(d, 1, ProfileDialog::kBinMaxR, QStringLiteral("3O")); },
        "第 2 个等级：内阻上限(mΩ) 不是数字", 0},
       {"voltage limits swapped",
-       [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinV, QStringLiteral("4.3")); }, "电压下限高于上限",
-       0},
-      {"min R above max R",
-       [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinR, QStringLiteral("26")); }, "内阻下限高于上限", 0},
-      {"bin named Reject",
-       [](ProfileDialog& d) { setCell(d, 2, ProfileDialog::kBinName, QStringLiteral("Reject")); }, "Reject", 0},
+       [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinV, QStringLiteral("4.3")); }, "电压下限高于上限", 0},
+      {"min R above max R", [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinR, QStringLiteral("26")); },
+       "内阻下限高于上限", 0},
+      {"bin named Reject", [](ProfileDialog& d) { setCell(d, 2, ProfileDialog::kBinName, QStringLiteral("Reject")); },
+       "Reject", 0},
       {"bin names twice", [](ProfileDialog& d) { setCell(d, 1, ProfileDialog::kBinName, QStringLiteral("A")); },
        "名称重复", 0},
       {"no bins",
