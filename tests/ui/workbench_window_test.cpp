@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -495,6 +496,22 @@ TEST_F(WorkbenchWindowTest, PollIntervalIsSetInStepsWhileOpenAndRestoredOnClose)
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_EQ(sessions[0].captureCount, 0);
   EXPECT_FALSE(sessions[0].finishedMs) << "closing leaves the session to be resumed";
+}
+
+TEST_F(WorkbenchWindowTest, ExitFromTheMainWindowClosesTheWorkbenchToo) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  QPointer<WorkbenchWindow> alive(w);
+  window->BitBtn5Click();
+  EXPECT_FALSE(w->isVisible()) << "no window is left to keep the program running";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto sessions = opened.log->sortSessions({}).value;
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_FALSE(sessions[0].finishedMs) << "left open, to be resumed";
+  EXPECT_EQ(sessions[0].captureCount, 1);
 }
 
 TEST_F(WorkbenchWindowTest, ChosenProfileAndIdPrefixAreRememberedAndUsed) {
