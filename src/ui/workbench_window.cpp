@@ -726,8 +726,11 @@ bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void WorkbenchWindow::closeEvent(QCloseEvent* e) {
-  // The main window polls at its own rate again; the session stays open for resuming.
+  // The main window polls at its own rate again; a session with cells stays open for
+  // resuming. An empty one is ended: it has nothing to resume, and as the newest unfinished
+  // session it would hide an earlier one that has cells from the next offer.
   if (seams_.setPollInterval) seams_.setPollInterval(kPollInterval);
+  if (controller_->hasSession() && controller_->cells().empty()) controller_->finishSession();
   QMainWindow::closeEvent(e);
 }
 

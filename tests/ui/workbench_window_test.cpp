@@ -436,6 +436,27 @@ TEST_F(WorkbenchWindowTest, ReopenedTheBarOffersTheUnfinishedSessionAndContinueB
   EXPECT_EQ(text(w, 2, Column::kId), QStringLiteral("B01-0003"));
 }
 
+TEST_F(WorkbenchWindowTest, OfferLeftUnansweredIsMadeAgainNotHiddenByTheEmptySessionBegunMeanwhile) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  const QString first = w->controller().sessionName();
+  cell(20000, 4200);
+  cell(21000, 4200);
+  close(w);
+  // Opened, nothing measured, closed again without an answer; twice.
+  for (int i = 0; i < 2; ++i) {
+    w = open();
+    ASSERT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << i;
+    EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first)) << i;
+    close(w);
+  }
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto sessions = opened.log->sortSessions({}).value;
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_TRUE(sessions[0].finishedMs && sessions[1].finishedMs) << "the empty ones are ended";
+  EXPECT_FALSE(sessions[2].finishedMs);
+}
+
 TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) {
   linkUp();
   WorkbenchWindow* w = open();
@@ -495,7 +516,6 @@ TEST_F(WorkbenchWindowTest, PollIntervalIsSetInStepsWhileOpenAndRestoredOnClose)
   const auto sessions = opened.log->sortSessions({}).value;
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_EQ(sessions[0].captureCount, 0);
-  EXPECT_FALSE(sessions[0].finishedMs) << "closing leaves the session to be resumed";
 }
 
 TEST_F(WorkbenchWindowTest, ExitFromTheMainWindowClosesTheWorkbenchToo) {
