@@ -477,6 +477,8 @@ void TForm1::shutDown() {
   shutDown_ = true;
   // The workbench goes with the program (its session stays open for resuming).
   if (workbench_ != nullptr) workbench_->close();
+  // The log window too: left open it would keep the program running.
+  if (logWindow_ != nullptr) logWindow_->close();
   controller_->closePort();
   // No tick may write into the closed port or touch the table while the program ends.
   HostController& c = *controller_;
