@@ -16,8 +16,11 @@ namespace {
 // tolerance (±1 % of R, ±2 mV).
 constexpr double kResistanceNoise = 0.002;
 constexpr double kVoltageNoise = 0.0005;
-// The first reading of a hold, before the contact settles.
+// A contact settling: the reading starts this much high and falls to the held value over
+// kSettlingMs. It falls, not holds: a plateau would look settled to a fast poll (three
+// readings 250 ms apart agree) and be captured high.
 constexpr double kSettlingExcess = 0.08;
+constexpr std::int64_t kSettlingMs = 500;
 // One noise value per tenth of a second of the timeline.
 constexpr std::int64_t kNoiseStepMs = 100;
 constexpr double kMaxScriptSeconds = 3600;
@@ -141,8 +144,8 @@ LiveFields scriptedLiveAt(const CellScript& script, std::uint64_t seed, std::int
     if (t < holdMs) {
       const std::int64_t slot = msSinceStart / kNoiseStepMs;
       double r = c.resistanceMilliohm * (1 + kResistanceNoise * uniformAt(seed, slot, 1));
-      // The first half second of a hold: the contact is still settling.
-      if (t < 500) r *= 1 + kSettlingExcess;
+      if (t < kSettlingMs)
+        r *= 1 + kSettlingExcess * static_cast<double>(kSettlingMs - t) / static_cast<double>(kSettlingMs);
       const double v = c.voltageVolt + kVoltageNoise * uniformAt(seed, slot, 2);
       return heldCell(r, v, slot);
     }

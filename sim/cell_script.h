@@ -42,9 +42,9 @@ CellScriptParse parseCellScript(std::string_view text);
 CellScript demoCellScript(std::uint64_t seed, int count);
 
 // The live reading msSinceStart after the script began: the held cell's values with a
-// few tenths of a percent of noise (the first reading of each hold a little high, as a
-// contact settles), OL while the probes are open, OL for good after the last cell unless
-// the script loops.
+// few tenths of a percent of noise (falling from a little high over the first half second
+// of each hold, as a contact settles), OL while the probes are open, OL for good after the
+// last cell unless the script loops.
 LiveFields scriptedLiveAt(const CellScript& script, std::uint64_t seed, std::int64_t msSinceStart);
 
 }  // namespace varnodek::sim

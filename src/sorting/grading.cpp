@@ -38,22 +38,22 @@ const GradeBin* binNamed(const GradeProfile& profile, const std::string& name) {
 }
 
 std::string profileProblem(const GradeProfile& profile) {
-  if (profile.name.empty()) return "a profile has no name";
-  if (profile.bins.empty()) return "profile \"" + profile.name + "\" has no bins";
+  if (profile.name.empty()) return "方案没有名称";
+  if (profile.bins.empty()) return "方案“" + profile.name + "”没有等级";
   std::set<std::string> names;
   for (const GradeBin& b : profile.bins) {
-    const std::string where = "profile \"" + profile.name + "\", bin \"" + b.name + "\": ";
-    if (b.name.empty()) return "profile \"" + profile.name + "\" has a bin without a name";
-    if (b.name == kRejectGrade) return where + "the name Reject is kept for cells that fit no bin";
-    if (!names.insert(b.name).second) return where + "the name is used twice";
-    if (!isColour(b.colour)) return where + "colour must be #RRGGBB";
+    const std::string where = "方案“" + profile.name + "”的等级“" + b.name + "”：";
+    if (b.name.empty()) return "方案“" + profile.name + "”有一个等级没有名称";
+    if (b.name == kRejectGrade) return where + "名称 Reject 留给不属于任何等级的电池";
+    if (!names.insert(b.name).second) return where + "名称重复";
+    if (!isColour(b.colour)) return where + "颜色须为 #RRGGBB";
     const bool finite = std::isfinite(b.maxResistanceMilliohm) && std::isfinite(b.minVoltageVolt) &&
                         std::isfinite(b.maxVoltageVolt) &&
                         (!b.minResistanceMilliohm || std::isfinite(*b.minResistanceMilliohm));
-    if (!finite) return where + "a limit is not a number";
+    if (!finite) return where + "限值不是数字";
     if (b.minResistanceMilliohm && *b.minResistanceMilliohm > b.maxResistanceMilliohm)
-      return where + "minimum resistance above the maximum";
-    if (b.minVoltageVolt > b.maxVoltageVolt) return where + "minimum voltage above the maximum";
+      return where + "内阻下限高于上限";
+    if (b.minVoltageVolt > b.maxVoltageVolt) return where + "电压下限高于上限";
   }
   return {};
 }

@@ -35,8 +35,9 @@ std::string gradeOf(const GradeProfile& profile, double resistanceMilliohm, doub
 // The bin of that name, if the profile has one (Reject has none).
 const GradeBin* binNamed(const GradeProfile& profile, const std::string& name);
 
-// What is wrong with a profile, empty when it can be used: a name, at least one bin, bin
-// names unique and not "Reject", colours #RRGGBB, min <= max, limits finite.
+// What is wrong with a profile, in the operator's words (Chinese), empty when it can be
+// used: a name, at least one bin, bin names unique and not "Reject", colours #RRGGBB,
+// min <= max, limits finite.
 std::string profileProblem(const GradeProfile& profile);
 
 // The two example profiles shipped with the program, to be adjusted to the cells at hand.

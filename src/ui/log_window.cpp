@@ -192,12 +192,14 @@ log::LogFilter LogWindow::filter() const {
 }
 
 void LogWindow::refresh() {
-  if (log_ == nullptr && seams_.openLog) log_ = seams_.openLog();
+  // What is shown may read from the log: it goes before the log may be opened anew (after a
+  // failed write the keeper replaces the log object).
+  model_->setTable(nullptr);
+  if (seams_.openLog) log_ = seams_.openLog();
   const QSignalBlocker block(list_);
   list_->setRowCount(0);
   entries_.clear();
   shown_ = -1;
-  model_->setTable(nullptr);
   if (log_ == nullptr) {
     showStatus(seams_.problem ? seams_.problem() : QStringLiteral("测量记录不可用"));
     return;

@@ -82,9 +82,19 @@ void WorkbenchController::newSession(const sorting::GradeProfile& profile) {
 
 void WorkbenchController::offerResume() {
   if (log_ == nullptr) return;
-  const auto last = log_->lastUnfinishedSortSession();
-  // The running session is not offered to itself.
-  if (last.ok() && last.value && (!session_ || last.value->id != *session_)) view_.resumeOffered(last.value);
+  // An unfinished session without a cell (a program ended before its first capture) holds
+  // nothing to resume: it is finished, so it never hides an earlier one with cells.
+  for (int tries = 0; tries < 16; ++tries) {
+    const auto last = log_->lastUnfinishedSortSession();
+    if (!last.ok() || !last.value) return;
+    // The running session is not offered to itself.
+    if (session_ && last.value->id == *session_) return;
+    if (last.value->captureCount > 0) {
+      view_.resumeOffered(last.value);
+      return;
+    }
+    if (!log_->finishSortSession(last.value->id, clock_()).ok()) return;
+  }
 }
 
 bool WorkbenchController::resume(log::RowId sortSession) {

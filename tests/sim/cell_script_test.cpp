@@ -108,6 +108,32 @@ TEST(CellScriptTimeline, TheHostsStabilityRuleTakesEachCellOnce) {
   }
 }
 
+TEST(CellScriptTimeline, AFastPollAtAnyPhaseNeverTakesTheSettlingReadings) {
+  // Polls 250 ms apart, the first of them anywhere in a poll period after a cell's start,
+  // every third a little early as a host timer may be: a contact still settling must never
+  // look settled, or the capture is several percent high.
+  CellScript s;
+  s.gapSeconds = 0.8;
+  for (int i = 0; i < 5; ++i) s.cells.push_back({23.5, 4.2, 2.0});
+  for (std::int64_t phase = 0; phase < 250; ++phase) {
+    SCOPED_TRACE(phase);
+    sorting::StabilityDetector detector;
+    std::vector<sorting::CapturedValues> captures;
+    for (std::int64_t k = 0; phase + 250 * k < 16000; ++k) {
+      const std::int64_t at = phase + 250 * k - (k % 3 == 2 ? 2 : 0);
+      const MeasuredValues v = valuesAt(s, at);
+      sorting::DetectorReading r;
+      r.timeMs = at;
+      r.resistanceMilliohm = v.resistanceMilliohm.value;
+      r.voltageVolt = v.voltageVolt.value;
+      r.sentinel = v.resistanceMilliohm.sentinel != Sentinel::kNone || v.voltageVolt.sentinel != Sentinel::kNone;
+      if (auto c = detector.add(r)) captures.push_back(*c);
+    }
+    ASSERT_EQ(captures.size(), 5u);
+    for (const auto& c : captures) EXPECT_NEAR(c.resistanceMilliohm, 23.5, 23.5 * 0.005);
+  }
+}
+
 TEST(CellScriptDemo, ARealisticCrateThatLoops) {
   const CellScript s = demoCellScript(1, 40);
   EXPECT_TRUE(s.loop);

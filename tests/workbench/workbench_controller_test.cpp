@@ -2,6 +2,7 @@
 // each committed before it is shown; typed IDs and retests; Ctrl+Z; pause; resume after the
 // program went away; statistics; a log that fails mid-session.
 #include "sorting/cell_id.h"
+#include "workbench/profile_json.h"
 #include "workbench_fixture.h"
 
 namespace varnodek::testing {
@@ -185,6 +186,28 @@ TEST_F(WorkbenchTest, WithoutALogCapturesGoOnAndTheOperatorIsTold) {
   cell(20000, 4150);
   ASSERT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(view.rows[0].captureId, 0);
+}
+
+}  // namespace
+}  // namespace varnodek::testing
+
+namespace varnodek::testing {
+namespace {
+
+TEST_F(WorkbenchTest, AnEmptyUnfinishedSessionNeverHidesAnEarlierOneWithCells) {
+  controller->newSession(testProfile());
+  cell(20000, 4150);
+  const log::RowId withCells = *controller->sessionId();
+  controller.reset();
+  // A second program started a session and was killed before its first capture.
+  ASSERT_TRUE(store().beginSortSession({"empty", profileToJson(testProfile()), nowMs}).ok());
+
+  RecordingWorkbenchView second;
+  WorkbenchController again(second);
+  again.setLog(opened.log.get());
+  again.offerResume();
+  ASSERT_TRUE(second.offered);
+  EXPECT_EQ(second.offered->id, withCells);
 }
 
 }  // namespace
