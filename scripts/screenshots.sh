@@ -39,3 +39,6 @@ shot docs/screen-log.png 3 ./build/default/tests/ui/ui_scenes log
 # the demonstration crate (one every six seconds).
 crop="1180x720+0+0"
 shot docs/screen-sort.png 42 ./run.sh --sort
+# The pack builder over the scene's six cells, a voltage limit it cannot meet among them.
+crop="1230x760+0+0"
+shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack

@@ -205,6 +205,8 @@ class MeasurementLog {
   // the first), at most limit of them.
   virtual LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) = 0;
   virtual LogResult<std::int64_t> readingCount(RowId session) = 0;
+  // The session's last readings (at most limit), in time order: a past session's trend.
+  virtual LogResult<std::vector<ReadingRow>> lastReadings(RowId session, int limit) = 0;
 
   virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
   // In one transaction: the new capture, and the session's current capture of the same

@@ -92,6 +92,12 @@ SELECT id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw
 FROM reading WHERE session_id = ?1 AND id > ?2 ORDER BY id LIMIT ?3
 )sql";
 
+constexpr const char* kLastReadings = R"sql(
+SELECT * FROM (SELECT id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw
+               FROM reading WHERE session_id = ?1 ORDER BY id DESC LIMIT ?2)
+ORDER BY id
+)sql";
+
 constexpr const char* kReadingCount = R"sql(
 SELECT reading_count FROM session WHERE id = ?1
 )sql";
@@ -369,6 +375,7 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<StoredRecord>> records(RowId download) override;
   LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) override;
   LogResult<std::int64_t> readingCount(RowId session) override;
+  LogResult<std::vector<ReadingRow>> lastReadings(RowId session, int limit) override;
 
   LogResult<RowId> beginSortSession(const SortSessionStart& start) override;
   LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) override;
@@ -390,7 +397,7 @@ class SqliteStore final : public MeasurementLog {
   // Declared first, so it is closed after every statement is finalized.
   Database db_;
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
-      markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_,
+      markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_, lastReadings_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
       finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_, insertPack_, insertPackCell_, listPacks_,
       listPackCells_;
@@ -419,6 +426,7 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
       {&SqliteStore::listRecords_, kListRecords, kOpRecords},
       {&SqliteStore::pageReadings_, kPageReadings, kOpReadings},
       {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount},
+      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings},
       {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession},
       {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture},
       {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture},
@@ -608,6 +616,16 @@ LogResult<std::vector<StoredRecord>> SqliteStore::records(RowId download) {
     StatementScope scope(listRecords_);
     listRecords_.bind(1, download);
     return collect<StoredRecord>(listRecords_, recordAt);
+  });
+}
+
+LogResult<std::vector<ReadingRow>> SqliteStore::lastReadings(RowId session, int limit) {
+  return guarded(kOpReadings, [&]() -> LogResult<std::vector<ReadingRow>> {
+    if (limit <= 0) return {};
+    StatementScope scope(lastReadings_);
+    lastReadings_.bind(1, session);
+    lastReadings_.bind(2, limit);
+    return collect<ReadingRow>(lastReadings_, readingRowAt);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace varnodek {
 
@@ -59,7 +60,11 @@ void HistogramChart::fill(int tab, const sorting::Histogram& h, const HistogramI
   x->append(categories);
   x->setTitleText(unit);
   auto* y = new QValueAxis;
-  y->setRange(0, std::max<double>(1, static_cast<double>(most)));
+  // Whole cells on the ticks: at most five steps, each a whole number of cells.
+  const int steps = static_cast<int>(std::clamp<std::size_t>(most, 1, 5));
+  const int per = static_cast<int>((std::max<std::size_t>(most, 1) + steps - 1) / static_cast<std::size_t>(steps));
+  y->setRange(0, steps * per);
+  y->setTickCount(steps + 1);
   y->setLabelFormat(QStringLiteral("%d"));
   y->setTitleText(QStringLiteral("电池数"));
   chart->addAxis(x, Qt::AlignBottom);

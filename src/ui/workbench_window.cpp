@@ -32,6 +32,8 @@
 #include "export/workbook_export.h"
 #include "protocol/value_text.h"
 #include "sorting/cell_id.h"
+#include "protocol/measured_values.h"
+#include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/window_style.h"
 #include "ui/workbench_cells_model.h"
@@ -172,7 +174,9 @@ void WorkbenchWindow::buildControls() {
   finish_ = makeButton(QStringLiteral("结束分选"), "FinishSession", central);
   exportWorkbook_ = makeButton(QStringLiteral("导出工作簿"), "ExportWorkbook", central);
   exportCsv_ = makeButton(QStringLiteral("导出CSV"), "ExportCsv", central);
-  for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_}) commands->addWidget(b);
+  pack_ = makeButton(QStringLiteral("组包…"), "PackButton", central);
+  pack_->setToolTip(QStringLiteral("按等级挑选电池，组成串并联电池组"));
+  for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_}) commands->addWidget(b);
   commands->addSpacing(12);
   pause_ = makeButton(QStringLiteral("暂停采集"), "PauseCapture", central);
   pause_->setCheckable(true);
@@ -200,7 +204,7 @@ void WorkbenchWindow::buildControls() {
   proxy_ = new QSortFilterProxyModel(this);
   proxy_->setSourceModel(model_);
   proxy_->setSortRole(kWorkbenchSortRole);
-  table_ = new QTableView(split);
+  table_ = new QTableView;
   table_->setObjectName(QStringLiteral("CellsTable"));
   table_->setModel(proxy_);
   table_->setSortingEnabled(true);
@@ -216,7 +220,14 @@ void WorkbenchWindow::buildControls() {
   QFont tableFont = table_->font();
   tableFont.setPixelSize(kTableFontPixels);
   table_->setFont(tableFont);
-  split->addWidget(table_);
+  // The table above, the trend and the histograms below it.
+  auto* left = new QSplitter(Qt::Vertical, split);
+  left->setObjectName(QStringLiteral("TablePlotsSplitter"));
+  left->addWidget(table_);
+  left->addWidget(buildPlots(left));
+  left->setStretchFactor(0, 3);
+  left->setStretchFactor(1, 2);
+  split->addWidget(left);
   split->addWidget(buildSidePanel(split));
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
@@ -227,6 +238,69 @@ void WorkbenchWindow::buildControls() {
   status_->setObjectName(QStringLiteral("WorkbenchStatus"));
   status_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(status_, 1);
+}
+
+QWidget* WorkbenchWindow::buildPlots(QWidget* parent) {
+  auto* plots = new QWidget(parent);
+  auto* row = new QHBoxLayout(plots);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* trendColumn = new QVBoxLayout;
+  auto* trendBar = new QHBoxLayout;
+  trendBar->addWidget(new QLabel(QStringLiteral("趋势"), plots));
+  trendBar->addStretch(1);
+  trendWindow_ = new QComboBox(plots);
+  trendWindow_->setObjectName(QStringLiteral("TrendWindow"));
+  trendWindow_->setFocusPolicy(Qt::ClickFocus);
+  for (int minutes : {1, 2, 5, 10}) trendWindow_->addItem(QStringLiteral("%1 分钟").arg(minutes), minutes * 60 * 1000);
+  trendBar->addWidget(trendWindow_);
+  trendColumn->addLayout(trendBar);
+  trend_ = new TrendChart(plots);
+  trend_->setMinimumHeight(180);
+  trendColumn->addWidget(trend_, 1);
+  row->addLayout(trendColumn, 3);
+  histogram_ = new HistogramChart(plots);
+  histogram_->setMinimumHeight(180);
+  histogram_->setBarClicked([this](const std::vector<std::size_t>& cells) { selectCells(cells); });
+  row->addWidget(histogram_, 2);
+  connect(trendWindow_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { trend_->setWindowMs(trendWindow_->itemData(i).toLongLong()); });
+  return plots;
+}
+
+void WorkbenchWindow::refreshHistogram() {
+  HistogramInput in;
+  const auto& profile = controller_->profile();
+  for (const auto& bin : profile.bins) {
+    in.gradeNames << fromUtf8(bin.name);
+    in.gradeColours.push_back(QColor(QString::fromStdString(bin.colour)));
+  }
+  in.gradeNames << QString::fromLatin1(sorting::kRejectGrade);
+  in.gradeColours.push_back(QColor(QString::fromLatin1(kRejectColour)));
+  for (const auto& cell : controller_->cells()) {
+    in.resistanceMilliohm.push_back(cell.resistanceMilliohm);
+    in.voltageVolt.push_back(cell.voltageVolt);
+    int g = static_cast<int>(profile.bins.size());
+    for (std::size_t b = 0; b < profile.bins.size(); ++b)
+      if (profile.bins[b].name == cell.grade) g = static_cast<int>(b);
+    in.grades.push_back(g);
+  }
+  histogram_->setData(in);
+}
+
+void WorkbenchWindow::selectCells(const std::vector<std::size_t>& cells) {
+  QItemSelection selection;
+  for (std::size_t row : cells) {
+    const QModelIndex at = proxy_->mapFromSource(model_->index(static_cast<int>(row), 0));
+    if (at.isValid()) selection.select(at, at.siblingAtColumn(proxy_->columnCount() - 1));
+  }
+  table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!cells.empty()) table_->scrollTo(proxy_->mapFromSource(model_->index(static_cast<int>(cells.front()), 0)));
+}
+
+void WorkbenchWindow::packClicked() {
+  PackDialog dialog(*controller_, seams_.exportFolder, seams_.openFile, this);
+  dialog.exec();
+  focusId();
 }
 
 QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
@@ -330,6 +404,7 @@ void WorkbenchWindow::bindCommands() {
   connect(finish_, &QPushButton::clicked, this, &WorkbenchWindow::finishClicked);
   connect(exportWorkbook_, &QPushButton::clicked, this, &WorkbenchWindow::exportWorkbookClicked);
   connect(exportCsv_, &QPushButton::clicked, this, &WorkbenchWindow::exportCsvClicked);
+  connect(pack_, &QPushButton::clicked, this, &WorkbenchWindow::packClicked);
   connect(resumeButton_, &QPushButton::clicked, this, &WorkbenchWindow::resumeClicked);
   connect(declineButton_, &QPushButton::clicked, this, &WorkbenchWindow::declineResumeClicked);
   // For when the focus is not in the ID field (which handles both keys itself).
@@ -459,7 +534,10 @@ void WorkbenchWindow::liveReply(const RxBuffer& RxBuf) {
   live_->setText(QStringLiteral("实时 %1 %2  %3 V")
                      .arg(QString::fromStdString(r.text).trimmed(), QString::fromStdString(r.unit.value_or("")),
                           QString::fromStdString(v.text).trimmed()));
-  controller_->liveReply(RxBuf, seams_.clock());
+  const log::TimeMs now = seams_.clock();
+  const MeasuredValues values = liveValues(RxBuf);
+  trend_->addReading(now, values.resistanceMilliohm.value, values.voltageVolt.value);
+  controller_->liveReply(RxBuf, now);
 }
 
 QString WorkbenchWindow::liveText() const { return live_->text(); }
@@ -578,6 +656,8 @@ void WorkbenchWindow::statisticsChanged(const WorkbenchStatistics& s) {
     grades_->setItem(r, 2, share);
   }
   outliers_->setText(QString::number(model_->outlierCount()));
+  // Every change of the cells ends here: capture, retest, Ctrl+Z, a session resumed.
+  refreshHistogram();
 }
 
 QString WorkbenchWindow::statusText() const { return status_->text(); }
@@ -625,7 +705,10 @@ void WorkbenchWindow::currentIdChanged(const QString& id) {
 
 void WorkbenchWindow::captured(int row) {
   const auto& cells = controller_->cells();
-  if (row >= 0 && row < static_cast<int>(cells.size())) showLastCapture(&cells[static_cast<std::size_t>(row)]);
+  if (row >= 0 && row < static_cast<int>(cells.size())) {
+    showLastCapture(&cells[static_cast<std::size_t>(row)]);
+    trend_->addCapture(cells[static_cast<std::size_t>(row)].capturedMs);
+  }
   model_->flash(row);
   flash_.start();
   table_->scrollTo(proxy_->mapFromSource(model_->index(row, 0)));

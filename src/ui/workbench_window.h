@@ -14,6 +14,8 @@
 #include "protocol/reply.h"
 #include "sorting/grading.h"
 #include "ui/dialogs.h"
+#include "ui/histogram_chart.h"
+#include "ui/trend_chart.h"
 #include "workbench/workbench_controller.h"
 #include "workbench/workbench_view.h"
 
@@ -69,6 +71,12 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void finishClicked();
   void exportWorkbookClicked();
   void exportCsvClicked();
+  // 组包…: the pack builder over the session's cells.
+  void packClicked();
+  TrendChart* trend() const { return trend_; }
+  HistogramChart* histogram() const { return histogram_; }
+  // The cells of a histogram bar, selected in the table (indexes into the session's cells).
+  void selectCells(const std::vector<std::size_t>& cells);
   void resumeClicked();
   void declineResumeClicked();
   void editProfiles();
@@ -119,6 +127,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
  private:
   void buildControls();
   QWidget* buildSidePanel(QWidget* parent);
+  QWidget* buildPlots(QWidget* parent);
+  void refreshHistogram();
   QWidget* buildStatistics(QWidget* parent);
   void showLastCapture(const WorkbenchCell* cell);
   void bindCommands();
@@ -153,6 +163,10 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QPushButton* finish_ = nullptr;
   QPushButton* exportWorkbook_ = nullptr;
   QPushButton* exportCsv_ = nullptr;
+  QPushButton* pack_ = nullptr;
+  QComboBox* trendWindow_ = nullptr;
+  TrendChart* trend_ = nullptr;
+  HistogramChart* histogram_ = nullptr;
   QLabel* session_ = nullptr;
   QTableView* table_ = nullptr;
   WorkbenchCellsModel* model_ = nullptr;

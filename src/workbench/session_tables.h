@@ -14,5 +14,7 @@ namespace varnodek {
 TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells);
 TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& profile,
                               const WorkbenchStatistics& statistics);
+// A pack's cells: group, position, cell ID, R, V.
+TextTable packGroupsTable(const log::PackRecord& pack);
 
 }  // namespace varnodek

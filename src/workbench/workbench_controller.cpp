@@ -68,6 +68,7 @@ void WorkbenchController::newSession(const sorting::GradeProfile& profile) {
   profile_ = profile;
   cells_.clear();
   undo_.clear();
+  pack_.reset();
   detector_.reset();
   typedId_.reset();
   autoId_ = sorting::formatCellId(prefix_, 1, width_);
@@ -142,6 +143,8 @@ bool WorkbenchController::resume(log::RowId sortSession) {
     }
     undo_.push_back(u);
   }
+  pack_.reset();
+  if (const auto packs = log_->packs(sortSession); packs.ok() && !packs.value.empty()) pack_ = packs.value.front().pack;
   autoId_ = cells_.empty() ? sorting::formatCellId(prefix_, 1, width_) : sorting::nextCellId(undo_.back().cellId);
   advanceAutoId();
   view_.resumeOffered(std::nullopt);
@@ -267,6 +270,44 @@ bool WorkbenchController::undoLast() {
   refreshStatistics();
   showId();
   return true;
+}
+
+// --- packs ---
+
+WorkbenchController::PackOutcome WorkbenchController::buildPack(const std::vector<std::string>& grades,
+                                                                const sorting::PackRequest& request) {
+  PackOutcome out;
+  std::vector<sorting::PackCell> cells;
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (std::find(grades.begin(), grades.end(), cells_[i].grade) == grades.end()) continue;
+    out.rows.push_back(static_cast<int>(i));
+    cells.push_back({cells_[i].resistanceMilliohm, cells_[i].voltageVolt});
+  }
+  out.result = sorting::buildPack(cells, request);
+  if (!out.result.ok()) return out;
+  log::PackRecord record;
+  record.madeMs = clock_();
+  record.series = request.series;
+  record.parallel = request.parallel;
+  record.matchVoltage = request.matchVoltage;
+  record.voltageLimitVolt = request.voltageLimitVolt;
+  record.spreadMilliohm = out.result.spreadMilliohm;
+  record.spreadPercent = out.result.spreadPercent;
+  for (std::size_t g = 0; g < out.result.groups.size(); ++g) {
+    int position = 0;
+    for (std::size_t member : out.result.groups[g].cells) {
+      const WorkbenchCell& c = cells_[static_cast<std::size_t>(out.rows[member])];
+      record.cells.push_back(
+          {static_cast<int>(g) + 1, ++position, c.captureId, c.cellId, c.resistanceMilliohm, c.voltageVolt});
+    }
+  }
+  pack_ = record;
+  out.record = record;
+  if (session_ && log_ != nullptr) {
+    if (auto saved = log_->savePack(*session_, record); !saved.ok())
+      view_.setStatusText(QStringLiteral("写入测量记录失败: ") + fromUtf8(saved.error->message));
+  }
+  return out;
 }
 
 // --- IDs ---

@@ -14,6 +14,7 @@
 #include "log/measurement_log.h"
 #include "protocol/reply.h"
 #include "sorting/grading.h"
+#include "sorting/pack_builder.h"
 #include "sorting/stability_detector.h"
 #include "workbench/workbench_view.h"
 
@@ -80,11 +81,26 @@ class WorkbenchController {
   const std::vector<WorkbenchCell>& cells() const { return cells_; }
   const WorkbenchStatistics& statistics() const { return statistics_; }
 
+  // --- packs ---
+
+  // The outcome of building a pack from the session's current cells of the chosen grades.
+  struct PackOutcome {
+    sorting::PackResult result;       // result.problem is set when no pack could be made
+    std::vector<int> rows;            // the session's rows the builder was given, by its index
+    std::optional<log::PackRecord> record;  // the pack as kept, when one was made
+  };
+  // Builds the pack, keeps it as the session's pack (for the export) and saves it in the
+  // log with the session.
+  PackOutcome buildPack(const std::vector<std::string>& grades, const sorting::PackRequest& request);
+  const std::optional<log::PackRecord>& pack() const { return pack_; }
+
   // --- export ---
 
-  // The session as SortN.xlsx (cells and summary sheets) or SortN.csv (the cells) in folder.
+  // The session as SortN.xlsx (cells and summary sheets, and the groups of its pack when it
+  // has one) or SortN.csv (the cells) in folder; the pack's groups alone as PackN.csv.
   ExportResult exportWorkbook(const std::filesystem::path& folder) const;
   ExportResult exportCsv(const std::filesystem::path& folder) const;
+  ExportResult exportPackCsv(const std::filesystem::path& folder) const;
 
  private:
   struct Undo {
@@ -113,6 +129,7 @@ class WorkbenchController {
   std::vector<WorkbenchCell> cells_;
   std::vector<Undo> undo_;
   WorkbenchStatistics statistics_;
+  std::optional<log::PackRecord> pack_;
   std::string autoId_;
   std::optional<std::string> typedId_;
   std::string prefix_ = kDefaultIdPrefix;

@@ -75,12 +75,30 @@ TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& 
   return t;
 }
 
+TextTable packGroupsTable(const log::PackRecord& pack) {
+  TextTable t({" ", "组", "位置", "电池编号", "内阻(mΩ)", "电压(V)"});
+  int n = 0;
+  for (const auto& c : pack.cells) {
+    t.addRow({std::to_string(++n), std::to_string(c.group), std::to_string(c.position), c.cellId,
+              fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3)});
+  }
+  return t;
+}
+
 ExportResult WorkbenchController::exportWorkbook(const std::filesystem::path& folder) const {
   const TextTable cells = sessionCellsTable(cells_);
   const TextTable summary = sessionSummaryTable(name_, profile_, statistics_);
-  const SheetSpec sheets[] = {{"电池", &cells, {1, cells.columnCount() - 1}},
-                              {"统计", &summary, {1, summary.columnCount() - 1}}};
+  const TextTable groups = pack_ ? packGroupsTable(*pack_) : TextTable();
+  std::vector<SheetSpec> sheets = {{"电池", &cells, {1, cells.columnCount() - 1}},
+                                   {"统计", &summary, {1, summary.columnCount() - 1}}};
+  if (pack_) sheets.push_back({"分组", &groups, {1, groups.columnCount() - 1}});
   return SaveWorkbook(sheets, folder, kBaseName);
+}
+
+ExportResult WorkbenchController::exportPackCsv(const std::filesystem::path& folder) const {
+  if (!pack_) return {false, folder, "no pack"};
+  const TextTable groups = packGroupsTable(*pack_);
+  return SaveTableCsv(groups, {1, groups.columnCount() - 1}, folder, "Pack");
 }
 
 ExportResult WorkbenchController::exportCsv(const std::filesystem::path& folder) const {

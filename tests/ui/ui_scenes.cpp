@@ -2,7 +2,8 @@
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
-// window after a few cells), "sort-resume" (its resume bar), "sort-profiles" (the profile
+// window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
+// resume bar), "sort-profiles" (the profile
 // dialog).
 #include <QComboBox>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include "support/fake_comm.h"
 #include "ui/host_application.h"
 #include "ui/log_window.h"
+#include "ui/pack_dialog.h"
 #include "ui/main_window.h"
 #include "ui/workbench_window.h"
 
@@ -130,6 +132,17 @@ int main(int argc, char** argv) {
     form.workbench()->move(40, 30);
     if (std::strcmp(scene, "sort-profiles") == 0)
       QTimer::singleShot(300, form.workbench(), [&form] { form.workbench()->editProfiles(); });
+    if (std::strcmp(scene, "sort-pack") == 0) {
+      QTimer::singleShot(300, form.workbench(), [&form] {
+        auto* dialog = new PackDialog(form.workbench()->controller(), std::filesystem::temp_directory_path(), {},
+                                      form.workbench());
+        dialog->setChoice(3, 2, true, 20);
+        dialog->setGradeChosen(QStringLiteral("C"), true);
+        dialog->build();
+        dialog->move(300, 200);
+        dialog->show();
+      });
+    }
   }
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });

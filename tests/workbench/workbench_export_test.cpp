@@ -62,3 +62,65 @@ TEST_F(WorkbenchTest, CsvGivesTheSameTexts) {
 
 }  // namespace
 }  // namespace varnodek::testing
+
+namespace varnodek::testing {
+namespace {
+
+TEST_F(WorkbenchTest, APackIsKeptInTheLogAndItsGroupsGoIntoTheWorkbookAndACsv) {
+  controller->newSession(testProfile());
+  for (std::uint16_t r : {10000, 20000, 30000, 32000, 21000}) cell(r, 4150);
+  // Grade A (≤ 22 mΩ) only: 10, 20, 21; too few for 2S2P.
+  auto tooFew = controller->buildPack({"A"}, {2, 2});
+  EXPECT_FALSE(tooFew.result.ok());
+  EXPECT_FALSE(controller->pack());
+  auto built = controller->buildPack({"A", "B"}, {2, 2});
+  ASSERT_TRUE(built.result.ok()) << built.result.problem;
+  ASSERT_TRUE(controller->pack());
+  EXPECT_EQ(controller->pack()->cells.size(), 4u);
+  // The 32 mΩ cell is a Reject: not offered to the builder.
+  EXPECT_EQ(built.rows.size(), 4u);
+  const auto saved = store().packs(*controller->sessionId()).value;
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].pack.series, 2);
+  for (const auto& c : saved[0].pack.cells) EXPECT_NE(c.captureId, 0) << c.cellId;
+
+  const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  const ExportResult book = controller->exportWorkbook(folder);
+  ASSERT_TRUE(book.ok) << book.error;
+  const Readback rb = readBack(book.path.string());
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  ASSERT_EQ(rb.sheets, (std::vector<std::string>{"电池", "统计", "分组"}));
+  const auto& groups = rb.cellsBySheet.at("分组");
+  EXPECT_EQ(groups.at("A1").value, "组");
+  EXPECT_EQ(groups.at("C1").value, "电池编号");
+  int rows = 0;
+  for (int r = 2; r <= 5; ++r) {
+    const std::string n = std::to_string(r);
+    ASSERT_TRUE(groups.count("A" + n)) << n;
+    ++rows;
+    const std::string type = groups.at("D" + n).type;
+    EXPECT_TRUE(type == "int" || type == "float") << "R in row " << n << " is " << type;
+  }
+  EXPECT_EQ(rows, 4);
+  EXPECT_FALSE(groups.count("A6"));
+
+  const ExportResult csv = controller->exportPackCsv(folder);
+  ASSERT_TRUE(csv.ok) << csv.error;
+  EXPECT_EQ(csv.path.filename(), "Pack1.csv");
+  const CsvReadback back = readCsvBack(csv.path.string());
+  ASSERT_EQ(back.rows.size(), 5u);
+  EXPECT_EQ(back.rows[0], (std::vector<std::string>{"组", "位置", "电池编号", "内阻(mΩ)", "电压(V)"}));
+
+  // Resumed, the session has its pack again.
+  const log::RowId id = *controller->sessionId();
+  controller.reset();
+  RecordingWorkbenchView again;
+  WorkbenchController resumed(again);
+  resumed.setLog(opened.log.get());
+  ASSERT_TRUE(resumed.resume(id));
+  ASSERT_TRUE(resumed.pack());
+  EXPECT_EQ(resumed.pack()->cells.size(), 4u);
+}
+
+}  // namespace
+}  // namespace varnodek::testing
