@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/cell_script.h"
 #include "sim/faults.h"
 #include "sim/frame_scanner.h"
 #include "sim/instrument.h"
@@ -277,6 +280,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   options.instrument.clock = localClockNow();
+  if (!options.cellsFile.empty()) {
+    std::ifstream in(options.cellsFile);
+    if (!in) {
+      std::fprintf(stderr, "varnodek-sim: --cells: cannot read %s: %s\n", options.cellsFile.c_str(), std::strerror(errno));
+      return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const CellScriptParse script = parseCellScript(text.str());
+    if (!script.script) {
+      std::fprintf(stderr, "varnodek-sim: %s: %s\n", options.cellsFile.c_str(), script.error.c_str());
+      return 2;
+    }
+    options.instrument.cells = *script.script;
+  } else if (options.demoCells > 0) {
+    options.instrument.cells = demoCellScript(options.instrument.seed, options.demoCells);
+  }
 
   // Stop signals are only let through while waiting in ppoll, so none is lost between checks.
   struct sigaction sa {};

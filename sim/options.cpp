@@ -125,6 +125,19 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
          o.faults.vanishAfter = *n;
          return {};
        }},
+      {"--cells",
+       [&](std::string_view v) -> std::string {
+         if (v.empty()) return "expects a file of cells";
+         o.cellsFile = v;
+         return {};
+       }},
+      {"--demo-cells",
+       [&](std::string_view v) -> std::string {
+         const auto n = intIn(v, 1, 10000);
+         if (!n) return "expects a number of cells 1..10000";
+         o.demoCells = *n;
+         return {};
+       }},
       {"--turnaround",
        [&](std::string_view v) -> std::string {
          const auto ms = number<double>(v);
@@ -177,6 +190,7 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (slotGiven && !o.device.empty()) return {std::nullopt, "--slot and --device cannot be used together"};
+  if (!o.cellsFile.empty() && o.demoCells > 0) return {std::nullopt, "--cells and --demo-cells cannot be used together"};
   if (turnaroundGiven && !o.wire) return {std::nullopt, "--turnaround needs --wire"};
   if (replyDelayGiven && o.wire) return {std::nullopt, "--reply-delay and --wire cannot be used together (use --turnaround)"};
   // On the wire the turnaround stands where the reply delay stood; fault gaps still count from it.
@@ -194,6 +208,10 @@ std::string usageText() {
          "  --records A=120,B=0,.. records per memory A..J; memories not named are empty\n"
          "                         (default A=120,B=0,C=300,D=3,E=17)\n"
          "  --seed N               seed of the stored and live data and of the faults (default 1)\n"
+         "  --cells FILE           the live reading plays the cells in FILE: lines \"R V [HOLD]\" (mΩ, V,\n"
+         "                         seconds held, default 4) with open probes (OL) between them;\n"
+         "                         \"gap S\" sets the open time (default 2), \"loop\" repeats the list\n"
+         "  --demo-cells N         a looped crate of N 18650 cells instead of a file\n"
          "  --reply-delay MS       time before each reply (default 5)\n"
          "  --wire                 send replies at the real line's rate (115200 8N1: 86.8 us a byte),\n"
          "                         after the request's own wire time and the turnaround\n"

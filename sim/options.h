@@ -37,6 +37,8 @@ struct SimOptions {
   int turnaroundUs = kDefaultTurnaroundUs;
   int slot = kDefaultSlot;
   std::string device;  // a real serial device instead of a published pseudo-terminal
+  std::string cellsFile;  // a cell script to play as the live reading (read by the program)
+  int demoCells = 0;      // or a looped demonstration crate of this many cells
   bool verbose = false;
   bool help = false;
 };

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "control/comm.h"
 #include "control/host_state.h"
@@ -96,6 +98,16 @@ class HostController : public QObject {
   // What is handed to the measurement log; the window gives it the log.
   MeasurementRecorder& recorder() { return recorder_; }
 
+  // Others that want each accepted live reply (the sorting workbench): called after the
+  // window has shown it, with the reply in RxBuf. The id removes the listener again.
+  using LiveListener = std::function<void(const RxBuffer& RxBuf, std::size_t length)>;
+  int addLiveListener(LiveListener listener);
+  void removeLiveListener(int id);
+
+  // The poll timer's interval (the workbench sets 250..2000 ms while it is open); the
+  // behaviour's own is kPollInterval.
+  void setPollInterval(int ms);
+
   HostState& state() { return state_; }
   const HostState& state() const { return state_; }
 
@@ -142,6 +154,8 @@ class HostController : public QObject {
   bool liveOverdue_ = false;  // the watch ran out since the last reading
   bool liveStale_ = false;
   MeasurementRecorder recorder_;
+  std::vector<std::pair<int, LiveListener>> liveListeners_;
+  int nextListenerId_ = 1;
   // Resends since the last record arrived: at exit, a download that was only being
   // resent had lost its line.
   int resendsSinceRecord_ = 0;
