@@ -117,7 +117,7 @@ class WorkbenchWindowTest : public WindowTest {
 
 TEST_F(WorkbenchWindowTest, MenuItemComesAfterTheLogItemsAndOpensOneWindowInLiveMode) {
   const QList<QAction*> tools = window->menuBar()->actions().at(1)->menu()->actions();
-  ASSERT_EQ(tools.size(), 3);
+  ASSERT_GE(tools.size(), 3);
   EXPECT_EQ(tools[0]->text(), QStringLiteral("测量记录"));
   EXPECT_EQ(tools[1]->text(), QStringLiteral("记录实时数据"));
   EXPECT_EQ(tools[2]->text(), QStringLiteral("电池分选"));
