@@ -71,12 +71,17 @@ void HostController::recordReply(std::size_t length) {
   if (u16At(state_.RxBuf, layout::record::kNumber) != state_.ReadIndex) return;
 
   setTimerEnabled(readdata_, false);
+  resendsSinceRecord_ = 0;
+  const int row = state_.ReadIndex;
+  ++state_.ReadIndex;
+  const bool last = state_.ReadIndex > state_.ReadTotal;
+  // The next request leaves before this record is logged and drawn: the instrument answers
+  // while we do both, instead of waiting for them. RxBuf keeps this reply until we return.
+  if (!last) sendRecordRequest();
   // Logged before it is drawn: a record the operator has seen is never missing from the log.
   recorder_.recordReply(state_.RxBuf, length);
-  ingrid(state_.ReadIndex, 1);
-  resendsSinceRecord_ = 0;
-  ++state_.ReadIndex;
-  if (state_.ReadIndex > state_.ReadTotal) {
+  ingrid(row, 1);
+  if (last) {
     // Readdata was stopped above; nothing restarts it at the end.
     state_.Reading = 0;
     endFastPace();
@@ -84,7 +89,6 @@ void HostController::recordReply(std::size_t length) {
     view_.setStatusText(QStringLiteral("下载完成。"));
     return;
   }
-  sendRecordRequest();
   setTimerEnabled(readdata_, true);
   showProgress();
 }
