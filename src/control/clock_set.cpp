@@ -54,7 +54,7 @@ void HostController::clockReply(std::size_t length) {
     case kStepDayHour: sendRequest(clockRequest(state_.DeviceAddr, kStepMinuteSecond, t[4], t[5])); break;
     default:
       // Appended to whatever the status shows, a late failure text included.
-      view_.setStatusText(view_.statusText() + QStringLiteral("同步成功"));
+      view_.setStatusText(view_.statusText() + tr("同步成功"));
       state_.SyncOK = true;
       setTimerEnabled(comunication_, true);
       break;
@@ -68,6 +68,6 @@ void HostController::SetTimeErrorTimer() {
   setTimerEnabled(setTimeError_, false);
 }
 
-void HostController::showSyncFailure() { view_.setStatusText(QStringLiteral("同步失败，请重试")); }
+void HostController::showSyncFailure() { view_.setStatusText(tr("同步失败，请重试")); }
 
 }  // namespace varnodek

@@ -43,7 +43,7 @@ void HostController::readMemory() {
   const int k = view_.selectedMemoryIndex();
   const bool selected = k >= 0 && k < kMemories;
   if (!selected || state_.MemCount[static_cast<std::size_t>(k)] <= 0) {
-    if (selected) view_.setStatusText(QStringLiteral("该存储器中无数据"));
+    if (selected) view_.setStatusText(tr("该存储器中无数据"));
     // Nothing to fetch: no earlier download may carry on from here.
     state_.Reading = 0;
     endFastPace();
@@ -51,7 +51,7 @@ void HostController::readMemory() {
     setTimerEnabled(readdata_, false);
     return;
   }
-  view_.setStatusText(QStringLiteral("读存储器") + memoryLetter(k));
+  view_.setStatusText(tr("读存储器%1").arg(memoryLetter(k)));
   state_.ReadTotal = state_.MemCount[static_cast<std::size_t>(k)];
   resendsSinceRecord_ = 0;
   fastPace_ = fastDownload_;
@@ -86,7 +86,7 @@ void HostController::recordReply(std::size_t length) {
     state_.Reading = 0;
     endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kComplete);
-    view_.setStatusText(QStringLiteral("下载完成。"));
+    view_.setStatusText(tr("下载完成。"));
     return;
   }
   setTimerEnabled(readdata_, true);
@@ -107,7 +107,7 @@ void HostController::ReaddataTimer() {
   }
   sendRecordRequest();
   if (fallBack) {
-    view_.setStatusText(QString::fromUtf8(kTextFastFallback));
+    view_.setStatusText(tr(kTextFastFallback));
   } else {
     showProgress();
   }
@@ -131,8 +131,7 @@ void HostController::sendRecordRequest() {
 void HostController::showProgress() {
   // The fallback notice is said once and left up long enough to be read.
   if (fallbackNoticeUntilMs_ != 0 && clock_().toMSecsSinceEpoch() < fallbackNoticeUntilMs_) return;
-  view_.setStatusText(QString::number(state_.ReadIndex) + QStringLiteral("/") + QString::number(state_.ReadTotal) +
-                      QStringLiteral(" 下载中...请勿关闭。"));
+  view_.setStatusText(tr("%1/%2 下载中...请勿关闭。").arg(state_.ReadIndex).arg(state_.ReadTotal));
 }
 
 }  // namespace varnodek

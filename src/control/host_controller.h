@@ -2,6 +2,7 @@
 // every reply and runs the scan, polling, download and clock-set exchanges.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -32,14 +33,17 @@ inline constexpr int kLinkPause = 30;         // after the link echo
 inline constexpr int kClockSettle = 250;
 // Live readings older than this are shown as stale: the probes may be on another cell.
 inline constexpr int kLiveStaleAfter = 3000;
-inline constexpr const char* kTextNoData = "未收到数据";
+// Status texts are Chinese sources, shown through the translation (context HostController).
+inline constexpr const char* kTextNoData = QT_TRANSLATE_NOOP("HostController", "未收到数据");
 // Fast download: this many resends in a row and the rest of the download goes at the
 // classic pace, with this text in the status bar, kept over the progress for a while.
 inline constexpr int kFastFallbackResends = 2;
-inline constexpr const char* kTextFastFallback = "快速读取失败，改为普通速度";
+inline constexpr const char* kTextFastFallback = QT_TRANSLATE_NOOP("HostController", "快速读取失败，改为普通速度");
 inline constexpr int kFastFallbackNoticeMs = 3000;
 
 class HostController : public QObject {
+  Q_DECLARE_TR_FUNCTIONS(HostController)
+
  public:
   using ClockSource = std::function<QDateTime()>;
   // Blocks the GUI thread: no timer ticks and no reply is handled until it returns.
@@ -118,6 +122,8 @@ class HostController : public QObject {
   QTimer& liveWatch() { return liveWatch_; }
   // True while the live panel is shown greyed as stale.
   bool liveStale() const { return liveStale_; }
+  // The link field's text for the state as it is, in the language shown.
+  QString linkText() const;
 
  private:
   // Reply handlers behind the dispatch; each gets the accepted chunk's length.
@@ -153,6 +159,8 @@ class HostController : public QObject {
   bool liveShown_ = false;    // a live reading has been shown this run
   bool liveOverdue_ = false;  // the watch ran out since the last reading
   bool liveStale_ = false;
+  // The stale text as it was shown, so a language switch meanwhile does not keep it up.
+  QString noDataShown_;
   MeasurementRecorder recorder_;
   std::vector<std::pair<int, LiveListener>> liveListeners_;
   int nextListenerId_ = 1;

@@ -15,6 +15,8 @@ inline constexpr int kLastScanPort = kLastSlot;
 
 }  // namespace
 
+QString HostController::linkText() const { return state_.Connected ? tr("连接成功") : tr("未连接"); }
+
 void HostController::Com_Open(int ComNum) {
   comm_.StopComm();
   comm_.setCommName(portName(ComNum));
@@ -37,8 +39,8 @@ void HostController::ComFindTimer() {
 
 void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
-  view_.setLinkText(QStringLiteral("连接成功"));
   state_.Connected = true;
+  view_.setLinkText(linkText());
   if (const auto slot = portSlot(comm_.CommName())) recorder_.linked(portLabel(*slot), comm_.devicePath());
   // Blocking, inside the receive handler: no chunk or tick is handled before the counts
   // request has gone out.

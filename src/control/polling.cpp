@@ -73,14 +73,15 @@ void HostController::markLiveFresh() {
   liveStale_ = false;
   view_.setLiveStale(false);
   // Only our own text is cleared; a newer one (a clock result, say) stays.
-  if (view_.statusText() == QString::fromUtf8(kTextNoData)) view_.setStatusText(QString());
+  if (view_.statusText() == noDataShown_) view_.setStatusText(QString());
 }
 
 void HostController::markLiveStale() {
   if (liveStale_) return;
   liveStale_ = true;
   view_.setLiveStale(true);
-  view_.setStatusText(QString::fromUtf8(kTextNoData));
+  noDataShown_ = tr(kTextNoData);
+  view_.setStatusText(noDataShown_);
 }
 
 }  // namespace varnodek

@@ -9,11 +9,12 @@
 
 #include "export/cell_source.h"
 #include "export/file_publish.h"
+#include "util/operator_text.h"
 
 namespace varnodek {
 
 // First line of the box shown when the workbook cannot be written.
-inline constexpr const char* kExportFailureMessage = "无法创建Xls文件，请确认是否安装EXCEL";
+inline constexpr const char* kExportFailureMessage = VARNODEK_TEXT("Export", "无法创建Xls文件，请确认是否安装EXCEL");
 
 // The box text for a failed export: the message above, then "<path>: <reason>" on a
 // second line. Empty for a successful one.

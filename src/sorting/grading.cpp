@@ -8,6 +8,8 @@ namespace varnodek::sorting {
 
 namespace {
 
+constexpr const char* kTextContext = "Sorting";
+
 bool isColour(const std::string& c) {
   if (c.size() != 7 || c[0] != '#') return false;
   for (std::size_t i = 1; i < c.size(); ++i) {
@@ -37,26 +39,33 @@ const GradeBin* binNamed(const GradeProfile& profile, const std::string& name) {
   return nullptr;
 }
 
-std::string profileProblem(const GradeProfile& profile) {
-  if (profile.name.empty()) return "方案没有名称";
-  if (profile.bins.empty()) return "方案“" + profile.name + "”没有等级";
+OperatorText profileProblemText(const GradeProfile& profile) {
+  const auto said = [&](const char* source, std::vector<std::string> args = {}) {
+    return OperatorText{kTextContext, source, std::move(args)};
+  };
+  if (profile.name.empty()) return said(VARNODEK_TEXT("Sorting", "方案没有名称"));
+  if (profile.bins.empty()) return said(VARNODEK_TEXT("Sorting", "方案“%1”没有等级"), {profile.name});
   std::set<std::string> names;
   for (const GradeBin& b : profile.bins) {
-    const std::string where = "方案“" + profile.name + "”的等级“" + b.name + "”：";
-    if (b.name.empty()) return "方案“" + profile.name + "”有一个等级没有名称";
-    if (b.name == kRejectGrade) return where + "名称 Reject 留给不属于任何等级的电池";
-    if (!names.insert(b.name).second) return where + "名称重复";
-    if (!isColour(b.colour)) return where + "颜色须为 #RRGGBB";
+    const auto bin = [&](const char* source) { return said(source, {profile.name, b.name}); };
+    if (b.name.empty()) return said(VARNODEK_TEXT("Sorting", "方案“%1”有一个等级没有名称"), {profile.name});
+    if (b.name == kRejectGrade)
+      return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：名称 Reject 留给不属于任何等级的电池"));
+    if (!names.insert(b.name).second) return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：名称重复"));
+    if (!isColour(b.colour)) return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：颜色须为 #RRGGBB"));
     const bool finite = std::isfinite(b.maxResistanceMilliohm) && std::isfinite(b.minVoltageVolt) &&
                         std::isfinite(b.maxVoltageVolt) &&
                         (!b.minResistanceMilliohm || std::isfinite(*b.minResistanceMilliohm));
-    if (!finite) return where + "限值不是数字";
+    if (!finite) return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：限值不是数字"));
     if (b.minResistanceMilliohm && *b.minResistanceMilliohm > b.maxResistanceMilliohm)
-      return where + "内阻下限高于上限";
-    if (b.minVoltageVolt > b.maxVoltageVolt) return where + "电压下限高于上限";
+      return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：内阻下限高于上限"));
+    if (b.minVoltageVolt > b.maxVoltageVolt)
+      return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：电压下限高于上限"));
   }
   return {};
 }
+
+std::string profileProblem(const GradeProfile& profile) { return profileProblemText(profile).text(); }
 
 std::vector<GradeProfile> exampleProfiles() {
   // Typical figures for fresh cells measured at 1 kHz; meant as a start to adjust.

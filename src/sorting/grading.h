@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/operator_text.h"
+
 namespace varnodek::sorting {
 
 inline constexpr const char* kRejectGrade = "Reject";
@@ -35,9 +37,10 @@ std::string gradeOf(const GradeProfile& profile, double resistanceMilliohm, doub
 // The bin of that name, if the profile has one (Reject has none).
 const GradeBin* binNamed(const GradeProfile& profile, const std::string& name);
 
-// What is wrong with a profile, in the operator's words (Chinese), empty when it can be
-// used: a name, at least one bin, bin names unique and not "Reject", colours #RRGGBB,
-// min <= max, limits finite.
+// What is wrong with a profile, empty when it can be used: a name, at least one bin, bin
+// names unique and not "Reject", colours #RRGGBB, min <= max, limits finite. As data for a
+// window to translate, and as the Chinese text.
+OperatorText profileProblemText(const GradeProfile& profile);
 std::string profileProblem(const GradeProfile& profile);
 
 // The two example profiles shipped with the program, to be adjusted to the cells at hand.

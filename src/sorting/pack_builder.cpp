@@ -144,7 +144,8 @@ void balance(Work& w, bool keepVoltage, double limit, int& swaps) {
 PackResult build(std::span<const PackCell> cells, const PackRequest& request, bool swap) {
   PackResult out;
   if (request.series < 1 || request.parallel < 1) {
-    out.problem = "串联数和并联数至少为1";
+    out.why = {"Sorting", VARNODEK_TEXT("Sorting", "串联数和并联数至少为1"), {}};
+    out.problem = out.why.text();
     return out;
   }
   std::vector<std::size_t> usable;
@@ -158,8 +159,11 @@ PackResult build(std::span<const PackCell> cells, const PackRequest& request, bo
   }
   const std::size_t need = static_cast<std::size_t>(request.series) * static_cast<std::size_t>(request.parallel);
   if (usable.size() < need) {
-    out.problem = "电池不足：" + std::to_string(request.series) + "S" + std::to_string(request.parallel) + "P 需要 " +
-                  std::to_string(need) + " 节，所选等级只有 " + std::to_string(usable.size()) + " 节";
+    out.why = {"Sorting",
+               VARNODEK_TEXT("Sorting", "电池不足：%1S%2P 需要 %3 节，所选等级只有 %4 节"),
+               {std::to_string(request.series), std::to_string(request.parallel), std::to_string(need),
+                std::to_string(usable.size())}};
+    out.problem = out.why.text();
     out.spares.clear();
     for (std::size_t i = 0; i < cells.size(); ++i) out.spares.push_back(i);
     return out;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/operator_text.h"
+
 namespace varnodek::sorting {
 
 inline constexpr double kDefaultGroupVoltageLimitVolt = 0.020;
@@ -33,8 +35,10 @@ struct PackGroup {
 };
 
 struct PackResult {
-  // Empty when the pack was built; else what stopped it, in the operator's words.
+  // Empty when the pack was built; else what stopped it, in the operator's words (Chinese),
+  // and the same as data for a window to translate.
   std::string problem;
+  OperatorText why;
   std::vector<PackGroup> groups;
   std::vector<std::size_t> spares;   // the given cells not in the pack
   double spreadMilliohm = 0;         // max - min parallel resistance of the groups

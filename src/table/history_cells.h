@@ -9,6 +9,7 @@
 
 #include "export/workbook_export.h"
 #include "protocol/value_text.h"
+#include "util/operator_text.h"
 
 namespace varnodek {
 
@@ -19,8 +20,20 @@ inline constexpr int kGridRows = 14;
 inline constexpr int kMaxRecordRow = 65535;
 
 inline constexpr std::string_view kBlankCell = " ";
+// The header row in Chinese; a window writes its translation into row 0 (context
+// "HistoryTable").
 inline constexpr std::array<std::string_view, kGridColumns> kHeaderTexts = {
-    " ", "编号", "日期", "时间", "内阻(mΩ)", "电压(V)", "温度(℃)", "R_FW阈值", "R_WP阈值", "V_WP阈值", "判定结果"};
+    " ",
+    VARNODEK_TEXT("HistoryTable", "编号"),
+    VARNODEK_TEXT("HistoryTable", "日期"),
+    VARNODEK_TEXT("HistoryTable", "时间"),
+    VARNODEK_TEXT("HistoryTable", "内阻(mΩ)"),
+    VARNODEK_TEXT("HistoryTable", "电压(V)"),
+    VARNODEK_TEXT("HistoryTable", "温度(℃)"),
+    VARNODEK_TEXT("HistoryTable", "R_FW阈值"),
+    VARNODEK_TEXT("HistoryTable", "R_WP阈值"),
+    VARNODEK_TEXT("HistoryTable", "V_WP阈值"),
+    VARNODEK_TEXT("HistoryTable", "判定结果")};
 
 class HistoryCells final : public CellSource {
  public:

@@ -75,6 +75,7 @@ ReadingTexts readingTexts(const log::LiveReading& reading) {
 }
 
 ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session) : log_(log), session_(session) {
+  std::copy(kReadingHeaderTexts.begin(), kReadingHeaderTexts.end(), header_.begin());
   const auto count = log_.readingCount(session_);
   if (!count.ok()) {
     error_ = count.error;
@@ -120,7 +121,7 @@ bool ReadingsTable::fetch(int pageIndex) const {
 
 std::string_view ReadingsTable::cell(int column, int row) const {
   if (column < 0 || column >= kReadingColumns || row < 0 || row > rows_) return {};
-  if (row == 0) return kReadingHeaderTexts[static_cast<std::size_t>(column)];
+  if (row == 0) return header_[static_cast<std::size_t>(column)];
   // Table row r is the r-th reading, page row r - 1.
   if (!load(row - 1)) return {};
   return page_[static_cast<std::size_t>(row - 1 - firstRow_)][static_cast<std::size_t>(column)];

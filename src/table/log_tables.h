@@ -6,11 +6,13 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/workbook_export.h"
 #include "log/measurement_log.h"
 #include "table/history_cells.h"
+#include "util/operator_text.h"
 
 namespace varnodek {
 
@@ -21,8 +23,17 @@ HistoryCells recordsTable(const std::vector<log::StoredRecord>& records);
 // The texts of one live reading, decoded again from its raw reply by the live display's
 // rules: date and time (host, local), resistance, its unit, voltage, temperature, verdict.
 inline constexpr int kReadingColumns = 8;  // the row number, then seven texts
+// In Chinese; a window gives the table its translation (context "ReadingsTable").
 inline constexpr std::array<std::string_view, kReadingColumns> kReadingHeaderTexts = {
-    " ", "日期", "时间", "内阻", "单位", "电压(V)", "温度(℃)", "判定结果"};
+    " ",
+    VARNODEK_TEXT("ReadingsTable", "日期"),
+    VARNODEK_TEXT("ReadingsTable", "时间"),
+    VARNODEK_TEXT("ReadingsTable", "内阻"),
+    VARNODEK_TEXT("ReadingsTable", "单位"),
+    VARNODEK_TEXT("ReadingsTable", "电压(V)"),
+    VARNODEK_TEXT("ReadingsTable", "温度(℃)"),
+    VARNODEK_TEXT("ReadingsTable", "判定结果")};
+using ReadingHeader = std::array<std::string, kReadingColumns>;
 using ReadingTexts = std::array<std::string, kReadingColumns - 1>;
 ReadingTexts readingTexts(const log::LiveReading& reading);
 
@@ -40,6 +51,8 @@ class ReadingsTable final : public CellSource {
   ReadingsTable(log::MeasurementLog& log, log::RowId session);
 
   int rowCount() const override { return rows_ + 1; }
+  // Row 0's texts, kReadingHeaderTexts unless a window gives its own.
+  void setHeader(ReadingHeader header) { header_ = std::move(header); }
   std::string_view cell(int column, int row) const override;
   // The first error the log gave while the rows were read, if any.
   const std::optional<log::LogError>& error() const { return error_; }
@@ -51,6 +64,7 @@ class ReadingsTable final : public CellSource {
   static constexpr int kPage = 4096;
   log::MeasurementLog& log_;
   log::RowId session_;
+  ReadingHeader header_;
   int rows_ = 0;
   mutable int firstRow_ = 0;                     // reading index of page_[0]
   mutable std::vector<std::array<std::string, kReadingColumns>> page_;

@@ -14,14 +14,30 @@ namespace varnodek {
 
 HistogramChart::HistogramChart(QWidget* parent) : QTabWidget(parent) {
   setObjectName(QStringLiteral("HistogramChart"));
-  const QString titles[2] = {QStringLiteral("内阻分布"), QStringLiteral("电压分布")};
   for (int tab = 0; tab < 2; ++tab) {
     auto* chart = new QChart;
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);
     views_[tab] = new QChartView(chart, this);
-    addTab(views_[tab], titles[tab]);
+    addTab(views_[tab], QString());
   }
+  retranslate();
+}
+
+void HistogramChart::retranslate() {
+  setTabText(0, tr("内阻分布"));
+  setTabText(1, tr("电压分布"));
+  const QString units[2] = {tr("内阻 (mΩ)"), tr("电压 (V)")};
+  for (int tab = 0; tab < 2; ++tab) {
+    QChart* chart = views_[tab]->chart();
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) axis->setTitleText(units[tab]);
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) axis->setTitleText(tr("电池数"));
+  }
+}
+
+void HistogramChart::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QTabWidget::changeEvent(event);
 }
 
 void HistogramChart::clickBar(int tab, int bin) {
@@ -66,7 +82,7 @@ void HistogramChart::fill(int tab, const sorting::Histogram& h, const HistogramI
   y->setRange(0, steps * per);
   y->setTickCount(steps + 1);
   y->setLabelFormat(QStringLiteral("%d"));
-  y->setTitleText(QStringLiteral("电池数"));
+  y->setTitleText(tr("电池数"));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -77,8 +93,8 @@ void HistogramChart::setData(const HistogramInput& input) {
   const int grades = static_cast<int>(input.gradeNames.size());
   resistance_ = sorting::buildHistogram(input.resistanceMilliohm, input.grades, grades);
   voltage_ = sorting::buildHistogram(input.voltageVolt, input.grades, grades);
-  fill(0, resistance_, input, QStringLiteral("内阻 (mΩ)"), 2);
-  fill(1, voltage_, input, QStringLiteral("电压 (V)"), 3);
+  fill(0, resistance_, input, tr("内阻 (mΩ)"), 2);
+  fill(1, voltage_, input, tr("电压 (V)"), 3);
 }
 
 }  // namespace varnodek

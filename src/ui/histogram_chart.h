@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTabWidget>
 #include <functional>
@@ -25,6 +26,8 @@ struct HistogramInput {
 };
 
 class HistogramChart : public QTabWidget {
+  Q_DECLARE_TR_FUNCTIONS(HistogramChart)
+
  public:
   // cells: the indexes (into the input's lists) of the cells in a bar that was clicked.
   using BarClicked = std::function<void(const std::vector<std::size_t>& cells)>;
@@ -42,7 +45,12 @@ class HistogramChart : public QTabWidget {
   // What a click on bar `bin` of tab `tab` (0 R, 1 V) does.
   void clickBar(int tab, int bin);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The tabs' and axes' titles in the language shown.
+  void retranslate();
   void fill(int tab, const sorting::Histogram& h, const HistogramInput& input, const QString& unit, int decimals);
 
   QChartView* views_[2] = {nullptr, nullptr};

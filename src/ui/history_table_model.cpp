@@ -50,8 +50,20 @@ void HistoryTableModel::initgrid() {
   // Rare (start and the clear command): a reset is simplest and the view rebuilds once.
   beginResetModel();
   cells_.initgrid();
+  writeHeader();
   shown_ = cells_.rowCount();
   endResetModel();
+}
+
+void HistoryTableModel::writeHeader() {
+  if (!header_) return;
+  for (int c = 0; c < kGridColumns; ++c) cells_.setCell(c, 0, (*header_)[static_cast<std::size_t>(c)]);
+}
+
+void HistoryTableModel::setHeader(const std::array<std::string, kGridColumns>& header) {
+  header_ = header;
+  writeHeader();
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void HistoryTableModel::flushRows() {

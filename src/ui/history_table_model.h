@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
+#include <optional>
+#include <string>
 
 #include "control/host_view.h"
 #include "table/history_cells.h"
@@ -31,11 +33,16 @@ class HistoryTableModel : public QAbstractTableModel {
   void initgrid();
   void clearingrid();
   void ingrid(int row, const RecordRowTexts& texts);
+  // The header row's texts from now on (the table's own Chinese ones until then), written
+  // into the store so the export carries what the operator sees.
+  void setHeader(const std::array<std::string, kGridColumns>& header);
 
   const HistoryCells& cells() const { return cells_; }
 
  private:
   void flushRows();
+  void writeHeader();
+  std::optional<std::array<std::string, kGridColumns>> header_;
   static QString text(std::string_view utf8);
   HistoryCells cells_;
   int shown_ = 0;  // store rows the view knows of, header row included

@@ -19,7 +19,7 @@ bool HostApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     showError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    showError(QStringLiteral("未知错误"));
+    showError(tr("未知错误"));
   }
   return false;
 }

@@ -9,6 +9,8 @@
 namespace varnodek {
 
 class HostApplication : public QApplication {
+  Q_DECLARE_TR_FUNCTIONS(HostApplication)
+
  public:
   HostApplication(int& argc, char** argv);
 

@@ -15,7 +15,8 @@ QString pathText(const std::filesystem::path& path) {
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-const QString kCarryOn = QStringLiteral("测量照常进行，但不写入测量记录。");
+// Said after every reason: the operator learns the host goes on.
+QString carryOn() { return LogKeeper::tr("测量照常进行，但不写入测量记录。"); }
 
 }  // namespace
 
@@ -39,18 +40,17 @@ log::MeasurementLog* LogKeeper::open() {
     case log::OpenProblem::kNone: problem_.clear(); break;
     case log::OpenProblem::kCorruptMovedAside:
       // Not a failure: the log works again, and the operator learns where the old one is.
-      report(QStringLiteral("测量记录已损坏，已移至 ") + fromUtf8(opened.movedAside) +
-             QStringLiteral("，并新建了测量记录。"));
+      report(tr("测量记录已损坏，已移至 %1，并新建了测量记录。").arg(fromUtf8(opened.movedAside)));
       break;
     case log::OpenProblem::kNotALog:
-      report(QStringLiteral("测量记录文件 ") + where + QStringLiteral(" 不是测量记录，未作改动。") + kCarryOn);
+      report(tr("测量记录文件 %1 不是测量记录，未作改动。").arg(where) + carryOn());
       break;
     case log::OpenProblem::kNewerSchema:
-      report(QStringLiteral("测量记录 ") + where + QStringLiteral(" 由更新版本的程序建立，未作改动。") + kCarryOn);
+      report(tr("测量记录 %1 由更新版本的程序建立，未作改动。").arg(where) + carryOn());
       break;
     case log::OpenProblem::kCannotOpen:
       // The detail names the file and the system's reason.
-      report(QStringLiteral("无法打开测量记录 ") + detail + QStringLiteral("。") + kCarryOn);
+      report(tr("无法打开测量记录 %1。").arg(detail) + carryOn());
       break;
   }
   log_ = std::move(opened.log);
@@ -59,7 +59,7 @@ log::MeasurementLog* LogKeeper::open() {
 
 void LogKeeper::writeFailed(const log::LogError& error) {
   failed_ = true;
-  report(QStringLiteral("写入测量记录失败: ") + fromUtf8(error.message) + QStringLiteral("。") + kCarryOn);
+  report(tr("写入测量记录失败: %1。").arg(fromUtf8(error.message)) + carryOn());
 }
 
 }  // namespace varnodek

@@ -2,6 +2,7 @@
 // (the host then measures without it), and tries again when the operator asks for it.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,8 @@
 namespace varnodek {
 
 class LogKeeper {
+  Q_DECLARE_TR_FUNCTIONS(LogKeeper)
+
  public:
   // Called with the text for the operator whenever the log becomes unavailable.
   using ProblemShown = std::function<void(const QString& text)>;

@@ -21,6 +21,7 @@
 #include "export/workbook_export.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
+#include "ui/table_texts.h"
 #include "ui/trend_chart.h"
 
 namespace varnodek {
@@ -49,20 +50,20 @@ QString memoryLetter(int memory) {
 }
 
 QString downloadEndText(const std::optional<log::DownloadEnd>& end) {
-  if (!end) return QStringLiteral("进行中");
+  if (!end) return LogWindow::tr("进行中");
   switch (*end) {
-    case log::DownloadEnd::kComplete: return QStringLiteral("完成");
-    case log::DownloadEnd::kCleared: return QStringLiteral("已清空");
-    case log::DownloadEnd::kAbandoned: return QStringLiteral("已中止");
-    case log::DownloadEnd::kLineLost: return QStringLiteral("线路中断");
-    case log::DownloadEnd::kInterrupted: return QStringLiteral("未完成");
+    case log::DownloadEnd::kComplete: return LogWindow::tr("完成");
+    case log::DownloadEnd::kCleared: return LogWindow::tr("已清空");
+    case log::DownloadEnd::kAbandoned: return LogWindow::tr("已中止");
+    case log::DownloadEnd::kLineLost: return LogWindow::tr("线路中断");
+    case log::DownloadEnd::kInterrupted: return LogWindow::tr("未完成");
   }
-  return QStringLiteral("未完成");
+  return LogWindow::tr("未完成");
 }
 
 LogWindow::LogWindow(LogWindowSeams seams, QWidget* parent) : QMainWindow(parent), seams_(std::move(seams)) {
   setObjectName(QStringLiteral("LogWindow"));
-  setWindowTitle(kLogWindowTitle);
+  texts_.add(this, kLogWindowTitleSource, [this](const QString& t) { setWindowTitle(t); });
   buildControls();
   resize(1000, 620);
   refresh();
@@ -73,7 +74,8 @@ void LogWindow::buildControls() {
   auto* layout = new QVBoxLayout(central);
 
   auto* bar = new QHBoxLayout;
-  byDate_ = new QCheckBox(QStringLiteral("日期"), central);
+  byDate_ = new QCheckBox(central);
+  texts_.text(byDate_, QT_TR_NOOP("日期"));
   byDate_->setObjectName(QStringLiteral("ByDate"));
   from_ = new QDateEdit(QDate::currentDate().addDays(-30), central);
   from_->setObjectName(QStringLiteral("FromDate"));
@@ -86,16 +88,21 @@ void LogWindow::buildControls() {
   }
   text_ = new QLineEdit(central);
   text_->setObjectName(QStringLiteral("FilterText"));
-  text_->setPlaceholderText(QStringLiteral("存储器、端口或电池编号"));
+  texts_.placeholder(text_, QT_TR_NOOP("存储器、端口或电池编号"));
   text_->setClearButtonEnabled(true);
-  refreshButton_ = new QPushButton(QStringLiteral("查询"), central);
+  refreshButton_ = new QPushButton(central);
+  texts_.text(refreshButton_, QT_TR_NOOP("查询"));
   refreshButton_->setObjectName(QStringLiteral("Refresh"));
   bar->addWidget(byDate_);
   bar->addWidget(from_);
-  bar->addWidget(new QLabel(QStringLiteral("至"), central));
+  auto* toLabel = new QLabel(central);
+  texts_.text(toLabel, QT_TR_NOOP("至"));
+  bar->addWidget(toLabel);
   bar->addWidget(to_);
   bar->addSpacing(12);
-  bar->addWidget(new QLabel(QStringLiteral("查找:"), central));
+  auto* findLabel = new QLabel(central);
+  texts_.text(findLabel, QT_TR_NOOP("查找:"));
+  bar->addWidget(findLabel);
   bar->addWidget(text_, 1);
   bar->addWidget(refreshButton_);
   layout->addLayout(bar);
@@ -104,8 +111,8 @@ void LogWindow::buildControls() {
   splitter_->setObjectName(QStringLiteral("LogSplitter"));
   list_ = new QTableWidget(0, kListColumns, splitter_);
   list_->setObjectName(QStringLiteral("LogList"));
-  list_->setHorizontalHeaderLabels({QStringLiteral("开始时间"), QStringLiteral("类别"), QStringLiteral("端口"),
-                                    QStringLiteral("存储器"), QStringLiteral("数量"), QStringLiteral("状态")});
+  texts_.headers(list_, {QT_TR_NOOP("开始时间"), QT_TR_NOOP("类别"), QT_TR_NOOP("端口"), QT_TR_NOOP("存储器"),
+                         QT_TR_NOOP("数量"), QT_TR_NOOP("状态")});
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -139,9 +146,11 @@ void LogWindow::buildControls() {
   layout->addWidget(splitter_, 1);
 
   auto* buttons = new QHBoxLayout;
-  workbookButton_ = new QPushButton(QStringLiteral("导出工作簿"), central);
+  workbookButton_ = new QPushButton(central);
+  texts_.text(workbookButton_, QT_TR_NOOP("导出工作簿"));
   workbookButton_->setObjectName(QStringLiteral("ExportWorkbook"));
-  csvButton_ = new QPushButton(QStringLiteral("导出CSV"), central);
+  csvButton_ = new QPushButton(central);
+  texts_.text(csvButton_, QT_TR_NOOP("导出CSV"));
   csvButton_->setObjectName(QStringLiteral("ExportCsv"));
   buttons->addStretch(1);
   buttons->addWidget(workbookButton_);
@@ -165,6 +174,36 @@ void LogWindow::buildControls() {
   connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { showEntry(row); });
   connect(workbookButton_, &QPushButton::clicked, this, [this] { exportWorkbook(); });
   connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+}
+
+void LogWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange && status_ != nullptr) retranslateUi();
+  QMainWindow::changeEvent(event);
+}
+
+void LogWindow::retranslateUi() {
+  texts_.retranslate();
+  for (int r = 0; r < list_->rowCount() && r < static_cast<int>(entries_.size()); ++r) {
+    const QStringList cells = listTexts(entries_[static_cast<std::size_t>(r)]);
+    for (int c = 0; c < cells.size(); ++c)
+      if (QTableWidgetItem* item = list_->item(r, c)) item->setText(cells[c]);
+  }
+  // What is shown is drawn again with its header and status in the new language.
+  if (shown_ >= 0) showEntry(shown_);
+}
+
+QStringList LogWindow::listTexts(const Entry& entry) const {
+  if (const auto* s = std::get_if<SessionEntry>(&entry)) {
+    return {stamp(s->row.startedMs), tr("实时测量"), fromUtf8(s->row.port), QString(),
+            QString::number(s->row.readingCount), QString()};
+  }
+  const auto& d = std::get<DownloadEntry>(entry).row;
+  return {stamp(d.startedMs),
+          tr("下载"),
+          fromUtf8(d.port),
+          memoryLetter(d.memory),
+          QString::number(d.recordCount) + QStringLiteral("/") + QString::number(d.countAsked),
+          downloadEndText(d.end)};
 }
 
 QString LogWindow::statusText() const { return status_->text(); }
@@ -214,7 +253,7 @@ void LogWindow::refresh() {
   entries_.clear();
   shown_ = -1;
   if (log_ == nullptr) {
-    showStatus(seams_.problem ? seams_.problem() : QStringLiteral("测量记录不可用"));
+    showStatus(seams_.problem ? seams_.problem() : tr("测量记录不可用"));
     return;
   }
   const log::LogFilter f = filter();
@@ -222,7 +261,7 @@ void LogWindow::refresh() {
   const auto downloads = log_->downloads(f);
   if (!sessions.ok() || !downloads.ok()) {
     const log::LogError& e = sessions.ok() ? *downloads.error : *sessions.error;
-    showStatus(QStringLiteral("读取测量记录失败: ") + fromUtf8(e.message));
+    showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(e.message)));
     return;
   }
   for (const auto& s : sessions.value) entries_.push_back(SessionEntry{s});
@@ -236,23 +275,11 @@ void LogWindow::refresh() {
 
   list_->setRowCount(static_cast<int>(entries_.size()));
   for (int r = 0; r < static_cast<int>(entries_.size()); ++r) {
-    QStringList cells;
-    if (const auto* s = std::get_if<SessionEntry>(&entries_[static_cast<std::size_t>(r)])) {
-      cells = {stamp(s->row.startedMs), QStringLiteral("实时测量"), fromUtf8(s->row.port), QString(),
-               QString::number(s->row.readingCount), QString()};
-    } else {
-      const auto& d = std::get<DownloadEntry>(entries_[static_cast<std::size_t>(r)]).row;
-      cells = {stamp(d.startedMs),
-               QStringLiteral("下载"),
-               fromUtf8(d.port),
-               memoryLetter(d.memory),
-               QString::number(d.recordCount) + QStringLiteral("/") + QString::number(d.countAsked),
-               downloadEndText(d.end)};
-    }
+    const QStringList cells = listTexts(entries_[static_cast<std::size_t>(r)]);
     for (int c = 0; c < cells.size(); ++c) list_->setItem(r, c, new QTableWidgetItem(cells[c]));
   }
   list_->resizeColumnsToContents();
-  showStatus(QStringLiteral("%1 个会话, %2 次下载").arg(sessions.value.size()).arg(downloads.value.size()));
+  showStatus(tr("%1 个会话, %2 次下载").arg(sessions.value.size()).arg(downloads.value.size()));
 }
 
 void LogWindow::showEntry(int row) {
@@ -267,16 +294,22 @@ void LogWindow::showEntry(int row) {
     trend_->hide();
     const auto records = log_->records(d->row.id);
     if (!records.ok()) {
-      showStatus(QStringLiteral("读取测量记录失败: ") + fromUtf8(records.error->message));
+      showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(records.error->message)));
       model_->setTable(nullptr);
       return;
     }
-    model_->setTable(std::make_shared<HistoryCells>(recordsTable(records.value)), kGridColumns);
-    showStatus(QStringLiteral("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
+    auto cells = std::make_shared<HistoryCells>(recordsTable(records.value));
+    // The header the main window shows, so the two exports of a download stay equal.
+    const auto header = historyHeaderTexts();
+    for (int c = 0; c < kGridColumns; ++c) cells->setCell(c, 0, header[static_cast<std::size_t>(c)]);
+    model_->setTable(std::move(cells), kGridColumns);
+    showStatus(tr("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
   } else {
     const auto& s = std::get<SessionEntry>(e);
-    model_->setTable(std::make_shared<ReadingsTable>(*log_, s.row.id), kReadingColumns);
-    showStatus(QStringLiteral("%1 条实时数据").arg(s.row.readingCount));
+    auto readings = std::make_shared<ReadingsTable>(*log_, s.row.id);
+    readings->setHeader(readingHeaderTexts());
+    model_->setTable(std::move(readings), kReadingColumns);
+    showStatus(tr("%1 条实时数据").arg(s.row.readingCount));
     // The trend of the session's end: as many readings as ten minutes hold at the fastest poll.
     std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>> points;
     if (const auto last = log_->lastReadings(s.row.id, kTrendReadings); last.ok()) {
@@ -293,17 +326,17 @@ void LogWindow::showEntry(int row) {
 
 void LogWindow::saved(const ExportResult& result) {
   if (!result.ok) {
-    showStatus(QString::fromStdString(exportFailureText(result)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    showStatus(exportFailureMessage(result).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return;
   }
   const QString path = pathText(result.path);
-  showStatus(QStringLiteral("已保存 ") + path);
+  showStatus(tr("已保存 %1").arg(path));
   if (seams_.openFile) seams_.openFile(path);
 }
 
 void LogWindow::exportWorkbook() {
   if (shown_ < 0 || !model_->table()) {
-    showStatus(QStringLiteral("请先选择一个会话或一次下载"));
+    showStatus(tr("请先选择一个会话或一次下载"));
     return;
   }
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];
@@ -317,7 +350,7 @@ void LogWindow::exportWorkbook() {
 
 void LogWindow::exportCsv() {
   if (shown_ < 0 || !model_->table()) {
-    showStatus(QStringLiteral("请先选择一个会话或一次下载"));
+    showStatus(tr("请先选择一个会话或一次下载"));
     return;
   }
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];

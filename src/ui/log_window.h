@@ -2,6 +2,7 @@
 // text, shows a download's records or a session's live readings, and exports them.
 #pragma once
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "export/file_publish.h"
 #include "log/measurement_log.h"
 #include "ui/dialogs.h"
+#include "ui/static_texts.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -27,7 +29,8 @@ namespace varnodek {
 class CellsTableModel;
 class TrendChart;
 
-inline const QString kLogWindowTitle = QStringLiteral("测量记录");
+inline constexpr const char* kLogWindowTitleSource = QT_TRANSLATE_NOOP("LogWindow", "测量记录");
+inline const QString kLogWindowTitle = QString::fromUtf8(kLogWindowTitleSource);
 
 // What the window needs from the program.
 struct LogWindowSeams {
@@ -40,6 +43,8 @@ struct LogWindowSeams {
 };
 
 class LogWindow : public QMainWindow {
+  Q_DECLARE_TR_FUNCTIONS(LogWindow)
+
  public:
   explicit LogWindow(LogWindowSeams seams, QWidget* parent = nullptr);
 
@@ -62,6 +67,9 @@ class LogWindow : public QMainWindow {
   void setDateRange(const QDate& from, const QDate& to);
   void clearDateRange();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   struct SessionEntry {
     log::SessionRow row;
@@ -72,11 +80,15 @@ class LogWindow : public QMainWindow {
   using Entry = std::variant<SessionEntry, DownloadEntry>;
 
   void buildControls();
+  // The list row's texts for an entry, in the language shown.
+  QStringList listTexts(const Entry& entry) const;
+  void retranslateUi();
   log::LogFilter filter() const;
   void showStatus(const QString& text);
   void saved(const ExportResult& result);
 
   LogWindowSeams seams_;
+  StaticTexts texts_{"LogWindow"};
   log::MeasurementLog* log_ = nullptr;
   std::vector<Entry> entries_;
   int shown_ = -1;  // entries_ index of what the detail table shows

@@ -1,5 +1,6 @@
 // Program start: the application titled "Project", its options (--sort opens the sorting
-// workbench with a new session), the main window, the event loop until the window closes.
+// workbench with a new session, --lang en|zh the language for this run), the main window,
+// the event loop until the window closes.
 #include <QCommandLineParser>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 namespace {
 
 const QString kSortOption = QStringLiteral("sort");
+const QString kLangOption = QStringLiteral("lang");
 
 }  // namespace
 
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
   parser.addOption(help);
   const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集"));
   parser.addOption(sort);
+  const QCommandLineOption lang(kLangOption, QStringLiteral("本次使用的界面语言：zh（中文）或 en（English）"),
+                                QStringLiteral("zh|en"));
+  parser.addOption(lang);
   // Qt's own options (-platform ...) are taken out of the arguments before these are read.
   if (!parser.parse(QApplication::arguments())) {
     std::fprintf(stderr, "varnodek: %s See varnodek --help\n", qUtf8Printable(parser.errorText()));
@@ -35,7 +40,16 @@ int main(int argc, char** argv) {
                  qUtf8Printable(parser.positionalArguments().front()));
     return 1;
   }
-  varnodek::TForm1 form;
+  varnodek::WindowSeams seams;
+  if (parser.isSet(lang)) {
+    seams.language = varnodek::languageFromCode(parser.value(lang));
+    if (!seams.language) {
+      std::fprintf(stderr, "varnodek: --lang takes en or zh, not '%s'. See varnodek --help\n",
+                   qUtf8Printable(parser.value(lang)));
+      return 1;
+    }
+  }
+  varnodek::TForm1 form(std::move(seams));
   form.show();
   if (parser.isSet(sort)) form.openWorkbench(varnodek::WorkbenchStart::kNewSession);
   return app.exec();

@@ -27,6 +27,7 @@
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
+#include "ui/table_texts.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -41,6 +42,7 @@ const QString kSettingsApplication = QStringLiteral("varnodek");
 const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
 // Off by default: the instrument's firmware has only ever been driven at the classic pace.
 const QString kSettingFastRead = QStringLiteral("download/fast");
+const QString kSettingLanguage = QStringLiteral("ui/language");
 constexpr int kGridRowHeight = 24;
 constexpr int kGridNumberWidth = 35;
 constexpr int kGridRecordNumberWidth = 50;
@@ -84,9 +86,10 @@ QLabel* makeLabel(QWidget* parent, const LabelLayout& layout) {
   return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect rect, const QFont& font,
-                        bool enabled) {
-  auto* button = new QPushButton(text, parent);
+QPushButton* makeButton(StaticTexts& texts, QWidget* parent, const char* name, const char* source, QRect rect,
+                        const QFont& font, bool enabled) {
+  auto* button = new QPushButton(parent);
+  texts.text(button, source);
   button->setObjectName(QString::fromLatin1(name));
   button->setFont(font);
   button->setGeometry(rect);
@@ -95,8 +98,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
-QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& title, QRect rect) {
-  auto* box = new QGroupBox(title, parent);
+// A box without a caption has no source.
+QGroupBox* makeGroupBox(StaticTexts& texts, QWidget* parent, const char* name, const char* source, QRect rect) {
+  auto* box = new QGroupBox(parent);
+  if (source != nullptr) texts.title(box, source);
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(rect);
   return box;
@@ -115,7 +120,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRec
 
 }  // namespace
 
-TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_(staticMetaObject.className()) {
   if (seams.comm != nullptr) {
     comm_ = seams.comm;
   } else {
@@ -135,10 +140,15 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   settings_ = seams.settingsFile ? std::make_unique<QSettings>(*seams.settingsFile, QSettings::IniFormat)
                                  : std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication);
   logKeeper_ = std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : std::filesystem::path(log::defaultLogPath()));
+  // Chinese unless the operator chose English (or the command line asks for a language):
+  // never the system's locale.
+  const std::optional<Language> remembered = languageFromCode(settings_->value(kSettingLanguage).toString());
+  applyLanguage(seams.language.value_or(remembered.value_or(Language::kChinese)));
 
   buildControls();
   buildMenu();
   controller_ = std::make_unique<HostController>(*comm_, *this);
+  retranslateUi();
   bindCommands();
   attachLog();
   attachFastRead();
@@ -174,6 +184,28 @@ void TForm1::attachFastRead() {
     fastReadItem_->setChecked(settings_->value(kSettingFastRead, false).toBool());
   }
   controller_->setFastDownload(fastReadItem_->isChecked());
+}
+
+void TForm1::setLanguage(Language language) {
+  settings_->setValue(kSettingLanguage, languageCode(language));
+  if (!applyLanguage(language)) setStatusText(tr("无法加载英文界面"));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  // The first change can arrive while the constructor builds the controls.
+  if (event->type() == QEvent::LanguageChange && controller_) retranslateUi();
+  QMainWindow::changeEvent(event);
+}
+
+void TForm1::retranslateUi() {
+  texts_.retranslate();
+  languageItem_->setText(languageName(otherLanguage(currentLanguage())));
+  setLinkText(controller_->linkText());
+  model_->setHeader(historyHeaderTexts());
+}
+
+QString TForm1::helpText() {
+  return tr(kHelpLines[0]).arg(kHelpVersion) + QChar(u'\r') + tr(kHelpLines[1]) + QChar(u'\r') + tr(kHelpLines[2]);
 }
 
 void TForm1::setFastRead(bool on) {
@@ -272,17 +304,18 @@ void TForm1::buildControls() {
   setCentralWidget(client_);
   client_->installEventFilter(this);
 
-  GroupBox4 = makeGroupBox(client_, "GroupBox4", QStringLiteral("功能"), {8, 8, 353, 85});
+  GroupBox4 = makeGroupBox(texts_, client_, "GroupBox4", QT_TR_NOOP("功能"), {8, 8, 353, 85});
   GroupBox4->setFont(makeFont({{kFontMsSansSerif}, 16, 0, true, true}));
-  Button1 = makeButton(GroupBox4, "Button1", QStringLiteral("实时测量"), {11, 25, 100, 49}, songTi(19), false);
-  Button5 = makeButton(GroupBox4, "Button5", QStringLiteral("历史数据"), {125, 25, 100, 49}, songTi(19), false);
-  Button2 = makeButton(GroupBox4, "Button2", QStringLiteral("同步时间"), {238, 25, 100, 49}, songTi(19), false);
+  Button1 = makeButton(texts_, GroupBox4, "Button1", QT_TR_NOOP("实时测量"), {11, 25, 100, 49}, songTi(19), false);
+  Button5 = makeButton(texts_, GroupBox4, "Button5", QT_TR_NOOP("历史数据"), {125, 25, 100, 49}, songTi(19), false);
+  Button2 = makeButton(texts_, GroupBox4, "Button2", QT_TR_NOOP("同步时间"), {238, 25, 100, 49}, songTi(19), false);
 
-  BitBtn4 = makeButton(client_, "BitBtn4", QStringLiteral("帮助"), {381, 33, 100, 49}, songTi(16), true);
-  BitBtn5 = makeButton(client_, "BitBtn5", QStringLiteral("退出"), {493, 33, 100, 49}, songTi(16), true);
+  BitBtn4 = makeButton(texts_, client_, "BitBtn4", kHelpCaptionSource, {381, 33, 100, 49}, songTi(16), true);
+  BitBtn5 = makeButton(texts_, client_, "BitBtn5", QT_TR_NOOP("退出"), {493, 33, 100, 49}, songTi(16), true);
 
+  // The port name is the line's own; the link field's text is the controller's.
   Edit1 = makeEdit(client_, "Edit1", QStringLiteral(" Com Status "), {630, 22, 210, 27});
-  Edit2 = makeEdit(client_, "Edit2", QStringLiteral("未连接"), {630, 55, 210, 27});
+  Edit2 = makeEdit(client_, "Edit2", QString(), {630, 55, 210, 27});
 
   ComboBox1 = new QComboBox(client_);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -292,14 +325,14 @@ void TForm1::buildControls() {
   setTextColour(ComboBox1, QPalette::ButtonText, kColourDesktop);
   setTextColour(ComboBox1, QPalette::Text, kColourDesktop);
 
-  BitBtn1 = makeButton(client_, "BitBtn1", QStringLiteral("读取"), {630, 133, 66, 35}, songTi(16), false);
-  BitBtn2 = makeButton(client_, "BitBtn2", QStringLiteral("保存"), {702, 133, 66, 35}, songTi(16), false);
-  BitBtn3 = makeButton(client_, "BitBtn3", QStringLiteral("清空"), {774, 133, 66, 35}, songTi(16), false);
+  BitBtn1 = makeButton(texts_, client_, "BitBtn1", QT_TR_NOOP("读取"), {630, 133, 66, 35}, songTi(16), false);
+  BitBtn2 = makeButton(texts_, client_, "BitBtn2", QT_TR_NOOP("保存"), {702, 133, 66, 35}, songTi(16), false);
+  BitBtn3 = makeButton(texts_, client_, "BitBtn3", QT_TR_NOOP("清空"), {774, 133, 66, 35}, songTi(16), false);
   // Bitmap buttons draw their caption in the window's font colour; plain buttons do not.
   for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5})
     setTextColour(b, QPalette::ButtonText, kColourBlue);
 
-  GroupBox2 = makeGroupBox(client_, "GroupBox2", QString(), {64, 99, 505, 85});
+  GroupBox2 = makeGroupBox(texts_, client_, "GroupBox2", nullptr, {64, 99, 505, 85});
   setColour(GroupBox2, QPalette::Window, kColourCream);
   GroupBox2->setAutoFillBackground(true);
   {
@@ -318,7 +351,7 @@ void TForm1::buildControls() {
     }
   }
 
-  GroupBox1 = makeGroupBox(client_, "GroupBox1", QString(), {0, 191, kClientWidth, kLivePanelHeight});
+  GroupBox1 = makeGroupBox(texts_, client_, "GroupBox1", nullptr, {0, 191, kClientWidth, kLivePanelHeight});
   setColour(GroupBox1, QPalette::Window, kColourSilver);
   GroupBox1->setAutoFillBackground(true);
   const QFont verdictFont = songTi(40, true);
@@ -338,7 +371,7 @@ void TForm1::buildControls() {
       {"FAIL", QStringLiteral("FAIL"), {374, 42, 153, 47}, verdictFont, kColourWindowText, kColourRed, centred});
   for (QLabel* verdict : {PASS, WARNING, FAIL}) verdict->hide();
 
-  GroupBox5 = makeGroupBox(GroupBox1, "GroupBox5", QStringLiteral("实时测量数据"), {210, 120, 484, 281});
+  GroupBox5 = makeGroupBox(texts_, GroupBox1, "GroupBox5", QT_TR_NOOP("实时测量数据"), {210, 120, 484, 281});
   GroupBox5->setFont(makeFont({{kFontSongTiExtended, kFontSongTi}, 20, 0, true, false}));
   DataR = makeLabel(
       GroupBox5,
@@ -349,11 +382,20 @@ void TForm1::buildControls() {
   DataTemp = makeLabel(
       GroupBox5,
       {"DataTemp", QStringLiteral("0.0"), {182, 187, 135, 47}, verdictFont, kColourWindowText, kColourRed, centred});
-  // Name labels sit level with their values: same top and height, text centred.
-  makeLabel(GroupBox5, {"NameR", QStringLiteral("内阻:"), {98, 34, 0, 46}, songTi(29, true), kColourWindowText, {}});
-  makeLabel(GroupBox5, {"NameV", QStringLiteral("电压:"), {98, 115, 0, 47}, songTi(29, true), kColourWindowText, {}});
-  makeLabel(GroupBox5,
-            {"NameTemp", QStringLiteral("温度:"), {98, 187, 0, 47}, songTi(29, true), kColourWindowText, {}});
+  // Name labels sit level with their values: same top and height, text centred. They keep
+  // the size of their Chinese text in every language, the English ending where it ends.
+  const struct {
+    const char* name;
+    const char* source;
+    QRect rect;
+  } names[] = {{"NameR", QT_TR_NOOP("内阻:"), {98, 34, 0, 46}},
+               {"NameV", QT_TR_NOOP("电压:"), {98, 115, 0, 47}},
+               {"NameTemp", QT_TR_NOOP("温度:"), {98, 187, 0, 47}}};
+  for (std::size_t k = 0; k < nameLabels_.size(); ++k) {
+    nameLabels_[k] = makeLabel(GroupBox5, {names[k].name, QString::fromUtf8(names[k].source), names[k].rect,
+                                           songTi(29, true), kColourWindowText, {}, Qt::AlignRight | Qt::AlignVCenter});
+    texts_.text(nameLabels_[k], names[k].source);
+  }
   Label2 =
       makeLabel(GroupBox5, {"Label2", QStringLiteral("mΩ"), {338, 45, 65, 35}, verdictFont, kColourWindowText, {}});
   makeLabel(GroupBox5, {"Label22", QStringLiteral("V"), {338, 117, 65, 35}, verdictFont, kColourWindowText, {}});
@@ -397,42 +439,53 @@ void TForm1::buildControls() {
 void TForm1::buildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  Date1 = bar->addMenu(QStringLiteral("功能"));
+  Date1 = bar->addMenu(QString());
   Date1->setObjectName(QStringLiteral("Date1"));
-  const auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
+  texts_.title(Date1, QT_TR_NOOP("功能"));
+  const auto addItem = [this](QMenu* menu, const char* name, const char* source) {
+    QAction* action = menu->addAction(QString());
     action->setObjectName(QString::fromLatin1(name));
+    texts_.text(action, source);
     return action;
   };
-  exit1 = addItem(Date1, "exit1", QStringLiteral("读取"));
-  read1 = addItem(Date1, "read1", QStringLiteral("保存"));
-  Clear1 = addItem(Date1, "Clear1", QStringLiteral("清空表格"));
-  Exit2 = addItem(Date1, "Exit2", QStringLiteral("退出软件"));
+  exit1 = addItem(Date1, "exit1", QT_TR_NOOP("读取"));
+  read1 = addItem(Date1, "read1", QT_TR_NOOP("保存"));
+  Clear1 = addItem(Date1, "Clear1", QT_TR_NOOP("清空表格"));
+  Exit2 = addItem(Date1, "Exit2", QT_TR_NOOP("退出软件"));
   buildToolsMenu();
-  Help1 = bar->addMenu(QStringLiteral("帮助"));
+  Help1 = bar->addMenu(QString());
   Help1->setObjectName(QStringLiteral("Help1"));
-  About1 = addItem(Help1, "About1", QStringLiteral("关于"));
+  texts_.title(Help1, kHelpCaptionSource);
+  About1 = addItem(Help1, "About1", QT_TR_NOOP("关于"));
 }
 
 void TForm1::buildToolsMenu() {
   // Every command beyond the form's own lives here, between 功能 and 帮助.
-  Tools1 = menuBar()->addMenu(kToolsMenu);
+  Tools1 = menuBar()->addMenu(QString());
   Tools1->setObjectName(QStringLiteral("Tools1"));
+  texts_.title(Tools1, kToolsMenuSource);
   Tools1->setToolTipsVisible(true);
-  logWindowItem_ = Tools1->addAction(kLogWindowItem);
-  logWindowItem_->setObjectName(QStringLiteral("LogWindowItem"));
+  const auto addItem = [this](const char* name, const char* source) {
+    QAction* action = Tools1->addAction(QString());
+    action->setObjectName(QString::fromLatin1(name));
+    texts_.text(action, source);
+    return action;
+  };
+  logWindowItem_ = addItem("LogWindowItem", kLogWindowItemSource);
   connect(logWindowItem_, &QAction::triggered, this, &TForm1::openLogWindow);
-  liveLoggingItem_ = Tools1->addAction(kLiveLoggingItem);
-  liveLoggingItem_->setObjectName(QStringLiteral("LiveLoggingItem"));
+  liveLoggingItem_ = addItem("LiveLoggingItem", kLiveLoggingItemSource);
   liveLoggingItem_->setCheckable(true);
   connect(liveLoggingItem_, &QAction::toggled, this, &TForm1::setLiveLogging);
-  workbenchItem_ = Tools1->addAction(kWorkbenchItem);
-  workbenchItem_->setObjectName(QStringLiteral("WorkbenchItem"));
+  workbenchItem_ = addItem("WorkbenchItem", kWorkbenchItemSource);
   connect(workbenchItem_, &QAction::triggered, this, [this] { openWorkbench(); });
-  fastReadItem_ = Tools1->addAction(kFastReadItem);
-  fastReadItem_->setObjectName(QStringLiteral("FastReadItem"));
+  fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
+  // The other language, named in its own words; the text follows the language shown.
+  Tools1->addSeparator();
+  languageItem_ = Tools1->addAction(QString());
+  languageItem_->setObjectName(QStringLiteral("LanguageItem"));
+  connect(languageItem_, &QAction::triggered, this, [this] { setLanguage(otherLanguage(currentLanguage())); });
 }
 
 void TForm1::bindCommands() {
@@ -476,7 +529,7 @@ void TForm1::Button2Click() { controller_->syncClock(); }
 void TForm1::BitBtn1Click() { controller_->readMemory(); }
 void TForm1::BitBtn2Click() { SaveDateToExcel(); }
 void TForm1::BitBtn3Click() { controller_->clearTable(); }
-void TForm1::BitBtn4Click() { dialogs_->message(this, kHelpCaption, kHelpText); }
+void TForm1::BitBtn4Click() { dialogs_->message(this, tr(kHelpCaptionSource), helpText()); }
 void TForm1::ComboBox1Change() { controller_->selectMemory(); }
 void TForm1::ComboBox1Click() { controller_->enableRead(); }
 
@@ -510,12 +563,12 @@ void TForm1::SaveDateToExcel() {
   const ExportResult result = varnodek::SaveDateToExcel(model_->cells(), exportFolder_);
   if (!result.ok) {
     // The folder and the system's reason on the second line; nothing was written.
-    dialogs_->message(this, kAppTitle, QString::fromStdString(exportFailureText(result)));
+    dialogs_->message(this, kAppTitle, exportFailureMessage(result));
     return;
   }
   const QString path = pathText(result.path);
   ExcelApp_ = path;
-  if (!openFile_(path)) setStatusText(QStringLiteral("已保存 ") + path);
+  if (!openFile_(path)) setStatusText(tr("已保存 %1").arg(path));
 }
 
 void TForm1::initgrid() {

@@ -13,6 +13,8 @@
 #include "control/host_controller.h"
 #include "control/host_view.h"
 #include "ui/dialogs.h"
+#include "ui/language.h"
+#include "ui/static_texts.h"
 
 class QAction;
 class QCloseEvent;
@@ -36,11 +38,16 @@ class HistoryTableModel;
 class HistoryCells;
 
 inline const QString kWindowCaption = QStringLiteral("Varnodek");
+// The window's texts are Chinese sources (context varnodek::TForm1), shown translated.
+inline constexpr const char* kHelpCaptionSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "帮助");
+inline const QString kHelpCaption = QString::fromUtf8(kHelpCaptionSource);
 // Three lines separated by single carriage returns, as the operator has always seen it.
-inline const QString kHelpCaption = QStringLiteral("帮助");
-inline const QString kHelpText = QStringLiteral("Varnodek上位机 V1.0 ") + QChar(u'\r') +
-                                 QStringLiteral("如需帮助，请联系我司技术支持！") + QChar(u'\r') +
-                                 QStringLiteral("感谢您使用我们的产品。");
+inline constexpr const char* kHelpLines[3] = {QT_TRANSLATE_NOOP("varnodek::TForm1", "Varnodek上位机 V%1 "),
+                                              QT_TRANSLATE_NOOP("varnodek::TForm1", "如需帮助，请联系我司技术支持！"),
+                                              QT_TRANSLATE_NOOP("varnodek::TForm1", "感谢您使用我们的产品。")};
+inline const QString kHelpVersion = QStringLiteral("1.0");
+inline const QString kHelpText = QString::fromUtf8(kHelpLines[0]).arg(kHelpVersion) + QChar(u'\r') +
+                                 QString::fromUtf8(kHelpLines[1]) + QChar(u'\r') + QString::fromUtf8(kHelpLines[2]);
 
 inline constexpr int kClientWidth = 941;
 inline constexpr int kClientHeight = 664;
@@ -57,18 +64,24 @@ struct WindowSeams {
   std::optional<std::filesystem::path> logPath;       // empty: log::defaultLogPath()
   std::optional<QString> settingsFile;                // empty: the user's varnodek settings
   std::optional<std::filesystem::path> profilesPath;  // empty: defaultProfilesPath()
+  std::optional<Language> language;                   // empty: the remembered one (Chinese at first)
 };
 
 // The 工具 menu's items.
-inline const QString kToolsMenu = QStringLiteral("工具");
-inline const QString kLogWindowItem = QStringLiteral("测量记录");
-inline const QString kLiveLoggingItem = QStringLiteral("记录实时数据");
-inline const QString kWorkbenchItem = QStringLiteral("电池分选");
+inline constexpr const char* kToolsMenuSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "工具");
+inline constexpr const char* kLogWindowItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "测量记录");
+inline constexpr const char* kLiveLoggingItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "记录实时数据");
+inline constexpr const char* kWorkbenchItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池分选");
+inline constexpr const char* kFastReadItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "快速读取");
+inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
+inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
+inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource);
+inline const QString kWorkbenchItem = QString::fromUtf8(kWorkbenchItemSource);
 
 // How the sorting workbench opens: offering the last unfinished session (the menu), or
 // with a new session and no question (varnodek --sort).
 enum class WorkbenchStart { kOfferResume, kNewSession };
-inline const QString kFastReadItem = QStringLiteral("快速读取");
+inline const QString kFastReadItem = QString::fromUtf8(kFastReadItemSource);
 
 class TForm1 : public QMainWindow, public HostView {
   Q_OBJECT
@@ -114,6 +127,8 @@ class TForm1 : public QMainWindow, public HostView {
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).
   void setFastRead(bool on);
+  // 工具 English / 中文: every open window in that language at once, remembered.
+  void setLanguage(Language language);
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -142,6 +157,7 @@ class TForm1 : public QMainWindow, public HostView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // The frame's close button leaves the way 退出 does.
   void closeEvent(QCloseEvent* event) override;
 
@@ -160,6 +176,10 @@ class TForm1 : public QMainWindow, public HostView {
   void attachFastRead();
   void showLogProblem(const QString& text);
   QPushButton* button(HostButton which) const;
+  // The fixed texts, the link field and the table's header in the language shown.
+  void retranslateUi();
+  // The help box's text in the language shown (its Chinese is kHelpText).
+  static QString helpText();
 
   std::unique_ptr<Comm> ownComm_;
   Comm* comm_ = nullptr;
@@ -193,6 +213,7 @@ class TForm1 : public QMainWindow, public HostView {
   QLabel* DataV = nullptr;
   QLabel* DataTemp = nullptr;
   QLabel* Label2 = nullptr;
+  std::array<QLabel*, 3> nameLabels_{};  // 内阻: 电压: 温度:
   QTableView* StringGrid1 = nullptr;
   HistoryTableModel* model_ = nullptr;
   HistoryCellDelegate* delegate_ = nullptr;
@@ -211,10 +232,12 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* liveLoggingItem_ = nullptr;
   QAction* workbenchItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
+  QAction* languageItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
   bool shutDown_ = false;
+  StaticTexts texts_;
 
   std::unique_ptr<QSettings> settings_;
   // Before the controller: the controller's recorder writes to the log it keeps.

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "util/translated_text.h"
+
 namespace varnodek {
 
 namespace {
@@ -27,10 +29,10 @@ PackDialog::PackDialog(WorkbenchController& controller, std::filesystem::path ex
                        QWidget* parent)
     : QDialog(parent), controller_(controller), exportFolder_(std::move(exportFolder)), openFile_(std::move(openFile)) {
   setObjectName(QStringLiteral("PackDialog"));
-  setWindowTitle(QStringLiteral("组包"));
+  setWindowTitle(tr("组包"));
   auto* layout = new QVBoxLayout(this);
 
-  auto* gradeBox = new QGroupBox(QStringLiteral("使用的等级"), this);
+  auto* gradeBox = new QGroupBox(tr("使用的等级"), this);
   auto* gradeRow = new QHBoxLayout(gradeBox);
   for (const auto& bin : controller_.profile().bins) {
     auto* box = new QCheckBox(fromUtf8(bin.name), gradeBox);
@@ -57,27 +59,27 @@ PackDialog::PackDialog(WorkbenchController& controller, std::filesystem::path ex
   sp->addWidget(series_);
   sp->addWidget(parallel_);
   sp->addStretch(1);
-  form->addRow(QStringLiteral("串联 × 并联"), sp);
+  form->addRow(tr("串联 × 并联"), sp);
   mode_ = new QComboBox(this);
-  mode_->addItems({QStringLiteral("仅按内阻"), QStringLiteral("按内阻和电压")});
-  form->addRow(QStringLiteral("匹配"), mode_);
+  mode_->addItems({tr("仅按内阻"), tr("按内阻和电压")});
+  form->addRow(tr("匹配"), mode_);
   limit_ = new QDoubleSpinBox(this);
   limit_->setRange(0, 1000);
   limit_->setDecimals(1);
   limit_->setValue(sorting::kDefaultGroupVoltageLimitVolt * 1000);
   limit_->setSuffix(QStringLiteral(" mV"));
   limit_->setEnabled(false);
-  form->addRow(QStringLiteral("组内电压差上限"), limit_);
+  form->addRow(tr("组内电压差上限"), limit_);
   layout->addLayout(form);
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) { limit_->setEnabled(i == 1); });
 
   auto* buttons = new QHBoxLayout;
-  buildButton_ = new QPushButton(QStringLiteral("生成"), this);
+  buildButton_ = new QPushButton(tr("生成"), this);
   buildButton_->setObjectName(QStringLiteral("BuildPack"));
-  csvButton_ = new QPushButton(QStringLiteral("导出CSV"), this);
+  csvButton_ = new QPushButton(tr("导出CSV"), this);
   csvButton_->setObjectName(QStringLiteral("ExportPackCsv"));
   csvButton_->setEnabled(controller_.pack().has_value());
-  auto* close = new QPushButton(QStringLiteral("关闭"), this);
+  auto* close = new QPushButton(tr("关闭"), this);
   buttons->addWidget(buildButton_);
   buttons->addWidget(csvButton_);
   buttons->addStretch(1);
@@ -94,9 +96,9 @@ PackDialog::PackDialog(WorkbenchController& controller, std::filesystem::path ex
   layout->addWidget(summary_);
   groups_ = new QTableWidget(0, 5, this);
   groups_->setObjectName(QStringLiteral("PackGroups"));
-  groups_->setHorizontalHeaderLabels({QStringLiteral("组"), QStringLiteral("并联内阻(mΩ)"),
-                                      QStringLiteral("平均电压(V)"), QStringLiteral("电压差(mV)"),
-                                      QStringLiteral("电池")});
+  groups_->setHorizontalHeaderLabels({tr("组"), tr("并联内阻(mΩ)"),
+                                      tr("平均电压(V)"), tr("电压差(mV)"),
+                                      tr("电池")});
   groups_->verticalHeader()->hide();
   groups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   groups_->horizontalHeader()->setStretchLastSection(true);
@@ -134,7 +136,7 @@ void PackDialog::build() {
   const auto outcome = controller_.buildPack(chosenGrades(), request);
   groups_->setRowCount(0);
   if (!outcome.result.ok()) {
-    summary_->setText(fromUtf8(outcome.result.problem));
+    summary_->setText(translated(outcome.result.why));
     return;
   }
   const auto& cells = controller_.cells();
@@ -151,24 +153,23 @@ void PackDialog::build() {
     for (int c = 0; c < 5; ++c) groups_->setItem(g, c, new QTableWidgetItem(texts[c]));
   }
   groups_->resizeColumnsToContents();
-  QString text = QStringLiteral("%1S%2P：组间并联内阻差 %3 mΩ（%4%），%5 节备用")
+  QString text = tr("%1S%2P：组间并联内阻差 %3 mΩ（%4%），%5 节备用")
                      .arg(request.series)
                      .arg(request.parallel)
                      .arg(r.spreadMilliohm, 0, 'f', 3)
                      .arg(r.spreadPercent, 0, 'f', 2)
                      .arg(r.spares.size());
   if (request.matchVoltage)
-    text += r.voltageLimitMet ? QStringLiteral("；各组电压差都在上限内")
-                              : QStringLiteral("；有的组电压差超过上限，无法通过交换满足");
-  summary_->setText(text + (controller_.sessionId() ? QStringLiteral("。已保存到测量记录。") : QStringLiteral("。")));
+    text += r.voltageLimitMet ? tr("；各组电压差都在上限内")
+                              : tr("；有的组电压差超过上限，无法通过交换满足");
+  summary_->setText(text + (controller_.sessionId() ? tr("。已保存到测量记录。") : tr("。")));
   csvButton_->setEnabled(true);
 }
 
 void PackDialog::exportCsv() {
   const ExportResult result = controller_.exportPackCsv(exportFolder_);
   if (!result.ok) {
-    summary_->setText(QStringLiteral("无法保存: ") + pathText(result.path) + QStringLiteral(": ") +
-                      fromUtf8(result.error));
+    summary_->setText(tr("无法保存: %1: %2").arg(pathText(result.path), fromUtf8(result.error)));
     return;
   }
   if (openFile_) openFile_(pathText(result.path));

@@ -3,6 +3,7 @@
 // each group's cells, parallel resistance and mean voltage, the spread and the spares.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <filesystem>
 #include <vector>
@@ -21,6 +22,8 @@ class QTableWidget;
 namespace varnodek {
 
 class PackDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(PackDialog)
+
  public:
   PackDialog(WorkbenchController& controller, std::filesystem::path exportFolder, FileOpener openFile,
              QWidget* parent = nullptr);

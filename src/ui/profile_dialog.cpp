@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "ui/workbench_cells_model.h"
+#include "util/translated_text.h"
 #include "workbench/profile_store.h"
 
 namespace varnodek {
@@ -25,7 +26,7 @@ namespace {
 
 // Limits written back with every digit they had, without trailing zeros.
 constexpr int kLimitDigits = 15;
-const QString kNewProfileName = QStringLiteral("新方案");
+constexpr const char* kNewProfileName = QT_TRANSLATE_NOOP("ProfileDialog", "新方案");
 const QString kNewBinColour = QStringLiteral("#808080");
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -40,8 +41,10 @@ QStringList binTexts(const sorting::GradeBin& b) {
           limitText(b.maxVoltageVolt)};
 }
 
-const char16_t* const kColumnTitles[ProfileDialog::kBinColumns] = {u"名称",         u"颜色",        u"内阻上限(mΩ)",
-                                                                   u"内阻下限(mΩ)", u"电压下限(V)", u"电压上限(V)"};
+const char* const kColumnTitles[ProfileDialog::kBinColumns] = {
+    QT_TRANSLATE_NOOP("ProfileDialog", "名称"),         QT_TRANSLATE_NOOP("ProfileDialog", "颜色"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "内阻上限(mΩ)"), QT_TRANSLATE_NOOP("ProfileDialog", "内阻下限(mΩ)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "电压下限(V)"),  QT_TRANSLATE_NOOP("ProfileDialog", "电压上限(V)")};
 
 QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -56,7 +59,7 @@ ProfileDialog::ProfileDialog(const std::vector<sorting::GradeProfile>& profiles,
                              QWidget* parent)
     : QDialog(parent), path_(std::move(path)) {
   setObjectName(QStringLiteral("ProfileDialog"));
-  setWindowTitle(kProfileDialogTitle);
+  setWindowTitle(tr(kProfileDialogTitleSource));
   setModal(true);
   for (const auto& p : profiles) {
     Draft d;
@@ -75,32 +78,32 @@ void ProfileDialog::buildControls() {
   auto* body = new QHBoxLayout;
 
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(QStringLiteral("方案"), this));
+  left->addWidget(new QLabel(tr("方案"), this));
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ProfileList"));
   left->addWidget(list_, 1);
   auto* profileButtons = new QHBoxLayout;
-  QPushButton* addP = smallButton(QStringLiteral("新增"), "AddProfile", this);
-  QPushButton* removeP = smallButton(QStringLiteral("删除"), "RemoveProfile", this);
-  QPushButton* upP = smallButton(QStringLiteral("上移"), "ProfileUp", this);
-  QPushButton* downP = smallButton(QStringLiteral("下移"), "ProfileDown", this);
+  QPushButton* addP = smallButton(tr("新增"), "AddProfile", this);
+  QPushButton* removeP = smallButton(tr("删除"), "RemoveProfile", this);
+  QPushButton* upP = smallButton(tr("上移"), "ProfileUp", this);
+  QPushButton* downP = smallButton(tr("下移"), "ProfileDown", this);
   for (QPushButton* b : {addP, removeP, upP, downP}) profileButtons->addWidget(b);
   left->addLayout(profileButtons);
   body->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
   auto* nameRow = new QHBoxLayout;
-  nameRow->addWidget(new QLabel(QStringLiteral("方案名称:"), this));
+  nameRow->addWidget(new QLabel(tr("方案名称:"), this));
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("ProfileName"));
   nameRow->addWidget(name_, 1);
   right->addLayout(nameRow);
   right->addWidget(
-      new QLabel(QStringLiteral("等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）"), this));
+      new QLabel(tr("等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）"), this));
   bins_ = new QTableWidget(0, kBinColumns, this);
   bins_->setObjectName(QStringLiteral("BinTable"));
   QStringList titles;
-  for (const char16_t* t : kColumnTitles) titles << QString::fromUtf16(t);
+  for (const char* t : kColumnTitles) titles << tr(t);
   bins_->setHorizontalHeaderLabels(titles);
   // Every title readable; the name column takes what is left.
   bins_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -109,11 +112,11 @@ void ProfileDialog::buildControls() {
   bins_->setSelectionMode(QAbstractItemView::SingleSelection);
   right->addWidget(bins_, 1);
   auto* binButtons = new QHBoxLayout;
-  QPushButton* addB = smallButton(QStringLiteral("新增等级"), "AddBin", this);
-  QPushButton* removeB = smallButton(QStringLiteral("删除等级"), "RemoveBin", this);
-  QPushButton* upB = smallButton(QStringLiteral("上移"), "BinUp", this);
-  QPushButton* downB = smallButton(QStringLiteral("下移"), "BinDown", this);
-  QPushButton* colour = smallButton(QStringLiteral("颜色…"), "BinColour", this);
+  QPushButton* addB = smallButton(tr("新增等级"), "AddBin", this);
+  QPushButton* removeB = smallButton(tr("删除等级"), "RemoveBin", this);
+  QPushButton* upB = smallButton(tr("上移"), "BinUp", this);
+  QPushButton* downB = smallButton(tr("下移"), "BinDown", this);
+  QPushButton* colour = smallButton(tr("颜色…"), "BinColour", this);
   for (QPushButton* b : {addB, removeB, upB, downB, colour}) binButtons->addWidget(b);
   binButtons->addStretch(1);
   right->addLayout(binButtons);
@@ -127,8 +130,8 @@ void ProfileDialog::buildControls() {
   problem_->setStyleSheet(QStringLiteral("color: #C62828;"));
   layout->addWidget(problem_);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  box->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+  box->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
   layout->addWidget(box);
 
   connect(box, &QDialogButtonBox::accepted, this, &ProfileDialog::accept);
@@ -230,7 +233,7 @@ void ProfileDialog::paintColour(int row) {
 void ProfileDialog::addProfile() {
   storeCurrent();
   Draft d;
-  d.name = kNewProfileName;
+  d.name = tr(kNewProfileName);
   // A start to adjust: the first example's bins.
   const std::vector<sorting::GradeProfile> examples = sorting::exampleProfiles();
   for (const auto& b : examples.front().bins) d.bins.push_back(binTexts(b));
@@ -299,7 +302,7 @@ void ProfileDialog::chooseColour() {
   if (row < 0) return;
   QTableWidgetItem* item = bins_->item(row, kBinColour);
   if (item == nullptr) return;
-  const QColor chosen = QColorDialog::getColor(QColor(item->text().trimmed()), this, QStringLiteral("等级颜色"));
+  const QColor chosen = QColorDialog::getColor(QColor(item->text().trimmed()), this, tr("等级颜色"));
   if (!chosen.isValid()) return;
   item->setText(chosen.name(QColor::HexRgb).toUpper());
 }
@@ -310,11 +313,11 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
   const QLocale c = QLocale::c();
   for (std::size_t r = 0; r < d.bins.size(); ++r) {
     const QStringList& t = d.bins[r];
-    const QString where = QStringLiteral("方案“%1”第 %2 个等级：").arg(d.name.trimmed()).arg(r + 1);
+    const QString where = tr("方案“%1”第 %2 个等级：").arg(d.name.trimmed()).arg(r + 1);
     const auto number = [&](int column, double& out) {
       bool ok = false;
       out = c.toDouble(t.value(column).trimmed(), &ok);
-      if (!ok) problem = where + QString::fromUtf16(kColumnTitles[column]) + QStringLiteral(" 不是数字");
+      if (!ok) problem = where + tr("%1 不是数字").arg(tr(kColumnTitles[column]));
       return ok;
     };
     sorting::GradeBin b;
@@ -329,8 +332,8 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
     if (!number(kBinMinV, b.minVoltageVolt) || !number(kBinMaxV, b.maxVoltageVolt)) return std::nullopt;
     p.bins.push_back(b);
   }
-  if (const std::string bad = sorting::profileProblem(p); !bad.empty()) {
-    problem = fromUtf8(bad);
+  if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) {
+    problem = translated(bad);
     return std::nullopt;
   }
   return p;
@@ -339,7 +342,7 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
 void ProfileDialog::accept() {
   storeCurrent();
   if (drafts_.empty()) {
-    showProblem(QStringLiteral("至少需要一个分选方案。"));
+    showProblem(tr("至少需要一个分选方案。"));
     return;
   }
   std::vector<sorting::GradeProfile> profiles;
@@ -348,7 +351,7 @@ void ProfileDialog::accept() {
     QString problem;
     auto p = parse(drafts_[i], problem);
     if (p && names.contains(fromUtf8(p->name))) {
-      problem = QStringLiteral("方案名称“%1”重复").arg(fromUtf8(p->name));
+      problem = tr("方案名称“%1”重复").arg(fromUtf8(p->name));
       p.reset();
     }
     if (!p) {
@@ -361,7 +364,7 @@ void ProfileDialog::accept() {
     profiles.push_back(*p);
   }
   if (const QString failed = saveProfiles(path_, profiles); !failed.isEmpty()) {
-    showProblem(QStringLiteral("无法保存分选方案 %1：%2").arg(QString::fromStdString(path_.string()), failed));
+    showProblem(tr("无法保存分选方案 %1：%2").arg(QString::fromStdString(path_.string()), failed));
     return;
   }
   saved_ = std::move(profiles);

@@ -3,6 +3,7 @@
 // to profiles.json; a problem is shown in the dialog, which then stays open.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QStringList>
 #include <filesystem>
@@ -19,9 +20,12 @@ class QTableWidget;
 
 namespace varnodek {
 
-inline const QString kProfileDialogTitle = QStringLiteral("分选方案");
+inline constexpr const char* kProfileDialogTitleSource = QT_TRANSLATE_NOOP("ProfileDialog", "分选方案");
+inline const QString kProfileDialogTitle = QString::fromUtf8(kProfileDialogTitleSource);
 
 class ProfileDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(ProfileDialog)
+
  public:
   enum BinColumn { kBinName, kBinColour, kBinMaxR, kBinMinR, kBinMinV, kBinMaxV, kBinColumns };
 

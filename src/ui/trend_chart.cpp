@@ -34,16 +34,14 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
   chart_->legend()->hide();
   chart_->setMargins(QMargins(4, 4, 4, 4));
   time_ = new QValueAxis;
-  time_->setTitleText(QStringLiteral("时间 (s)"));
   time_->setLabelFormat(QStringLiteral("%d"));
   resistanceAxis_ = new QValueAxis;
-  resistanceAxis_->setTitleText(QStringLiteral("内阻 (mΩ)"));
   resistanceAxis_->setLinePenColor(kResistanceColour);
   resistanceAxis_->setLabelsColor(kResistanceColour);
   voltageAxis_ = new QValueAxis;
-  voltageAxis_->setTitleText(QStringLiteral("电压 (V)"));
   voltageAxis_->setLinePenColor(kVoltageColour);
   voltageAxis_->setLabelsColor(kVoltageColour);
+  retranslate();
   chart_->addAxis(time_, Qt::AlignBottom);
   chart_->addAxis(resistanceAxis_, Qt::AlignLeft);
   chart_->addAxis(voltageAxis_, Qt::AlignRight);
@@ -60,6 +58,17 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
 }
 
 TrendChart::~TrendChart() = default;
+
+void TrendChart::retranslate() {
+  time_->setTitleText(tr("时间 (s)"));
+  resistanceAxis_->setTitleText(tr("内阻 (mΩ)"));
+  voltageAxis_->setTitleText(tr("电压 (V)"));
+}
+
+void TrendChart::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
 
 void TrendChart::addReading(sorting::TrendTimeMs hostMs, std::optional<double> r, std::optional<double> v) {
   buffer_.add(hostMs, r, v);

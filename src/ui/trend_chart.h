@@ -3,6 +3,7 @@
 // chart is redrawn from them a few times a second, and not at all while it is hidden.
 #pragma once
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -21,6 +22,8 @@ inline constexpr int kTrendRedrawMs = 250;
 inline constexpr sorting::TrendTimeMs kDefaultTrendWindowMs = 60 * 1000;
 
 class TrendChart : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(TrendChart)
+
  public:
   explicit TrendChart(QWidget* parent = nullptr);
   ~TrendChart() override;
@@ -43,7 +46,11 @@ class TrendChart : public QWidget {
   int redraws() const { return redraws_; }
   QChartView* view() const { return view_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void retranslate();
   void redraw();
   // One line series a segment, reused from redraw to redraw.
   void showSegments(std::vector<QLineSeries*>& pool, QValueAxis* axis, const sorting::TrendSeries& data,

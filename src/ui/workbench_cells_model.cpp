@@ -98,6 +98,11 @@ int WorkbenchCellsModel::outlierCount() const {
   return static_cast<int>(std::count_if(cells_.begin(), cells_.end(), [](const auto& c) { return c.outlier; }));
 }
 
+void WorkbenchCellsModel::retranslate() {
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+  if (!cells_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::ToolTipRole});
+}
+
 void WorkbenchCellsModel::rowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumnCount - 1)); }
 
 int WorkbenchCellsModel::rowCount(const QModelIndex& parent) const {
@@ -174,8 +179,8 @@ QVariant WorkbenchCellsModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::ToolTipRole:
-      if (column == kResistance && c.outlier) return QStringLiteral("离群值：与平均内阻相差超过3个标准差");
-      if (column == kId && c.manual) return QStringLiteral("手动采集");
+      if (column == kResistance && c.outlier) return tr("离群值：与平均内阻相差超过3个标准差");
+      if (column == kId && c.manual) return tr("手动采集");
       return {};
     default: return {};
   }
@@ -184,9 +189,11 @@ QVariant WorkbenchCellsModel::data(const QModelIndex& index, int role) const {
 QVariant WorkbenchCellsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  static const char16_t* const kTitles[kColumnCount] = {u"电池编号", u"时间",     u"内阻(mΩ)", u"电压(V)",
-                                                        u"温度(℃)",  u"仪器判定", u"等级",     u"复测次数"};
-  return section >= 0 && section < kColumnCount ? QString::fromUtf16(kTitles[section]) : QVariant();
+  static const char* const kTitles[kColumnCount] = {QT_TR_NOOP("电池编号"), QT_TR_NOOP("时间"),
+                                                    QT_TR_NOOP("内阻(mΩ)"), QT_TR_NOOP("电压(V)"),
+                                                    QT_TR_NOOP("温度(℃)"),  QT_TR_NOOP("仪器判定"),
+                                                    QT_TR_NOOP("等级"),     QT_TR_NOOP("复测次数")};
+  return section >= 0 && section < kColumnCount ? tr(kTitles[section]) : QVariant();
 }
 
 }  // namespace varnodek

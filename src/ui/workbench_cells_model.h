@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <vector>
 
 #include "sorting/grading.h"
@@ -17,6 +18,8 @@ inline constexpr int kWorkbenchSortRole = Qt::UserRole + 1;
 inline constexpr const char* kRejectColour = "#C62828";
 
 class WorkbenchCellsModel : public QAbstractTableModel {
+  Q_DECLARE_TR_FUNCTIONS(WorkbenchCellsModel)
+
  public:
   enum Column { kId, kTime, kResistance, kVoltage, kTemperature, kVerdict, kGrade, kRetests, kColumnCount };
 
@@ -38,6 +41,8 @@ class WorkbenchCellsModel : public QAbstractTableModel {
 
   const std::vector<WorkbenchCell>& cells() const { return cells_; }
   int outlierCount() const;
+  // The language changed: the views ask for the header again.
+  void retranslate();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -35,6 +35,7 @@
 #include "protocol/measured_values.h"
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
+#include "ui/table_texts.h"
 #include "ui/window_style.h"
 #include "ui/workbench_cells_model.h"
 #include "workbench/profile_store.h"
@@ -88,7 +89,7 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
   if (!seams_.clock) seams_.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
   setObjectName(QStringLiteral("WorkbenchWindow"));
-  setWindowTitle(kWorkbenchTitle);
+  texts_.add(this, kWorkbenchTitleSource, [this](const QString& t) { setWindowTitle(t); });
   buildControls();
   controller_ = std::make_unique<WorkbenchController>(*this);
   controller_->setClock(seams_.clock);
@@ -124,8 +125,10 @@ void WorkbenchWindow::buildControls() {
   resumeText_ = new QLabel(resumeBar_);
   resumeText_->setObjectName(QStringLiteral("ResumeText"));
   resumeText_->setTextFormat(Qt::PlainText);
-  resumeButton_ = makeButton(QStringLiteral("继续"), "ResumeButton", resumeBar_);
-  declineButton_ = makeButton(QStringLiteral("新建"), "DeclineResume", resumeBar_);
+  resumeButton_ = makeButton(QString(), "ResumeButton", resumeBar_);
+  texts_.text(resumeButton_, QT_TR_NOOP("继续"));
+  declineButton_ = makeButton(QString(), "DeclineResume", resumeBar_);
+  texts_.text(declineButton_, QT_TR_NOOP("新建"));
   bar->addWidget(resumeText_, 1);
   bar->addWidget(resumeButton_);
   bar->addWidget(declineButton_);
@@ -133,57 +136,70 @@ void WorkbenchWindow::buildControls() {
   layout->addWidget(resumeBar_);
 
   auto* top = new QHBoxLayout;
-  auto* idLabel = new QLabel(QStringLiteral("电池编号:"), central);
+  auto* idLabel = new QLabel(central);
+  texts_.text(idLabel, QT_TR_NOOP("电池编号:"));
   idLabel->setFont(songTi(20, true));
   idField_ = new QLineEdit(central);
   idField_->setObjectName(QStringLiteral("IdField"));
   idField_->setFont(
       makeFont({{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}, kIdFontPixels, 0, true}));
   idField_->setMinimumWidth(260);
-  idField_->setToolTip(QStringLiteral("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复"));
+  texts_.toolTip(idField_, QT_TR_NOOP("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复"));
   idField_->installEventFilter(this);
   top->addWidget(idLabel);
   top->addWidget(idField_, 2);
   top->addSpacing(12);
-  top->addWidget(new QLabel(QStringLiteral("前缀"), central));
+  const auto label = [this, central](const char* source) {
+    auto* l = new QLabel(central);
+    texts_.text(l, source);
+    return l;
+  };
+  top->addWidget(label(QT_TR_NOOP("前缀")));
   prefix_ = new QLineEdit(central);
   prefix_->setObjectName(QStringLiteral("IdPrefix"));
   prefix_->setMaximumWidth(90);
   prefix_->setFocusPolicy(Qt::ClickFocus);
   top->addWidget(prefix_);
-  top->addWidget(new QLabel(QStringLiteral("下一号"), central));
+  top->addWidget(label(QT_TR_NOOP("下一号")));
   counter_ = new QSpinBox(central);
   counter_->setObjectName(QStringLiteral("IdCounter"));
   counter_->setRange(1, kCounterMax);
   counter_->setFocusPolicy(Qt::ClickFocus);
   top->addWidget(counter_);
   top->addSpacing(12);
-  top->addWidget(new QLabel(QStringLiteral("分选方案"), central));
+  top->addWidget(label(QT_TR_NOOP("分选方案")));
   profileChooser_ = new QComboBox(central);
   profileChooser_->setObjectName(QStringLiteral("ProfileChooser"));
   profileChooser_->setFocusPolicy(Qt::ClickFocus);
   profileChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   top->addWidget(profileChooser_);
-  editProfiles_ = makeButton(QStringLiteral("编辑…"), "EditProfiles", central);
+  editProfiles_ = makeButton(QString(), "EditProfiles", central);
+  texts_.text(editProfiles_, QT_TR_NOOP("编辑…"));
   top->addWidget(editProfiles_);
   top->addStretch(1);
   layout->addLayout(top);
 
   auto* commands = new QHBoxLayout;
-  newSession_ = makeButton(QStringLiteral("新建分选"), "NewSession", central);
-  finish_ = makeButton(QStringLiteral("结束分选"), "FinishSession", central);
-  exportWorkbook_ = makeButton(QStringLiteral("导出工作簿"), "ExportWorkbook", central);
-  exportCsv_ = makeButton(QStringLiteral("导出CSV"), "ExportCsv", central);
-  pack_ = makeButton(QStringLiteral("组包…"), "PackButton", central);
-  pack_->setToolTip(QStringLiteral("按等级挑选电池，组成串并联电池组"));
+  newSession_ = makeButton(QString(), "NewSession", central);
+  texts_.text(newSession_, QT_TR_NOOP("新建分选"));
+  finish_ = makeButton(QString(), "FinishSession", central);
+  texts_.text(finish_, QT_TR_NOOP("结束分选"));
+  exportWorkbook_ = makeButton(QString(), "ExportWorkbook", central);
+  texts_.text(exportWorkbook_, QT_TR_NOOP("导出工作簿"));
+  exportCsv_ = makeButton(QString(), "ExportCsv", central);
+  texts_.text(exportCsv_, QT_TR_NOOP("导出CSV"));
+  pack_ = makeButton(QString(), "PackButton", central);
+  texts_.text(pack_, QT_TR_NOOP("组包…"));
+  texts_.toolTip(pack_, QT_TR_NOOP("按等级挑选电池，组成串并联电池组"));
   for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_}) commands->addWidget(b);
   commands->addSpacing(12);
-  pause_ = makeButton(QStringLiteral("暂停采集"), "PauseCapture", central);
+  pause_ = makeButton(QString(), "PauseCapture", central);
   pause_->setCheckable(true);
-  pause_->setToolTip(QStringLiteral("暂停自动采集；空格键仍可手动采集"));
+  pause_->setText(pauseText());
+  texts_.toolTip(pause_, QT_TR_NOOP("暂停自动采集；空格键仍可手动采集"));
   commands->addWidget(pause_);
   commands->addSpacing(12);
-  commands->addWidget(new QLabel(QStringLiteral("采样间隔"), central));
+  commands->addWidget(label(QT_TR_NOOP("采样间隔")));
   poll_ = new QSpinBox(central);
   poll_->setObjectName(QStringLiteral("PollInterval"));
   poll_->setRange(kMinPollIntervalMs, kMaxPollIntervalMs);
@@ -246,12 +262,18 @@ QWidget* WorkbenchWindow::buildPlots(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   auto* trendColumn = new QVBoxLayout;
   auto* trendBar = new QHBoxLayout;
-  trendBar->addWidget(new QLabel(QStringLiteral("趋势"), plots));
+  auto* trendLabel = new QLabel(plots);
+  texts_.text(trendLabel, QT_TR_NOOP("趋势"));
+  trendBar->addWidget(trendLabel);
   trendBar->addStretch(1);
   trendWindow_ = new QComboBox(plots);
   trendWindow_->setObjectName(QStringLiteral("TrendWindow"));
   trendWindow_->setFocusPolicy(Qt::ClickFocus);
-  for (int minutes : {1, 2, 5, 10}) trendWindow_->addItem(QStringLiteral("%1 分钟").arg(minutes), minutes * 60 * 1000);
+  for (int minutes : {1, 2, 5, 10}) trendWindow_->addItem(QString(), minutes * 60 * 1000);
+  texts_.add(trendWindow_, QT_TR_NOOP("%1 分钟"), [this](const QString& t) {
+    for (int i = 0; i < trendWindow_->count(); ++i)
+      trendWindow_->setItemText(i, t.arg(trendWindow_->itemData(i).toLongLong() / (60 * 1000)));
+  });
   trendBar->addWidget(trendWindow_);
   trendColumn->addLayout(trendBar);
   trend_ = new TrendChart(plots);
@@ -310,7 +332,8 @@ QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
   auto* column = new QVBoxLayout(side);
   column->setContentsMargins(0, 0, 0, 0);
 
-  auto* last = new QGroupBox(QStringLiteral("上一节电池"), side);
+  auto* last = new QGroupBox(side);
+  texts_.title(last, QT_TR_NOOP("上一节电池"));
   auto* lastLayout = new QVBoxLayout(last);
   lastGrade_ = new QLabel(kNoValue, last);
   lastGrade_->setObjectName(QStringLiteral("LastGrade"));
@@ -335,29 +358,35 @@ QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
 }
 
 QWidget* WorkbenchWindow::buildStatistics(QWidget* parent) {
-  auto* box = new QGroupBox(QStringLiteral("统计"), parent);
+  auto* box = new QGroupBox(parent);
+  texts_.title(box, QT_TR_NOOP("统计"));
+  const auto label = [this, box](const char* source) {
+    auto* l = new QLabel(box);
+    texts_.text(l, source);
+    return l;
+  };
   box->setObjectName(QStringLiteral("StatisticsPanel"));
   auto* v = new QVBoxLayout(box);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("电池数"), box), 0, 0);
+  grid->addWidget(label(QT_TR_NOOP("电池数")), 0, 0);
   count_ = valueLabel("StatCount", box);
   count_->setText(QStringLiteral("0"));
   grid->addWidget(count_, 0, 1, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("内阻(mΩ)"), box), 1, 1, Qt::AlignRight);
-  grid->addWidget(new QLabel(QStringLiteral("电压(V)"), box), 1, 2, Qt::AlignRight);
+  grid->addWidget(label(QT_TR_NOOP("内阻(mΩ)")), 1, 1, Qt::AlignRight);
+  grid->addWidget(label(QT_TR_NOOP("电压(V)")), 1, 2, Qt::AlignRight);
   const struct {
     const char* title;
     QLabel* SummaryLabels::*member;
     const char* r;
     const char* v;
-  } rows[] = {{"平均值", &SummaryLabels::mean, "StatMeanR", "StatMeanV"},
-              {"标准差", &SummaryLabels::sd, "StatSdR", "StatSdV"},
-              {"最小值", &SummaryLabels::min, "StatMinR", "StatMinV"},
-              {"最大值", &SummaryLabels::max, "StatMaxR", "StatMaxV"},
-              {"极差", &SummaryLabels::range, "StatRangeR", "StatRangeV"}};
+  } rows[] = {{QT_TR_NOOP("平均值"), &SummaryLabels::mean, "StatMeanR", "StatMeanV"},
+              {QT_TR_NOOP("标准差"), &SummaryLabels::sd, "StatSdR", "StatSdV"},
+              {QT_TR_NOOP("最小值"), &SummaryLabels::min, "StatMinR", "StatMinV"},
+              {QT_TR_NOOP("最大值"), &SummaryLabels::max, "StatMaxR", "StatMaxV"},
+              {QT_TR_NOOP("极差"), &SummaryLabels::range, "StatRangeR", "StatRangeV"}};
   int row = 2;
   for (const auto& r : rows) {
-    grid->addWidget(new QLabel(QString::fromUtf8(r.title), box), row, 0);
+    grid->addWidget(label(r.title), row, 0);
     resistance_.*r.member = valueLabel(r.r, box);
     voltage_.*r.member = valueLabel(r.v, box);
     grid->addWidget(resistance_.*r.member, row, 1);
@@ -368,7 +397,7 @@ QWidget* WorkbenchWindow::buildStatistics(QWidget* parent) {
 
   grades_ = new QTableWidget(0, 3, box);
   grades_->setObjectName(QStringLiteral("GradeCounts"));
-  grades_->setHorizontalHeaderLabels({QStringLiteral("等级"), QStringLiteral("数量"), QStringLiteral("占比")});
+  texts_.headers(grades_, {QT_TR_NOOP("等级"), QT_TR_NOOP("数量"), QT_TR_NOOP("占比")});
   grades_->verticalHeader()->hide();
   grades_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grades_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -377,7 +406,7 @@ QWidget* WorkbenchWindow::buildStatistics(QWidget* parent) {
   v->addWidget(grades_, 1);
 
   auto* outlierRow = new QHBoxLayout;
-  outlierRow->addWidget(new QLabel(QStringLiteral("离群值（超过3个标准差）"), box));
+  outlierRow->addWidget(label(QT_TR_NOOP("离群值（超过3个标准差）")));
   outliers_ = valueLabel("StatOutliers", box);
   outliers_->setText(QStringLiteral("0"));
   outlierRow->addWidget(outliers_);
@@ -455,7 +484,7 @@ void WorkbenchWindow::chooseProfile(int index) {
     controller_->newSession(profiles_[static_cast<std::size_t>(index)]);
     if (offer) resumeOffered(offer);
   } else if (fromUtf8(controller_->profile().name) != name) {
-    setStatusText(QStringLiteral("分选方案“%1”将用于下一个分选会话（本会话已有电池）。").arg(name));
+    setStatusText(tr("分选方案“%1”将用于下一个分选会话（本会话已有电池）。").arg(name));
   }
   focusId();
 }
@@ -464,7 +493,7 @@ void WorkbenchWindow::editProfiles() {
   ProfileDialog dialog(profiles_, seams_.profilesPath, this);
   if (dialog.exec() == QDialog::Accepted) {
     setProfiles(dialog.saved());
-    setStatusText(QStringLiteral("分选方案已保存到 ") + pathText(seams_.profilesPath));
+    setStatusText(tr("分选方案已保存到 %1").arg(pathText(seams_.profilesPath)));
   }
   focusId();
 }
@@ -484,7 +513,7 @@ void WorkbenchWindow::start(bool offerResume) {
 
 void WorkbenchWindow::newSessionClicked() {
   controller_->newSession(chosenProfile());
-  setStatusText(QStringLiteral("新的分选会话 ") + controller_->sessionName());
+  setStatusText(tr("新的分选会话 %1").arg(controller_->sessionName()));
   focusId();
 }
 
@@ -492,7 +521,7 @@ void WorkbenchWindow::finishClicked() {
   if (!controller_->hasSession()) return;
   const std::size_t n = controller_->cells().size();
   controller_->finishSession();
-  setStatusText(QStringLiteral("分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。")
+  setStatusText(tr("分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。")
                     .arg(controller_->sessionName())
                     .arg(n));
   focusId();
@@ -504,14 +533,13 @@ void WorkbenchWindow::resumeClicked() {
   const QString meanwhile = controller_->sessionName();
   const std::size_t taken = controller_->cells().size();
   if (!controller_->resume(offer.id)) {
-    setStatusText(QStringLiteral("无法继续会话 ") + fromUtf8(offer.name) + QStringLiteral("：测量记录读取失败。"));
+    setStatusText(tr("无法继续会话 %1：测量记录读取失败。").arg(fromUtf8(offer.name)));
     return;
   }
-  QString text =
-      QStringLiteral("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
+  QString text = tr("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
   // Cells taken while the offer showed stay in the log under the session they went to.
-  if (taken > 0) text += QStringLiteral("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
-  setStatusText(text + QStringLiteral("。"));
+  if (taken > 0) text += tr("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
+  setStatusText(text + tr("。"));
   focusId();
 }
 
@@ -531,7 +559,7 @@ void WorkbenchWindow::liveReply(const RxBuffer& RxBuf) {
   // The reading on the probes as the main window shows it, so the operator sees contact.
   const LiveText r = dispprocessDATA(RxBuf, kNumResistance);
   const LiveText v = dispprocessDATA(RxBuf, kNumVoltage);
-  live_->setText(QStringLiteral("实时 %1 %2  %3 V")
+  live_->setText(tr("实时 %1 %2  %3 V")
                      .arg(QString::fromStdString(r.text).trimmed(), QString::fromStdString(r.unit.value_or("")),
                           QString::fromStdString(v.text).trimmed()));
   const log::TimeMs now = seams_.clock();
@@ -562,17 +590,17 @@ void WorkbenchWindow::showLastCapture(const WorkbenchCell* cell) {
 
 void WorkbenchWindow::captureByHand() {
   if (!controller_->hasSession()) {
-    setStatusText(QStringLiteral("没有进行中的分选会话：请按“新建分选”。"));
+    setStatusText(tr("没有进行中的分选会话：请按“新建分选”。"));
   } else if (!controller_->captureNow()) {
-    setStatusText(QStringLiteral("没有可采集的读数（表笔未接触电池）。"));
+    setStatusText(tr("没有可采集的读数（表笔未接触电池）。"));
   }
 }
 
 void WorkbenchWindow::undo() {
   if (controller_->undoLast()) {
-    setStatusText(QStringLiteral("已撤销 %1，请重新测量该电池。").arg(currentId_));
+    setStatusText(tr("已撤销 %1，请重新测量该电池。").arg(currentId_));
   } else {
-    setStatusText(QStringLiteral("没有可撤销的采集。"));
+    setStatusText(tr("没有可撤销的采集。"));
   }
 }
 
@@ -582,8 +610,8 @@ void WorkbenchWindow::setPaused(bool paused) {
     const QSignalBlocker quiet(pause_);
     pause_->setChecked(paused);
   }
-  pause_->setText(paused ? QStringLiteral("继续采集") : QStringLiteral("暂停采集"));
-  setStatusText(paused ? QStringLiteral("自动采集已暂停；空格键仍可手动采集。") : QStringLiteral("自动采集已恢复。"));
+  pause_->setText(pauseText());
+  setStatusText(paused ? tr("自动采集已暂停；空格键仍可手动采集。") : tr("自动采集已恢复。"));
   focusId();
 }
 
@@ -720,7 +748,9 @@ void WorkbenchWindow::flashTimer() { model_->endFlash(); }
 
 void WorkbenchWindow::sessionChanged(const QString& name, const QString& profileName) {
   model_->setProfile(controller_->profile());
-  session_->setText(QStringLiteral("会话 %1 · 方案 %2").arg(name, profileName));
+  sessionName_ = name;
+  sessionProfile_ = profileName;
+  showSessionText();
   const int at = profileChooser_->findText(profileName);
   if (at >= 0) {
     const QSignalBlocker quiet(profileChooser_);
@@ -730,10 +760,7 @@ void WorkbenchWindow::sessionChanged(const QString& name, const QString& profile
 
 void WorkbenchWindow::resumeOffered(const std::optional<log::SortSessionRow>& session) {
   offered_ = session;
-  if (session) {
-    resumeText_->setText(
-        QStringLiteral("上次的分选会话 %1（%2 节电池）未结束").arg(fromUtf8(session->name)).arg(session->captureCount));
-  }
+  showResumeText();
   resumeBar_->setVisible(session.has_value());
 }
 
@@ -741,17 +768,17 @@ void WorkbenchWindow::resumeOffered(const std::optional<log::SortSessionRow>& se
 
 void WorkbenchWindow::saved(const ExportResult& result) {
   if (!result.ok) {
-    setStatusText(QString::fromStdString(exportFailureText(result)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    setStatusText(exportFailureMessage(result).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return;
   }
   const QString path = pathText(result.path);
-  setStatusText(QStringLiteral("已保存 ") + path);
+  setStatusText(tr("已保存 %1").arg(path));
   if (seams_.openFile) seams_.openFile(path);
 }
 
 void WorkbenchWindow::exportWorkbookClicked() {
   if (controller_->cells().empty()) {
-    setStatusText(QStringLiteral("本会话还没有电池可导出。"));
+    setStatusText(tr("本会话还没有电池可导出。"));
     return;
   }
   saved(controller_->exportWorkbook(seams_.exportFolder));
@@ -759,7 +786,7 @@ void WorkbenchWindow::exportWorkbookClicked() {
 
 void WorkbenchWindow::exportCsvClicked() {
   if (controller_->cells().empty()) {
-    setStatusText(QStringLiteral("本会话还没有电池可导出。"));
+    setStatusText(tr("本会话还没有电池可导出。"));
     return;
   }
   saved(controller_->exportCsv(seams_.exportFolder));
@@ -806,6 +833,30 @@ bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+void WorkbenchWindow::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange && controller_) retranslateUi();
+  QMainWindow::changeEvent(e);
+}
+
+void WorkbenchWindow::retranslateUi() {
+  texts_.retranslate();
+  pause_->setText(pauseText());
+  showSessionText();
+  showResumeText();
+  model_->retranslate();
+}
+
+QString WorkbenchWindow::pauseText() const { return pause_->isChecked() ? tr("继续采集") : tr("暂停采集"); }
+
+void WorkbenchWindow::showSessionText() {
+  if (!sessionName_.isEmpty()) session_->setText(tr("会话 %1 · 方案 %2").arg(sessionName_, sessionProfile_));
+}
+
+void WorkbenchWindow::showResumeText() {
+  if (!offered_) return;
+  resumeText_->setText(tr("上次的分选会话 %1（%2 节电池）未结束").arg(fromUtf8(offered_->name)).arg(offered_->captureCount));
 }
 
 void WorkbenchWindow::closeEvent(QCloseEvent* e) {

@@ -3,6 +3,7 @@
 // commands; the capture logic is the controller's.
 #pragma once
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "sorting/grading.h"
 #include "ui/dialogs.h"
 #include "ui/histogram_chart.h"
+#include "ui/static_texts.h"
 #include "ui/trend_chart.h"
 #include "workbench/workbench_controller.h"
 #include "workbench/workbench_view.h"
@@ -36,7 +38,8 @@ namespace varnodek {
 
 class WorkbenchCellsModel;
 
-inline const QString kWorkbenchTitle = QStringLiteral("电池分选");
+inline constexpr const char* kWorkbenchTitleSource = QT_TRANSLATE_NOOP("WorkbenchWindow", "电池分选");
+inline const QString kWorkbenchTitle = QString::fromUtf8(kWorkbenchTitleSource);
 inline constexpr int kDefaultWorkbenchPollMs = 1000;
 inline constexpr int kPollStepMs = 250;
 // How long a newly captured row stays highlighted.
@@ -53,6 +56,8 @@ struct WorkbenchSeams {
 };
 
 class WorkbenchWindow : public QMainWindow, public WorkbenchView {
+  Q_DECLARE_TR_FUNCTIONS(WorkbenchWindow)
+
  public:
   explicit WorkbenchWindow(WorkbenchSeams seams, QWidget* parent = nullptr);
   ~WorkbenchWindow() override;
@@ -123,9 +128,16 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildControls();
+  // The fixed texts and those drawn from the state (the pause button, the session and
+  // resume lines, the table's header) in the language shown.
+  void retranslateUi();
+  QString pauseText() const;
+  void showSessionText();
+  void showResumeText();
   QWidget* buildSidePanel(QWidget* parent);
   QWidget* buildPlots(QWidget* parent);
   void refreshHistogram();
@@ -142,9 +154,12 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void saved(const ExportResult& result);
 
   WorkbenchSeams seams_;
+  StaticTexts texts_{"WorkbenchWindow"};
   std::vector<sorting::GradeProfile> profiles_;
   std::optional<log::SortSessionRow> offered_;
   QString currentId_;    // what the controller says the next capture takes
+  QString sessionName_;  // the session line's, as the controller last said them
+  QString sessionProfile_;
   bool idShown_ = true;  // the field shows currentId_, not the operator's typing
   QTimer flash_;
 

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "util/translated_text.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek {
@@ -82,8 +83,8 @@ std::optional<sorting::GradeProfile> profileFromJsonObject(const QJsonObject& o,
     if (hasMinR) bin.minResistanceMilliohm = minR;
     p.bins.push_back(bin);
   }
-  if (const std::string bad = sorting::profileProblem(p); !bad.empty()) {
-    problem = bad;
+  if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) {
+    problem = translated(bad).toStdString();
     return std::nullopt;
   }
   return p;

@@ -1,6 +1,7 @@
 // Reading and writing profiles.json: a broken file is never overwritten, only moved aside.
 #include "workbench/profile_store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -9,11 +10,16 @@
 #include <QSaveFile>
 #include <cstdlib>
 
+#include "util/translated_text.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek {
 
 namespace {
+
+struct ProfileStore {
+  Q_DECLARE_TR_FUNCTIONS(ProfileStore)
+};
 
 QString pathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
@@ -58,9 +64,9 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError) {
-      why = QStringLiteral("不是有效的JSON: ") + error.errorString();
+      why = ProfileStore::tr("不是有效的JSON: %1").arg(error.errorString());
     } else if (!doc.isObject() || !doc.object().value(QStringLiteral("profiles")).isArray()) {
-      why = QStringLiteral("缺少 \"profiles\" 列表");
+      why = ProfileStore::tr("缺少 \"profiles\" 列表");
     } else {
       for (const QJsonValue& v : doc.object().value(QStringLiteral("profiles")).toArray()) {
         std::string problem;
@@ -72,7 +78,7 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
         }
         out.profiles.push_back(*p);
       }
-      if (why.isEmpty() && out.profiles.empty()) why = QStringLiteral("没有分选方案");
+      if (why.isEmpty() && out.profiles.empty()) why = ProfileStore::tr("没有分选方案");
     }
   }
   if (why.isEmpty()) return out;
@@ -81,17 +87,15 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
   const std::filesystem::path aside = asideName(path);
   std::filesystem::rename(path, aside, ec);
   if (!ec) out.keptAside = aside;
-  out.problem = QStringLiteral("分选方案文件 ") + pathText(path) + QStringLiteral(" 有误（") + why +
-                QStringLiteral("），") +
-                (ec ? QStringLiteral("未作改动") : QStringLiteral("已移至 ") + pathText(aside)) +
-                QStringLiteral("，暂用示例方案。");
+  const QString kept = ec ? ProfileStore::tr("未作改动") : ProfileStore::tr("已移至 %1").arg(pathText(aside));
+  out.problem = ProfileStore::tr("分选方案文件 %1 有误（%2），%3，暂用示例方案。").arg(pathText(path), why, kept);
   return out;
 }
 
 QString saveProfiles(const std::filesystem::path& path, const std::vector<sorting::GradeProfile>& profiles) {
   QJsonArray list;
   for (const auto& p : profiles) {
-    if (const std::string bad = sorting::profileProblem(p); !bad.empty()) return QString::fromStdString(bad);
+    if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) return translated(bad);
     list.append(profileToJsonObject(p));
   }
   std::error_code ec;

@@ -28,9 +28,9 @@ sorting::DetectorReading detectorReading(const RxBuffer& RxBuf, log::TimeMs host
   return r;
 }
 
-const QString kNotLogged = QStringLiteral("测量记录不可用：电池数据只保存在本窗口中，请及时导出。");
-
 }  // namespace
+
+QString WorkbenchController::notLoggedText() { return tr("测量记录不可用：电池数据只保存在本窗口中，请及时导出。"); }
 
 WorkbenchController::WorkbenchController(WorkbenchView& view)
     : view_(view), clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
@@ -54,12 +54,12 @@ void WorkbenchController::startIn(log::MeasurementLog* log, const QString& name)
     if (begun.ok()) {
       session_ = begun.value;
     } else {
-      view_.setStatusText(QStringLiteral("无法写入测量记录: ") + fromUtf8(begun.error->message));
+      view_.setStatusText(tr("无法写入测量记录: %1").arg(fromUtf8(begun.error->message)));
     }
   }
   if (!session_) {
     inMemory_ = true;
-    view_.setStatusText(kNotLogged);
+    view_.setStatusText(notLoggedText());
   }
 }
 
@@ -218,8 +218,7 @@ void WorkbenchController::take(const sorting::CapturedValues& values) {
       // Shown anyway (the cell is on the probes now), and the operator told to export.
       session_.reset();
       inMemory_ = true;
-      view_.setStatusText(QStringLiteral("写入测量记录失败: ") + fromUtf8(appended.error->message) +
-                          QStringLiteral("。") + kNotLogged);
+      view_.setStatusText(tr("写入测量记录失败: %1。").arg(fromUtf8(appended.error->message)) + notLoggedText());
     }
   }
 
@@ -256,7 +255,7 @@ bool WorkbenchController::undoLast() {
   undo_.pop_back();
   if (u.captureId != 0 && log_ != nullptr && session_) {
     if (auto removed = log_->removeCapture(u.captureId); !removed.ok())
-      view_.setStatusText(QStringLiteral("写入测量记录失败: ") + fromUtf8(removed.error->message));
+      view_.setStatusText(tr("写入测量记录失败: %1").arg(fromUtf8(removed.error->message)));
   }
   if (u.before) {
     cells_[static_cast<std::size_t>(u.row)] = *u.before;
@@ -305,7 +304,7 @@ WorkbenchController::PackOutcome WorkbenchController::buildPack(const std::vecto
   out.record = record;
   if (session_ && log_ != nullptr) {
     if (auto saved = log_->savePack(*session_, record); !saved.ok())
-      view_.setStatusText(QStringLiteral("写入测量记录失败: ") + fromUtf8(saved.error->message));
+      view_.setStatusText(tr("写入测量记录失败: %1").arg(fromUtf8(saved.error->message)));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // keeps the session's statistics, and exports the session. Knows no widget.
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -25,6 +26,8 @@ inline constexpr int kMaxPollIntervalMs = 2000;
 inline constexpr const char* kDefaultIdPrefix = "B01-";
 
 class WorkbenchController {
+  Q_DECLARE_TR_FUNCTIONS(WorkbenchController)
+
  public:
   using Clock = std::function<log::TimeMs()>;
 
@@ -103,6 +106,8 @@ class WorkbenchController {
   ExportResult exportPackCsv(const std::filesystem::path& folder) const;
 
  private:
+  // Said whenever captures can only be kept in memory.
+  static QString notLoggedText();
   struct Undo {
     log::RowId captureId = 0;
     int row = 0;                         // the row it took or replaced

@@ -1,0 +1,22 @@
+// Texts the Qt-free layers keep in Chinese, in the language shown: the history table's and
+// the readings table's header rows, and the box for a workbook that cannot be written.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string>
+
+#include "export/file_publish.h"
+#include "table/history_cells.h"
+#include "table/log_tables.h"
+
+namespace varnodek {
+
+// UTF-8, for the cell stores (so an export carries the header the operator sees).
+std::array<std::string, kGridColumns> historyHeaderTexts();
+ReadingHeader readingHeaderTexts();
+
+// exportFailureText's lines, the first in the language shown.
+QString exportFailureMessage(const ExportResult& result);
+
+}  // namespace varnodek
