@@ -30,6 +30,7 @@ struct SimOptions {
   std::string device;  // a real serial device instead of a published pseudo-terminal
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // "A=120,B=0,C=300": memories not named hold no records; letters A..J in either case, each once,
