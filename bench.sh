@@ -48,6 +48,8 @@ echo "== 6 start"
 "$bin/start_bench" --runs "$start_runs" --json "$out/start.json"
 echo "== 1 download pace (about $((reps * 13)) s)"
 "$bin/download_bench" --runs "$reps" --json "$out/download.json"
+echo "== 11 download with the window shown on a virtual display"
+QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/window_download_bench" --runs "$reps" --json "$out/window_download.json"
 echo "== 5 idle cost ($idle_seconds s after link-up, $idle_runs pairs side by side)"
 "$bin/idle_bench" --seconds "$idle_seconds" --runs "$idle_runs" --json "$out/idle.json"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the host against the built-in instrument
-# simulator on COM1. `./run.sh --real` starts the host alone, for a real instrument.
+# simulator on COM1. `./run.sh --real` starts the host alone, for a real instrument;
+# `./run.sh --sort` plays a crate of cells and opens the sorting workbench.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -16,13 +17,22 @@ if [ "${1:-}" = "--real" ]; then
   exec "$host" "$@"
 fi
 
+# --sort: a crate of 40 cells on the probes one after another, the workbench capturing them.
+sim_args=()
+host_args=()
+if [ "${1:-}" = "--sort" ]; then
+  shift
+  sim_args=(--demo-cells 40)
+  host_args=(--sort)
+fi
+
 # The simulator publishes its pseudo-terminal as the COM1 override link (the first port
 # the scan probes, so live readings show within two seconds) in a private
 # config folder, so the operator's own ~/.config/varnodek is left alone.
 config="$(mktemp -d)"
 export XDG_CONFIG_HOME="$config"
 ready="$config/sim.ready"
-"$sim" --slot 1 >"$ready" &
+"$sim" --slot 1 "${sim_args[@]}" >"$ready" &
 sim_pid=$!
 host_pid=""
 cleanup() {
@@ -38,6 +48,6 @@ for _ in $(seq 100); do
 done
 cat "$ready"
 # In the background so that a signal to this script ends the host and the simulator too.
-"$host" "$@" &
+"$host" "${host_args[@]}" "$@" &
 host_pid=$!
 wait "$host_pid"

@@ -1,5 +1,6 @@
-// Download pace: the real serial component and host controller against varnodek-sim on a
-// pseudo-terminal, 100 records a download; ms per record against the floor the line sets.
+// Download pace: the real serial component and host controller against varnodek-sim --wire
+// on a pseudo-terminal, 100 records a download, classic and fast side by side; ms per record
+// against the floor the line sets.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -32,7 +33,10 @@ constexpr int kBitsPerByte = 10;  // 8N1: start, eight data bits, stop
 constexpr double kBaud = 115200;
 constexpr double kSilenceMs = std::chrono::duration<double, std::milli>(kChunkSilence).count();
 constexpr double kWireMs = (kRequestFrameSize + layout::record::kSize) * kBitsPerByte * 1000.0 / kBaud;
-constexpr double kFloorMs = kSilenceMs + kWireMs;
+constexpr double kTurnaroundMs = 1.0;  // the simulator's default with --wire
+// Fast: the wire and the instrument's turnaround; classic waits the silence on top.
+constexpr double kFastFloorMs = kWireMs + kTurnaroundMs;
+constexpr double kFloorMs = kSilenceMs + kFastFloorMs;
 const QString kDoneText = QStringLiteral("下载完成。");
 
 // The serial component as the controller sees it, with a time stamp on every request
@@ -64,6 +68,8 @@ class TimedComm : public Comm {
   void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
   std::string devicePath() const override { return inner_.devicePath(); }
   std::string lastError() const override { return inner_.lastError(); }
+  void expectReply(std::size_t length) override { inner_.expectReply(length); }
+  void clearExpectation() override { inner_.clearExpectation(); }
 
   std::vector<Clock::time_point> writes;
   std::vector<Handling> handlings;
@@ -168,13 +174,12 @@ std::vector<double> lineTurnaround(const std::string& devicePath) {
 
 int run(int argc, char** argv) {
   const int runs = argInt(argc, argv, "--runs", kDefaultRuns);
-  const int replyDelay = argInt(argc, argv, "--reply-delay", 0);
+  const int records = argInt(argc, argv, "--records", kRecords);
 
   TempDir config("varnodek-download-bench");
   // The serial component looks the port up in the environment at every open.
   ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-  Simulator sim = startSimulator(
-      config.path(), 1, {"--reply-delay", std::to_string(replyDelay), "--records", "A=" + std::to_string(kRecords)});
+  Simulator sim = startSimulator(config.path(), 1, {"--wire", "--records", "A=" + std::to_string(records)});
 
   const std::vector<double> turnaround = lineTurnaround(sim.devicePath);
   // Lets the simulator see that the probe closed the port before the host opens it.
@@ -206,11 +211,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "download_bench: no measurement log: %s\n", opened.detail.c_str());
     return 1;
   }
-  std::vector<double> perRecord, requestToChunk, handling, resends;
-  std::vector<double> perRecordLogged, handlingLogged;
-  for (int r = 0; r < 2 * runs; ++r) {
-    const bool logged = r % 2 == 1;
-    controller.recorder().setLog(logged ? opened.log.get() : nullptr);
+  // Three kinds of run in turn, so that each meets the machine as the others do: classic,
+  // fast, and classic with a real measurement log in a temporary folder.
+  enum Mode { kClassic, kFast, kClassicLogged, kModes };
+  std::vector<double> perRecord[kModes], requestToChunk[kModes], handling[kModes], resends[kModes];
+  for (int r = 0; r < kModes * runs; ++r) {
+    const Mode mode = static_cast<Mode>(r % kModes);
+    controller.recorder().setLog(mode == kClassicLogged ? opened.log.get() : nullptr);
+    controller.setFastDownload(mode == kFast);
     comm.writes.clear();
     comm.handlings.clear();
     view.rows = 0;
@@ -218,69 +226,77 @@ int run(int argc, char** argv) {
     const auto start = Clock::now();
     controller.readMemory();
     const bool done = runUntil(
-        view, [&] { return view.status == kDoneText; }, std::chrono::seconds(kRecords * 2 + 10));
+        view, [&] { return view.status == kDoneText; }, std::chrono::seconds(records * 2 + 10));
     const auto end = Clock::now();
-    if (!done || view.rows != kRecords) {
-      std::fprintf(stderr, "download_bench: run %d stopped at %d of %d records\n", r + 1, view.rows, kRecords);
+    if (!done || view.rows != records) {
+      std::fprintf(stderr, "download_bench: run %d stopped at %d of %d records\n", r + 1, view.rows, records);
       return 1;
     }
+    if (controller.fastFellBack()) std::fprintf(stderr, "download_bench: run %d fell back to the classic pace\n", r + 1);
+    perRecord[mode].push_back(msBetween(start, end) / records);
+    resends[mode].push_back(static_cast<double>(comm.writes.size()) - records);
     const std::size_t n = std::min(comm.writes.size(), comm.handlings.size());
-    if (logged) {
-      perRecordLogged.push_back(msBetween(start, end) / kRecords);
-      for (std::size_t i = 0; i < n; ++i) handlingLogged.push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
-      continue;
-    }
-    perRecord.push_back(msBetween(start, end) / kRecords);
-    resends.push_back(static_cast<double>(comm.writes.size()) - kRecords);
     for (std::size_t i = 0; i < n; ++i) {
-      requestToChunk.push_back(msBetween(comm.writes[i], comm.handlings[i].start));
-      handling.push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
+      requestToChunk[mode].push_back(msBetween(comm.writes[i], comm.handlings[i].start));
+      handling[mode].push_back(msBetween(comm.handlings[i].start, comm.handlings[i].end));
     }
   }
   controller.recorder().setLog(nullptr);
-  const double msLogged = median(perRecordLogged);
-  const double handlerLogged = median(handlingLogged);
+  const double msLogged = median(perRecord[kClassicLogged]);
+  const double handlerLogged = median(handling[kClassicLogged]);
 
-  const double ms = median(perRecord);
+  const double ms = median(perRecord[kClassic]);
+  const double msFast = median(perRecord[kFast]);
+  // The simulator's own request-to-reply time on this pseudo-terminal: the wire time and
+  // turnaround it plays, plus its wake-up lateness. What the host adds is the rest.
   const double line = median(turnaround);
-  const double chunk = median(requestToChunk);
-  const double handler = median(handling);
-  // Everything in a record's cycle that is neither the host's own 120 ms wait nor the line.
+  const double chunk = median(requestToChunk[kClassic]);
+  const double chunkFast = median(requestToChunk[kFast]);
+  const double handler = median(handling[kClassic]);
+  const double handlerFast = median(handling[kFast]);
   const double hostAdded = ms - kSilenceMs - line;
+  const double hostAddedFast = msFast - line;
 
-  std::printf("Download pace: %d records a run, %d runs, simulator --reply-delay %d, on %s\n", kRecords, runs,
-              replyDelay, machineText().c_str());
-  std::printf("  line floor (120 ms silence + %.3f ms wire time of 8+28 bytes) %10.3f ms\n", kWireMs, kFloorMs);
-  std::printf("  ms per record, median (min .. max)              %10.3f ms (%.3f .. %.3f)\n", ms, minimum(perRecord),
-              maximum(perRecord));
-  std::printf("  ratio to the floor                              %10.4f\n", ms / kFloorMs);
-  std::printf("  (measured - floor) / floor                      %+10.3f %%\n", (ms - kFloorMs) / kFloorMs * 100);
-  std::printf("  where a record's time goes (medians):\n");
+  std::printf("Download pace: %d records a run, %d runs of each kind, simulator --wire (turnaround %.1f ms), on %s\n",
+              records, runs, kTurnaroundMs, machineText().c_str());
+  std::printf("  wire floor (%.3f ms for 8+28 bytes + %.1f ms turnaround)  %10.3f ms\n", kWireMs, kTurnaroundMs,
+              kFastFloorMs);
+  std::printf("  the simulator's own request -> reply, no host   %10.3f ms (%zu samples)\n", line, turnaround.size());
+  std::printf("  classic: ms per record, median (min .. max)     %10.3f ms (%.3f .. %.3f)\n", ms,
+              minimum(perRecord[kClassic]), maximum(perRecord[kClassic]));
+  std::printf("  classic floor (120 ms silence + wire floor)     %10.3f ms, ratio %.4f\n", kFloorMs, ms / kFloorMs);
   std::printf("    request written -> chunk handed to the host   %10.3f ms\n", chunk);
-  std::printf("      of which the pty + simulator turnaround     %10.3f ms (%zu samples, no host)\n", line,
-              turnaround.size());
-  std::printf("      of which the host's end-of-chunk silence    %10.3f ms\n", kSilenceMs);
-  std::printf("      left: timer lateness and event dispatch     %10.3f ms\n", chunk - kSilenceMs - line);
   std::printf("    chunk handling (take-in, decode, row, next request) %6.3f ms\n", handler);
-  std::printf("  host-added time per record                      %10.3f ms = %.3f %% of the floor\n", hostAdded,
-              hostAdded / kFloorMs * 100);
-  std::printf("  resent requests, median                         %10.0f\n", median(resends));
-  std::printf("  with the measurement log, side by side (%d runs each):\n", runs);
+  std::printf("    host-added time per record                    %10.3f ms\n", hostAdded);
+  std::printf("  fast: ms per record, median (min .. max)        %10.3f ms (%.3f .. %.3f)\n", msFast,
+              minimum(perRecord[kFast]), maximum(perRecord[kFast]));
+  std::printf("    ratio to the wire floor                       %10.4f (goal <= 1.3)\n", msFast / kFastFloorMs);
+  std::printf("    classic / fast                                %10.2f x (goal >= 25)\n", ms / msFast);
+  std::printf("    request written -> chunk handed to the host   %10.3f ms\n", chunkFast);
+  std::printf("    chunk handling                                %10.3f ms\n", handlerFast);
+  std::printf("    host-added time per record                    %10.3f ms\n", hostAddedFast);
+  std::printf("  resent requests, median: classic %.0f, fast %.0f\n", median(resends[kClassic]), median(resends[kFast]));
+  std::printf("  with the measurement log, classic, side by side:\n");
   std::printf("    ms per record, logged                         %10.3f ms (%+.3f %% against not logged)\n",
               msLogged, (msLogged - ms) / ms * 100);
   std::printf("    chunk handling, logged                        %10.3f ms (%+.3f ms: the log's own share)\n",
               handlerLogged, handlerLogged - handler);
-  std::printf("    the log's share of a record's time            %10.4f %%\n", (handlerLogged - handler) / ms * 100);
 
   Figures f;
   f.set("machine", machineText());
-  f.set("records", kRecords);
+  f.set("records", records);
   f.set("runs", runs);
-  f.set("reply_delay_ms", replyDelay);
+  f.set("turnaround_ms", kTurnaroundMs);
   f.set("floor_ms", kFloorMs);
+  f.set("fast_floor_ms", kFastFloorMs);
   f.set("ms_per_record", ms);
-  f.set("ms_per_record_min", minimum(perRecord));
-  f.set("ms_per_record_max", maximum(perRecord));
+  f.set("ms_per_record_min", minimum(perRecord[kClassic]));
+  f.set("ms_per_record_max", maximum(perRecord[kClassic]));
+  f.set("fast_ms_per_record", msFast);
+  f.set("fast_ratio_to_floor", msFast / kFastFloorMs);
+  f.set("classic_over_fast", ms / msFast);
+  f.set("fast_host_added_ms", hostAddedFast);
+  f.set("fast_handler_ms", handlerFast);
   f.set("ratio_to_floor", ms / kFloorMs);
   f.set("overhead_vs_floor_pct", (ms - kFloorMs) / kFloorMs * 100);
   f.set("line_turnaround_ms", line);
@@ -288,7 +304,8 @@ int run(int argc, char** argv) {
   f.set("handler_ms", handler);
   f.set("host_added_ms", hostAdded);
   f.set("host_added_pct_of_floor", hostAdded / kFloorMs * 100);
-  f.set("resends", median(resends));
+  f.set("resends", median(resends[kClassic]));
+  f.set("fast_resends", median(resends[kFast]));
   f.set("ms_per_record_logged", msLogged);
   f.set("handler_logged_ms", handlerLogged);
   f.set("log_share_pct", (handlerLogged - handler) / ms * 100);

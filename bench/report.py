@@ -62,6 +62,13 @@ def main():
             d["overhead_vs_floor_pct"] < 1)
         row("1 download: host-added / floor", f"{d['host_added_ms']:.3f} ms = {d['host_added_pct_of_floor']:.2f} %",
             "< 1 %", d["host_added_pct_of_floor"] < 1)
+        row("1 download: classic host-added", f"{d['host_added_ms']:.3f} ms", "< 1 ms", d["host_added_ms"] < 1)
+        if "fast_ms_per_record" in d:
+            row("1 fast download pace", f"{d['fast_ms_per_record']:.3f} ms/record, "
+                f"{d['fast_ratio_to_floor']:.3f} x wire floor {d['fast_floor_ms']:.3f} ms", "<= 1.3 x",
+                d["fast_ratio_to_floor"] <= 1.3)
+            row("1 classic / fast", f"{d['classic_over_fast']:.1f} x", ">= 25 x", d["classic_over_fast"] >= 25)
+            row("1 fast: host-added", f"{d['fast_host_added_ms']:.3f} ms", "< 1 ms", d["fast_host_added_ms"] < 1)
     else:
         missing("1 download pace")
 

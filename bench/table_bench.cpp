@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/null_comm.h"
 #include "protocol/reply.h"
 #include "sim/instrument.h"
 #include "table/history_cells.h"
@@ -19,27 +20,6 @@
 
 namespace varnodek::bench {
 namespace {
-
-// A port that is always open, drops what is written, and hands pushed chunks to the host.
-class NullComm : public Comm {
- public:
-  void setCommName(const std::string& name) override { name_ = name; }
-  std::string CommName() const override { return name_; }
-  void StartComm() override {}
-  void StopComm() override {}
-  bool WriteCommData(const std::uint8_t*, std::uint16_t) override { return true; }
-  void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
-  std::string devicePath() const override { return "/dev/null"; }
-  std::string lastError() const override { return {}; }
-
-  void push(const std::vector<std::uint8_t>& chunk) {
-    if (handler_) handler_(chunk.data(), static_cast<std::uint16_t>(chunk.size()));
-  }
-
- private:
-  std::string name_ = "COM1";
-  ReceiveHandler handler_;
-};
 
 // Counts the paint events the table's viewport receives.
 class PaintCounter : public QObject {

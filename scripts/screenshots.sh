@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the screenshots in docs/: the host linked to the simulator (live mode), the table
-# after a 60-record download scrolled to its end, the 测量记录 window. Needs xvfb and
-# imagemagick.
+# after a 60-record download scrolled to its end, the 测量记录 window, the 电池分选 window of
+# ./run.sh --sort after a few cells. Needs xvfb and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -35,3 +35,10 @@ shot docs/screen-history.png 3 ./build/default/tests/ui/ui_scenes table-end
 # The 测量记录 window, placed at 100,60 by the scene.
 crop="1000x620+100+60"
 shot docs/screen-log.png 3 ./build/default/tests/ui/ui_scenes log
+# The 电池分选 window, at the display's corner without a window manager, after six cells of
+# the demonstration crate (one every six seconds).
+crop="1180x720+0+0"
+shot docs/screen-sort.png 42 ./run.sh --sort
+# The pack builder over the scene's six cells, a voltage limit it cannot meet among them.
+crop="1230x760+0+0"
+shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack

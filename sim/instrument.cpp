@@ -241,6 +241,10 @@ std::optional<std::vector<std::uint8_t>> Instrument::handle(const RequestFields&
     }
     case FunLive:
       if (request.address() != 0) return std::nullopt;
+      if (options_.cells) {
+        if (!scriptStartMs_) scriptStartMs_ = nowMs;
+        return encodeLiveReply(kDeviceAddr, scriptedLiveAt(*options_.cells, options_.seed, nowMs - *scriptStartMs_));
+      }
       return encodeLiveReply(kDeviceAddr, liveAt(options_.seed, nowMs));
     case FunClock:
       if (request.Addr1 != 0 || request.Addr0 > 2) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "protocol/value_text.h"
+#include "sim/cell_script.h"
 
 namespace varnodek::sim {
 
@@ -41,6 +42,9 @@ struct InstrumentOptions {
   ClockTime clock{};
   // Clock step 0, 1 or 2 that is always refused.
   std::optional<int> refuseClockStep;
+  // The live reading plays these cells instead of its slow waves, from the first live
+  // request on.
+  std::optional<CellScript> cells;
 };
 
 // Verdict of a measurement: 1 pass, 2 warning, 3 fail. Resistance up to rWp passes, up to rFw warns,
@@ -88,6 +92,8 @@ class Instrument {
   std::int64_t clockSetMs_ = 0;
   // Steps 0 and 1 collect here; step 2 sets the clock from it.
   std::optional<ClockTime> pendingClock_;
+  // When the first live request came: the cell script's time 0.
+  std::optional<std::int64_t> scriptStartMs_;
 };
 
 }  // namespace varnodek::sim

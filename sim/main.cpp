@@ -1,6 +1,7 @@
 // varnodek-sim: plays the battery tester on a pseudo-terminal (or serial device) so the host can be
 // run and tested without the instrument. One thread, one poll() loop.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/cell_script.h"
 #include "sim/faults.h"
 #include "sim/frame_scanner.h"
 #include "sim/instrument.h"
@@ -30,6 +34,7 @@ using namespace varnodek::sim;
 // How often a pseudo-terminal nobody has open is looked at again: the host probes a port for 600 ms.
 constexpr int kPeerCheckMs = 50;
 constexpr std::size_t kReadSize = 512;
+constexpr std::int64_t kBusyKeptUs = 1'000'000;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -69,7 +74,7 @@ class Simulator {
   int run(const sigset_t& waitMask) {
     bool peerOpen = !isPty_ || ptyPeerOpen(line_.fd);
     while (!gStop) {
-      const std::int64_t now = nowMs();
+      const std::int64_t now = nowUs();
       sendDue(now, peerOpen);
       if (closeAt_ && now >= *closeAt_) {
         log("line closed after " + std::to_string(faults_.repliesSent()) + " replies");
@@ -78,14 +83,14 @@ class Simulator {
       }
 
       const bool watchLine = peerOpen;
-      int timeout = -1;
-      if (!outbox_.empty()) timeout = static_cast<int>(std::max<std::int64_t>(0, outbox_.begin()->first - now));
-      if (closeAt_) timeout = minTimeout(timeout, static_cast<int>(std::max<std::int64_t>(0, *closeAt_ - now)));
-      if (!watchLine) timeout = minTimeout(timeout, kPeerCheckMs);
+      std::int64_t timeoutUs = -1;
+      if (!outbox_.empty()) timeoutUs = std::max<std::int64_t>(0, outbox_.begin()->first - now);
+      if (closeAt_) timeoutUs = minTimeout(timeoutUs, std::max<std::int64_t>(0, *closeAt_ - now));
+      if (!watchLine) timeoutUs = minTimeout(timeoutUs, std::int64_t{kPeerCheckMs} * 1000);
 
       pollfd p{line_.fd, POLLIN, 0};
-      timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
-      const int ready = ppoll(&p, watchLine ? 1 : 0, timeout < 0 ? nullptr : &ts, &waitMask);
+      timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
+      const int ready = ppoll(&p, watchLine ? 1 : 0, timeoutUs < 0 ? nullptr : &ts, &waitMask);
       if (ready < 0) {
         if (errno == EINTR) continue;
         std::fprintf(stderr, "varnodek-sim: poll: %s\n", std::strerror(errno));
@@ -119,11 +124,12 @@ class Simulator {
   int repliesSent() const { return faults_.repliesSent(); }
 
  private:
-  static int minTimeout(int a, int b) { return a < 0 ? b : std::min(a, b); }
+  static std::int64_t minTimeout(std::int64_t a, std::int64_t b) { return a < 0 ? b : std::min(a, b); }
 
-  std::int64_t nowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+  std::int64_t nowUs() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
   }
+  std::int64_t nowMs() const { return nowUs() / 1000; }
 
   void log(const std::string& text) const {
     if (!options_.verbose) return;
@@ -152,7 +158,8 @@ class Simulator {
   }
 
   void received(const std::vector<std::uint8_t>& bytes) {
-    const std::int64_t now = nowMs();
+    const std::int64_t nowMicros = nowUs();
+    const std::int64_t now = nowMicros / 1000;
     const ScanResult scan = scanner_.feed(bytes, now);
     if (!scan.skipped.empty()) log("skip " + hex(scan.skipped));
     for (const RequestFields& request : scan.frames) {
@@ -174,15 +181,52 @@ class Simulator {
       }
       Schedule schedule = faults_.plan(*reply);
       if (!schedule.note.empty()) log("    " + schedule.note);
-      for (Delivery& d : schedule.deliveries) outbox_.emplace(now + d.delayMs, std::move(d.bytes));
-      if (schedule.closeAtMs) closeAt_ = now + *schedule.closeAtMs;
+      // On the wire the request itself took its bytes' time to arrive before the turnaround.
+      const std::int64_t answerAt =
+          options_.wire ? nowMicros + wireUs(frame.size()) + options_.turnaroundUs : nowMicros;
+      for (Delivery& d : schedule.deliveries) queue(answerAt + std::int64_t{d.delayMs} * 1000, std::move(d.bytes));
+      if (schedule.closeAtMs) closeAt_ = answerAt + std::int64_t{*schedule.closeAtMs} * 1000;
+    }
+  }
+
+  static std::int64_t wireUs(std::size_t bytes) {
+    return static_cast<std::int64_t>(static_cast<double>(bytes) * kWireByteUs + 0.5);
+  }
+
+  // Without --wire the bytes go out together at `at`. On the wire each byte is written the
+  // moment its last bit would arrive, and a reply takes the first stretch of the line from
+  // `at` on that no other one holds: a copy due later (a duplicate, a split's second half)
+  // does not hold back an answer due before it, and none overlaps another.
+  void queue(std::int64_t at, std::vector<std::uint8_t> bytes) {
+    if (!options_.wire) {
+      outbox_.emplace(at, std::move(bytes));
+      return;
+    }
+    const std::int64_t length = wireUs(bytes.size());
+    // Stretches that ended long ago are of no more use: no reply takes a second.
+    busy_.erase(busy_.begin(), busy_.lower_bound(nowUs() - kBusyKeptUs));
+    std::int64_t start = at;
+    for (const auto& [from, to] : busy_) {
+      if (to <= start) continue;
+      if (from >= start + length) break;
+      start = to;
+    }
+    busy_.emplace(start, start + length);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::int64_t end = start + wireUs(i + 1);
+      outbox_.emplace(end, std::vector<std::uint8_t>{bytes[i]});
     }
   }
 
   void sendDue(std::int64_t now, bool peerOpen) {
     while (!outbox_.empty() && outbox_.begin()->first <= now) {
-      const std::vector<std::uint8_t> bytes = std::move(outbox_.begin()->second);
+      std::vector<std::uint8_t> bytes = std::move(outbox_.begin()->second);
       outbox_.erase(outbox_.begin());
+      // On the wire every byte is an entry: those due by now (a late wake-up) go in one write.
+      while (options_.wire && !outbox_.empty() && outbox_.begin()->first <= now) {
+        bytes.insert(bytes.end(), outbox_.begin()->second.begin(), outbox_.begin()->second.end());
+        outbox_.erase(outbox_.begin());
+      }
       if (!peerOpen) continue;
       const ssize_t n = write(line_.fd, bytes.data(), bytes.size());
       if (n == static_cast<ssize_t>(bytes.size())) {
@@ -197,6 +241,7 @@ class Simulator {
   void peerClosed() {
     // Replies meant for a host that has gone must not reach the next program that opens the port.
     outbox_.clear();
+    busy_.clear();
     scanner_.reset();
     discardUnread(line_.path);
     log("host closed the port");
@@ -213,8 +258,11 @@ class Simulator {
   Instrument instrument_;
   FaultLayer faults_;
   FrameScanner scanner_;
-  std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;  // equal times keep their order
-  std::optional<std::int64_t> closeAt_;
+  // By due time in µs; equal times keep their order.
+  std::multimap<std::int64_t, std::vector<std::uint8_t>> outbox_;
+  std::optional<std::int64_t> closeAt_;  // µs
+  // With --wire: the stretches of the line replies hold, start to end in µs.
+  std::map<std::int64_t, std::int64_t> busy_;
   std::chrono::steady_clock::time_point start_;
   bool vanished_ = false;
 };
@@ -237,6 +285,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   options.instrument.clock = localClockNow();
+  if (!options.cellsFile.empty()) {
+    std::ifstream in(options.cellsFile);
+    if (!in) {
+      std::fprintf(stderr, "varnodek-sim: --cells: cannot read %s: %s\n", options.cellsFile.c_str(), std::strerror(errno));
+      return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const CellScriptParse script = parseCellScript(text.str());
+    if (!script.script) {
+      std::fprintf(stderr, "varnodek-sim: %s: %s\n", options.cellsFile.c_str(), script.error.c_str());
+      return 2;
+    }
+    options.instrument.cells = *script.script;
+  } else if (options.demoCells > 0) {
+    options.instrument.cells = demoCellScript(options.instrument.seed, options.demoCells);
+  }
 
   // Stop signals are only let through while waiting in ppoll, so none is lost between checks.
   struct sigaction sa {};
@@ -252,6 +317,9 @@ int main(int argc, char** argv) {
   sigset_t waitMask;
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask, sig);
+
+  // Wake-ups to the microsecond: the default slack of 50 µs is more than half a byte's time.
+  if (options.wire) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   const bool isPty = options.device.empty();
   OpenedLine line = isPty ? openPtyLine() : openSerialDevice(options.device);

@@ -63,6 +63,8 @@ Parsed<RecordCounts> parseRecordCounts(std::string_view text) {
 Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
   SimOptions o;
   bool slotGiven = false;
+  bool turnaroundGiven = false;
+  bool replyDelayGiven = false;
   using Setter = std::function<std::string(std::string_view)>;  // empty result: accepted
   const auto probabilityOf = [](double& target) {
     return Setter([&target](std::string_view v) -> std::string {
@@ -123,7 +125,33 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
          o.faults.vanishAfter = *n;
          return {};
        }},
-      {"--reply-delay", delayOf(o.faults.replyDelayMs)},
+      {"--cells",
+       [&](std::string_view v) -> std::string {
+         if (v.empty()) return "expects a file of cells";
+         o.cellsFile = v;
+         return {};
+       }},
+      {"--demo-cells",
+       [&](std::string_view v) -> std::string {
+         const auto n = intIn(v, 1, 10000);
+         if (!n) return "expects a number of cells 1..10000";
+         o.demoCells = *n;
+         return {};
+       }},
+      {"--turnaround",
+       [&](std::string_view v) -> std::string {
+         const auto ms = number<double>(v);
+         if (!ms || !(*ms >= 0 && *ms * 1000 <= kMaxTurnaroundUs))
+           return "expects milliseconds 0.." + std::to_string(kMaxTurnaroundUs / 1000) + " (decimals allowed)";
+         o.turnaroundUs = static_cast<int>(*ms * 1000 + 0.5);
+         turnaroundGiven = true;
+         return {};
+       }},
+      {"--reply-delay",
+       [&, delay = delayOf(o.faults.replyDelayMs)](std::string_view v) -> std::string {
+         replyDelayGiven = true;
+         return delay(v);
+       }},
       {"--late", delayOf(o.faults.lateMs)},
       {"--late-rate", probabilityOf(o.faults.lateRate)},
       {"--drop", probabilityOf(o.faults.drop)},
@@ -132,8 +160,8 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
       {"--duplicate", probabilityOf(o.faults.duplicate)},
   };
   const std::map<std::string_view, bool*> switches = {
-      {"--silent", &o.faults.silent}, {"--verbose", &o.verbose}, {"--help", &o.help}, {"-h", &o.help},
-      {"--version", &o.version}};
+      {"--silent", &o.faults.silent}, {"--wire", &o.wire}, {"--verbose", &o.verbose}, {"--help", &o.help},
+      {"-h", &o.help}, {"--version", &o.version}};
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -163,6 +191,11 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (slotGiven && !o.device.empty()) return {std::nullopt, "--slot and --device cannot be used together"};
+  if (!o.cellsFile.empty() && o.demoCells > 0) return {std::nullopt, "--cells and --demo-cells cannot be used together"};
+  if (turnaroundGiven && !o.wire) return {std::nullopt, "--turnaround needs --wire"};
+  if (replyDelayGiven && o.wire) return {std::nullopt, "--reply-delay and --wire cannot be used together (use --turnaround)"};
+  // On the wire the turnaround stands where the reply delay stood; fault gaps still count from it.
+  if (o.wire) o.faults.replyDelayMs = 0;
   return {o, {}};
 }
 
@@ -176,7 +209,14 @@ std::string usageText() {
          "  --records A=120,B=0,.. records per memory A..J; memories not named are empty\n"
          "                         (default A=120,B=0,C=300,D=3,E=17)\n"
          "  --seed N               seed of the stored and live data and of the faults (default 1)\n"
+         "  --cells FILE           the live reading plays the cells in FILE: lines \"R V [HOLD]\" (mΩ, V,\n"
+         "                         seconds held, default 4) with open probes (OL) between them;\n"
+         "                         \"gap S\" sets the open time (default 2), \"loop\" repeats the list\n"
+         "  --demo-cells N         a looped crate of N 18650 cells instead of a file\n"
          "  --reply-delay MS       time before each reply (default 5)\n"
+         "  --wire                 send replies at the real line's rate (115200 8N1: 86.8 us a byte),\n"
+         "                         after the request's own wire time and the turnaround\n"
+         "  --turnaround MS        with --wire: the instrument's time to answer (default 1; decimals allowed)\n"
          "  --drop P               share of replies not sent (0..1)\n"
          "  --corrupt P            share of replies with one byte changed\n"
          "  --split P              share of replies sent in two halves 200 ms apart\n"

@@ -23,11 +23,22 @@ struct Parsed {
   explicit operator bool() const { return value.has_value(); }
 };
 
+// --wire: the real line's pace, 115200 8N1 (ten bits a byte).
+inline constexpr double kWireByteUs = 10 * 1e6 / 115200;  // 86.8 µs
+inline constexpr int kDefaultTurnaroundUs = 1000;
+inline constexpr int kMaxTurnaroundUs = 60'000'000;
+
 struct SimOptions {
   InstrumentOptions instrument;  // the clock is the PC's, set by the program at start
   FaultOptions faults;
+  // Replies at the line's rate, a byte every kWireByteUs, after the request's own wire
+  // time and this turnaround (instead of the reply delay).
+  bool wire = false;
+  int turnaroundUs = kDefaultTurnaroundUs;
   int slot = kDefaultSlot;
   std::string device;  // a real serial device instead of a published pseudo-terminal
+  std::string cellsFile;  // a cell script to play as the live reading (read by the program)
+  int demoCells = 0;      // or a looped demonstration crate of this many cells
   bool verbose = false;
   bool help = false;
   bool version = false;

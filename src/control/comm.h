@@ -2,6 +2,7 @@
 // bytes, and receive each completed read as one chunk on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,8 +26,15 @@ class Comm {
   virtual void StartComm() = 0;
   // Closes the port if one is open.
   virtual void StopComm() = 0;
-  // Queues a copy of the bytes; false when nothing could be queued (no port open).
+  // Hands a copy of the bytes to the line at once; false when nothing could be written
+  // (no port open).
   virtual bool WriteCommData(const std::uint8_t* pDataToWrite, std::uint16_t dwSizeofDataToWrite) = 0;
+
+  // The reply now awaited is `length` bytes with a CRC: a read may end as soon as it holds
+  // exactly that and passes the CRC, before the silence. Anything else ends as before.
+  virtual void expectReply(std::size_t length) = 0;
+  // No reply length is known any more: reads end by silence or size alone.
+  virtual void clearExpectation() = 0;
 
   virtual void setReceiveHandler(ReceiveHandler handler) = 0;
 

@@ -46,6 +46,7 @@ void HostController::readMemory() {
     if (selected) view_.setStatusText(QStringLiteral("该存储器中无数据"));
     // Nothing to fetch: no earlier download may carry on from here.
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kAbandoned);
     setTimerEnabled(readdata_, false);
     return;
@@ -53,6 +54,9 @@ void HostController::readMemory() {
   view_.setStatusText(QStringLiteral("读存储器") + memoryLetter(k));
   state_.ReadTotal = state_.MemCount[static_cast<std::size_t>(k)];
   resendsSinceRecord_ = 0;
+  fastPace_ = fastDownload_;
+  fastFellBack_ = false;
+  fallbackNoticeUntilMs_ = 0;
   recorder_.downloadStarted(state_.MemIndex, state_.ReadTotal);
   sendRecordRequest();
   // A full interval from this request, so a lost first reply is resent like any other.
@@ -67,19 +71,24 @@ void HostController::recordReply(std::size_t length) {
   if (u16At(state_.RxBuf, layout::record::kNumber) != state_.ReadIndex) return;
 
   setTimerEnabled(readdata_, false);
+  resendsSinceRecord_ = 0;
+  const int row = state_.ReadIndex;
+  ++state_.ReadIndex;
+  const bool last = state_.ReadIndex > state_.ReadTotal;
+  // The next request leaves before this record is logged and drawn: the instrument answers
+  // while we do both, instead of waiting for them. RxBuf keeps this reply until we return.
+  if (!last) sendRecordRequest();
   // Logged before it is drawn: a record the operator has seen is never missing from the log.
   recorder_.recordReply(state_.RxBuf, length);
-  ingrid(state_.ReadIndex, 1);
-  resendsSinceRecord_ = 0;
-  ++state_.ReadIndex;
-  if (state_.ReadIndex > state_.ReadTotal) {
+  ingrid(row, 1);
+  if (last) {
     // Readdata was stopped above; nothing restarts it at the end.
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kComplete);
     view_.setStatusText(QStringLiteral("下载完成。"));
     return;
   }
-  sendRecordRequest();
   setTimerEnabled(readdata_, true);
   showProgress();
 }
@@ -88,8 +97,20 @@ void HostController::ReaddataTimer() {
   // Keeps ticking after an abandoned download; it only acts while one is running.
   if (state_.RealTimeMode || state_.Reading != 1 || state_.ReadIndex > state_.ReadTotal) return;
   ++resendsSinceRecord_;
+  // The line does not keep up with the fast pace: the rest goes as it always has, and
+  // the resend about to go out already waits for the silence.
+  const bool fallBack = fastPace_ && resendsSinceRecord_ >= kFastFallbackResends;
+  if (fallBack) {
+    endFastPace();
+    fastFellBack_ = true;
+    fallbackNoticeUntilMs_ = clock_().toMSecsSinceEpoch() + kFastFallbackNoticeMs;
+  }
   sendRecordRequest();
-  showProgress();
+  if (fallBack) {
+    view_.setStatusText(QString::fromUtf8(kTextFastFallback));
+  } else {
+    showProgress();
+  }
 }
 
 void HostController::ingrid(int Readsavesum, int /*daty: texts always go to columns 1..10*/) {
@@ -108,6 +129,8 @@ void HostController::sendRecordRequest() {
 }
 
 void HostController::showProgress() {
+  // The fallback notice is said once and left up long enough to be read.
+  if (fallbackNoticeUntilMs_ != 0 && clock_().toMSecsSinceEpoch() < fallbackNoticeUntilMs_) return;
   view_.setStatusText(QString::number(state_.ReadIndex) + QStringLiteral("/") + QString::number(state_.ReadTotal) +
                       QStringLiteral(" 下载中...请勿关闭。"));
 }

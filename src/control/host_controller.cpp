@@ -79,6 +79,13 @@ void HostController::SendDat(std::uint8_t DevAddr, std::uint8_t FunCode, std::ui
                              std::uint8_t Dat1, std::uint8_t Dat0) {
   // Recorded before the write: it decides how the next reply is read, sent or not.
   state_.LastFunCode = FunCode;
+  // Every request says what its reply will be: only a record request of a fast download
+  // has one whose end the line may detect early.
+  if (FunCode == FunRecord && fastPace_ && state_.Reading == 1) {
+    comm_.expectReply(layout::record::kSize);
+  } else {
+    comm_.clearExpectation();
+  }
   const RequestFrame frame = buildRequest(DevAddr, FunCode, Addr1, Addr0, Dat1, Dat0);
   // A lost write is repeated by the caller's timer, if it has one.
   (void)comm_.WriteCommData(frame.data(), static_cast<std::uint16_t>(frame.size()));
@@ -111,6 +118,7 @@ void HostController::modeTrue() {
   view_.showLivePanel(true);
   if (state_.Reading == 1) {
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kAbandoned);
   }
   // Readings left from before history mode are as old as the watch says they are.
@@ -139,11 +147,17 @@ void HostController::clearTable() {
     // Abandons the download: late record replies are ignored from now on.
     state_.ReadIndex = 0;
     state_.Reading = 0;
+    endFastPace();
     recorder_.downloadEnded(log::DownloadEnd::kCleared);
   }
   view_.setStatusText(QStringLiteral("  "));
   view_.resetTable();
   state_.RxBuf.fill(0);
+}
+
+void HostController::endFastPace() {
+  fastPace_ = false;
+  comm_.clearExpectation();
 }
 
 void HostController::closePort() {

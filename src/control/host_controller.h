@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "control/comm.h"
 #include "control/host_state.h"
@@ -31,6 +33,11 @@ inline constexpr int kClockSettle = 250;
 // Live readings older than this are shown as stale: the probes may be on another cell.
 inline constexpr int kLiveStaleAfter = 3000;
 inline constexpr const char* kTextNoData = "未收到数据";
+// Fast download: this many resends in a row and the rest of the download goes at the
+// classic pace, with this text in the status bar, kept over the progress for a while.
+inline constexpr int kFastFallbackResends = 2;
+inline constexpr const char* kTextFastFallback = "快速读取失败，改为普通速度";
+inline constexpr int kFastFallbackNoticeMs = 3000;
 
 class HostController : public QObject {
  public:
@@ -81,8 +88,25 @@ class HostController : public QObject {
   void modeTrue();
   void modeFalse();
 
+  // 快速读取: a download started from now on asks the line to end each record reply's
+  // read the moment it is complete (Comm::expectReply) instead of after the silence.
+  void setFastDownload(bool on) { fastDownload_ = on; }
+  bool fastDownload() const { return fastDownload_; }
+  // The running or last download started fast and fell back to the classic pace.
+  bool fastFellBack() const { return fastFellBack_; }
+
   // What is handed to the measurement log; the window gives it the log.
   MeasurementRecorder& recorder() { return recorder_; }
+
+  // Others that want each accepted live reply (the sorting workbench): called after the
+  // window has shown it, with the reply in RxBuf. The id removes the listener again.
+  using LiveListener = std::function<void(const RxBuffer& RxBuf, std::size_t length)>;
+  int addLiveListener(LiveListener listener);
+  void removeLiveListener(int id);
+
+  // The poll timer's interval (the workbench sets 250..2000 ms while it is open); the
+  // behaviour's own is kPollInterval.
+  void setPollInterval(int ms);
 
   HostState& state() { return state_; }
   const HostState& state() const { return state_; }
@@ -108,6 +132,8 @@ class HostController : public QObject {
   void sendRequest(const RequestFields& r);
   void sendRecordRequest();
   void showProgress();
+  // The download no longer runs fast (ended, or fell back).
+  void endFastPace();
   void showSyncFailure();
   void markLiveFresh();
   void markLiveStale();
@@ -128,9 +154,15 @@ class HostController : public QObject {
   bool liveOverdue_ = false;  // the watch ran out since the last reading
   bool liveStale_ = false;
   MeasurementRecorder recorder_;
+  std::vector<std::pair<int, LiveListener>> liveListeners_;
+  int nextListenerId_ = 1;
   // Resends since the last record arrived: at exit, a download that was only being
   // resent had lost its line.
   int resendsSinceRecord_ = 0;
+  bool fastDownload_ = false;  // the setting
+  bool fastPace_ = false;      // the running download goes fast
+  bool fastFellBack_ = false;
+  qint64 fallbackNoticeUntilMs_ = 0;  // progress texts wait until then
   ClockSource clock_;
   Pause pause_;
   Settle settle_;

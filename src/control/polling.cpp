@@ -36,11 +36,27 @@ void HostController::InputData(std::size_t length) {
 
   const std::uint8_t verdict = state_.RxBuf[layout::live::kVerdict];
   // Any other verdict byte leaves the labels as they were.
-  if (verdict > 3) return;
-  view_.setVerdictVisible(VerdictLabel::PASS, verdict == 1);
-  view_.setVerdictVisible(VerdictLabel::WARNING, verdict == 2);
-  view_.setVerdictVisible(VerdictLabel::FAIL, verdict == 3);
+  if (verdict <= 3) {
+    view_.setVerdictVisible(VerdictLabel::PASS, verdict == 1);
+    view_.setVerdictVisible(VerdictLabel::WARNING, verdict == 2);
+    view_.setVerdictVisible(VerdictLabel::FAIL, verdict == 3);
+  }
+  // A copy: a listener may remove itself.
+  const auto listeners = liveListeners_;
+  for (const auto& [id, listener] : listeners) listener(state_.RxBuf, length);
 }
+
+int HostController::addLiveListener(LiveListener listener) {
+  const int id = nextListenerId_++;
+  liveListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void HostController::removeLiveListener(int id) {
+  std::erase_if(liveListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void HostController::setPollInterval(int ms) { comunication_.setInterval(ms); }
 
 void HostController::liveWatchTimer() {
   if (!liveShown_) return;

@@ -125,7 +125,11 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
 // cell's limit, a row past the sheet's) leaves its message in cellsError.
 ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cellsError) {
   return [sheets, &cellsError](const ScratchFile& scratch) -> int {
-    lxw_workbook* wb = workbook_new(scratch.path.c_str());
+    // Constant memory: each row goes to the file as it is finished (rows come in order),
+    // instead of every cell being held until the close; strings are written inline.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(scratch.path.c_str(), &options);
     if (wb == nullptr) return ENOMEM;
     FormatCache formats(wb);
     for (const SheetSpec& sheet : sheets) {
@@ -204,6 +208,10 @@ ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder) {
 
 ExportResult SaveDateToExcel(const CellSource& table, const fs::path& folder, const ExportFileHooks& hooks) {
   return SaveTableWorkbook(WithoutLoneHeader(table), kHistoryColumns, folder, kHistoryBaseName, hooks);
+}
+
+ExportResult SaveDateToExcelAt(const CellSource& table, const fs::path& file, const ExportFileHooks& hooks) {
+  return SaveTableWorkbookToPath(WithoutLoneHeader(table), kHistoryColumns, file, hooks);
 }
 
 }  // namespace varnodek

@@ -73,4 +73,9 @@ ExportResult SaveDateToExcel(const CellSource& table, const std::filesystem::pat
 ExportResult SaveDateToExcel(const CellSource& table, const std::filesystem::path& folder,
                              const ExportFileHooks& hooks);
 
+// The history table's export as a new file at exactly `file` (see writeFileAt): the same
+// cells as SaveDateToExcel; an existing file is refused (EEXIST) and left alone.
+ExportResult SaveDateToExcelAt(const CellSource& table, const std::filesystem::path& file,
+                               const ExportFileHooks& hooks = {});
+
 }  // namespace varnodek

@@ -143,6 +143,34 @@ struct CaptureRow {
   std::optional<RowId> replaces;   // the capture this retest replaced
 };
 
+// --- packs built from a sorting session's cells ---
+
+struct PackCellEntry {
+  int group = 0;     // 1..S
+  int position = 0;  // 1..P within the group
+  RowId captureId = 0;
+  std::string cellId;
+  double resistanceMilliohm = 0;
+  double voltageVolt = 0;
+};
+
+struct PackRecord {
+  TimeMs madeMs = 0;
+  int series = 0;
+  int parallel = 0;
+  bool matchVoltage = false;
+  double voltageLimitVolt = 0;
+  double spreadMilliohm = 0;
+  double spreadPercent = 0;
+  std::vector<PackCellEntry> cells;  // by group, then position
+};
+
+struct PackRow {
+  RowId id = 0;
+  RowId sortSession = 0;
+  PackRecord pack;
+};
+
 // Narrows the lists: a time range on the start time, and a text that matches a memory
 // letter ("C"), a port ("COM3"), a device path or a cell ID (substring, any case). A text
 // that is one memory letter A..J picks downloads by memory alone: as a substring it would
@@ -177,6 +205,8 @@ class MeasurementLog {
   // the first), at most limit of them.
   virtual LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) = 0;
   virtual LogResult<std::int64_t> readingCount(RowId session) = 0;
+  // The session's last readings (at most limit), in time order: a past session's trend.
+  virtual LogResult<std::vector<ReadingRow>> lastReadings(RowId session, int limit) = 0;
 
   virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
   // In one transaction: the new capture, and the session's current capture of the same
@@ -192,6 +222,11 @@ class MeasurementLog {
   virtual LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() = 0;
   // Every capture of the session in the order taken, removed and replaced ones included.
   virtual LogResult<std::vector<CaptureRow>> captures(RowId sortSession) = 0;
+
+  // A pack made from the session's cells, saved whole in one transaction.
+  virtual LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) = 0;
+  // The session's packs, newest first, each with its cells by group and position.
+  virtual LogResult<std::vector<PackRow>> packs(RowId sortSession) = 0;
 };
 
 }  // namespace varnodek::log

@@ -112,8 +112,37 @@ CREATE INDEX capture_by_replaced ON capture(replaces);
 PRAGMA user_version = 2;
 )sql";
 
+// 2 -> 3: packs built from a sorting session's cells, kept with the session.
+constexpr const char* kAddPacks = R"sql(
+CREATE TABLE pack (
+  id INTEGER PRIMARY KEY,
+  sort_session_id INTEGER NOT NULL REFERENCES sort_session(id),
+  made_ms INTEGER NOT NULL,
+  series INTEGER NOT NULL,
+  parallel INTEGER NOT NULL,
+  match_voltage INTEGER NOT NULL,
+  voltage_limit REAL NOT NULL,
+  spread_mohm REAL NOT NULL,
+  spread_pct REAL NOT NULL
+);
+CREATE INDEX pack_by_session ON pack(sort_session_id);
+
+CREATE TABLE pack_cell (
+  pack_id INTEGER NOT NULL REFERENCES pack(id),
+  grp INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  capture_id INTEGER REFERENCES capture(id),
+  cell_id TEXT NOT NULL,
+  r REAL NOT NULL,
+  v REAL NOT NULL,
+  PRIMARY KEY (pack_id, grp, position)
+) WITHOUT ROWID;
+
+PRAGMA user_version = 3;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
-constexpr const char* kMigrations[] = {kCreateLog, kAddSorting};
+constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

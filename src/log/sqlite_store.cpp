@@ -92,6 +92,12 @@ SELECT id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw
 FROM reading WHERE session_id = ?1 AND id > ?2 ORDER BY id LIMIT ?3
 )sql";
 
+constexpr const char* kLastReadings = R"sql(
+SELECT * FROM (SELECT id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw
+               FROM reading WHERE session_id = ?1 ORDER BY id DESC LIMIT ?2)
+ORDER BY id
+)sql";
+
 constexpr const char* kReadingCount = R"sql(
 SELECT reading_count FROM session WHERE id = ?1
 )sql";
@@ -158,6 +164,24 @@ SELECT id, sort_session_id, cell_id, captured_ms, r, v, t, instrument_verdict, g
 FROM capture WHERE sort_session_id = ?1 ORDER BY id
 )sql";
 
+constexpr const char* kInsertPack = R"sql(
+INSERT INTO pack (sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id
+)sql";
+
+constexpr const char* kInsertPackCell = R"sql(
+INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
+)sql";
+
+constexpr const char* kListPacks = R"sql(
+SELECT id, sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct
+FROM pack WHERE sort_session_id = ?1 ORDER BY made_ms DESC, id DESC
+)sql";
+
+constexpr const char* kListPackCells = R"sql(
+SELECT grp, position, capture_id, cell_id, r, v FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+)sql";
+
 // --- operation names, as errors show them ---
 
 constexpr const char* kOpBeginSession = "begin session";
@@ -179,6 +203,8 @@ constexpr const char* kOpFinishSortSession = "finish sort session";
 constexpr const char* kOpSortSessions = "list sort sessions";
 constexpr const char* kOpLastUnfinished = "find the unfinished sort session";
 constexpr const char* kOpCaptures = "read captures";
+constexpr const char* kOpSavePack = "save a pack";
+constexpr const char* kOpPacks = "read packs";
 
 // --- helpers ---
 
@@ -349,6 +375,7 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<StoredRecord>> records(RowId download) override;
   LogResult<std::vector<ReadingRow>> readings(RowId session, RowId afterId, int limit) override;
   LogResult<std::int64_t> readingCount(RowId session) override;
+  LogResult<std::vector<ReadingRow>> lastReadings(RowId session, int limit) override;
 
   LogResult<RowId> beginSortSession(const SortSessionStart& start) override;
   LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) override;
@@ -357,6 +384,8 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) override;
   LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() override;
   LogResult<std::vector<CaptureRow>> captures(RowId sortSession) override;
+  LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) override;
+  LogResult<std::vector<PackRow>> packs(RowId sortSession) override;
 
  private:
   explicit SqliteStore(Database db) : db_(std::move(db)) {}
@@ -368,9 +397,10 @@ class SqliteStore final : public MeasurementLog {
   // Declared first, so it is closed after every statement is finalized.
   Database db_;
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
-      markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_,
+      markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_, lastReadings_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
-      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_;
+      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_, insertPack_, insertPackCell_, listPacks_,
+      listPackCells_;
 };
 
 LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
@@ -396,6 +426,7 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
       {&SqliteStore::listRecords_, kListRecords, kOpRecords},
       {&SqliteStore::pageReadings_, kPageReadings, kOpReadings},
       {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount},
+      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings},
       {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession},
       {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture},
       {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture},
@@ -407,6 +438,10 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
       {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions},
       {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished},
       {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures},
+      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack},
+      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack},
+      {&SqliteStore::listPacks_, kListPacks, kOpPacks},
+      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks},
   };
   for (const Prepared& p : all) {
     auto statement = Statement::prepare(store->db_, p.sql, p.operation);
@@ -584,6 +619,16 @@ LogResult<std::vector<StoredRecord>> SqliteStore::records(RowId download) {
   });
 }
 
+LogResult<std::vector<ReadingRow>> SqliteStore::lastReadings(RowId session, int limit) {
+  return guarded(kOpReadings, [&]() -> LogResult<std::vector<ReadingRow>> {
+    if (limit <= 0) return {};
+    StatementScope scope(lastReadings_);
+    lastReadings_.bind(1, session);
+    lastReadings_.bind(2, limit);
+    return collect<ReadingRow>(lastReadings_, readingRowAt);
+  });
+}
+
 LogResult<std::vector<ReadingRow>> SqliteStore::readings(RowId session, RowId afterId, int limit) {
   return guarded(kOpReadings, [&]() -> LogResult<std::vector<ReadingRow>> {
     // SQLite reads a negative LIMIT as no limit at all.
@@ -743,6 +788,84 @@ LogResult<std::vector<CaptureRow>> SqliteStore::captures(RowId sortSession) {
     StatementScope scope(listCaptures_);
     listCaptures_.bind(1, sortSession);
     return collect<CaptureRow>(listCaptures_, captureRowAt);
+  });
+}
+
+LogResult<RowId> SqliteStore::savePack(RowId sortSession, const PackRecord& pack) {
+  return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpSavePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    LogResult<RowId> id;
+    {
+      Statement& s = insertPack_;
+      StatementScope scope(s);
+      s.bind(1, sortSession);
+      s.bind(2, pack.madeMs);
+      s.bind(3, pack.series);
+      s.bind(4, pack.parallel);
+      s.bind(5, pack.matchVoltage ? 1 : 0);
+      s.bind(6, pack.voltageLimitVolt);
+      s.bind(7, pack.spreadMilliohm);
+      s.bind(8, pack.spreadPercent);
+      id = returnedId(s);
+    }
+    if (!id.ok()) return id;
+    for (const PackCellEntry& c : pack.cells) {
+      Statement& s = insertPackCell_;
+      StatementScope scope(s);
+      s.bind(1, id.value);
+      s.bind(2, c.group);
+      s.bind(3, c.position);
+      s.bind(4, c.captureId != 0 ? std::optional<RowId>(c.captureId) : std::nullopt);
+      s.bind(5, c.cellId);
+      s.bind(6, c.resistanceMilliohm);
+      s.bind(7, c.voltageVolt);
+      if (auto done = s.run(); !done.ok()) return failed<RowId>(done.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogResult<std::vector<PackRow>> SqliteStore::packs(RowId sortSession) {
+  return guarded(kOpPacks, [&]() -> LogResult<std::vector<PackRow>> {
+    LogResult<std::vector<PackRow>> out;
+    {
+      StatementScope scope(listPacks_);
+      listPacks_.bind(1, sortSession);
+      auto rows = collect<PackRow>(listPacks_, [](const Statement& s) {
+        PackRow row;
+        row.id = s.int64(0);
+        row.sortSession = s.int64(1);
+        row.pack.madeMs = s.int64(2);
+        row.pack.series = static_cast<int>(s.int64(3));
+        row.pack.parallel = static_cast<int>(s.int64(4));
+        row.pack.matchVoltage = s.int64(5) != 0;
+        row.pack.voltageLimitVolt = s.real(6);
+        row.pack.spreadMilliohm = s.real(7);
+        row.pack.spreadPercent = s.real(8);
+        return row;
+      });
+      if (!rows.ok()) return rows;
+      out.value = std::move(rows.value);
+    }
+    for (PackRow& row : out.value) {
+      StatementScope scope(listPackCells_);
+      listPackCells_.bind(1, row.id);
+      auto cells = collect<PackCellEntry>(listPackCells_, [](const Statement& s) {
+        PackCellEntry c;
+        c.group = static_cast<int>(s.int64(0));
+        c.position = static_cast<int>(s.int64(1));
+        c.captureId = s.optionalInt64(2).value_or(0);
+        c.cellId = s.text(3);
+        c.resistanceMilliohm = s.real(4);
+        c.voltageVolt = s.real(5);
+        return c;
+      });
+      if (!cells.ok()) return {{}, cells.error};
+      row.pack.cells = std::move(cells.value);
+    }
+    return out;
   });
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/unit_crc16.h"
+
 namespace varnodek {
 
 namespace {
@@ -41,7 +43,8 @@ void SerialComm::setPortRoots(PortRoots roots) { roots_ = std::move(roots); }
 
 void SerialComm::StartComm() {
   StopComm();
-  devicePath_ = devicePathFor(name_, roots_ ? *roots_ : PortRoots::fromEnvironment());
+  devicePath_ = !deviceOverride_.empty() ? deviceOverride_
+                                          : devicePathFor(name_, roots_ ? *roots_ : PortRoots::fromEnvironment());
   if (devicePath_.empty()) {
     lastError_ = portSlot(name_) ? "no serial device for " + name_ : "not a port name: " + name_;
     return;
@@ -66,7 +69,22 @@ bool SerialComm::WriteCommData(const std::uint8_t* pDataToWrite, std::uint16_t d
   if (state_ != State::Open) return false;
   if (dwSizeofDataToWrite == 0) return true;
   if (pDataToWrite == nullptr) return false;
-  return port_.write(reinterpret_cast<const char*>(pDataToWrite), dwSizeofDataToWrite) == dwSizeofDataToWrite;
+  if (port_.write(reinterpret_cast<const char*>(pDataToWrite), dwSizeofDataToWrite) != dwSizeofDataToWrite) return false;
+  // write() only buffers: the bytes would leave on a later turn of the event loop, after
+  // whatever else is queued there (a window's repaint). flush() hands them to the line now.
+  port_.flush();
+  return true;
+}
+
+void SerialComm::expectReply(std::size_t length) { expected_ = length; }
+
+void SerialComm::clearExpectation() { expected_.reset(); }
+
+bool SerialComm::isAwaitedReply() const {
+  if (!expected_ || *expected_ < 2 || static_cast<std::size_t>(pending_.size()) != *expected_) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending_.constData());
+  const int n = static_cast<int>(pending_.size());
+  return CRC16Check(bytes, n - 2, bytes[n - 2], bytes[n - 1]);
 }
 
 bool SerialComm::openDevice() {
@@ -106,6 +124,9 @@ void SerialComm::collect(const QByteArray& bytes) {
   // The handler may stop or restart the port; whatever is left then is not ours to deliver.
   const unsigned generation = generation_;
   while (generation == generation_ && pending_.size() >= kMaxChunk) deliver(kMaxChunk);
+  // Counted from the read's start: a reply that follows stray bytes, or a longer read, is
+  // not the awaited one and waits for the silence as before.
+  if (generation == generation_ && isAwaitedReply()) deliver(pending_.size());
   if (pending_.isEmpty()) chunkTimer_.stop();
 }
 

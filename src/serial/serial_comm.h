@@ -35,6 +35,15 @@ class SerialComm : public QObject, public Comm {
 
   void setReceiveHandler(ReceiveHandler handler) override;
 
+  void expectReply(std::size_t length) override;
+  void clearExpectation() override;
+  // The length a read may end early at, if any.
+  std::optional<std::size_t> expectedReply() const { return expected_; }
+
+  // Every name opens this device instead of its mapped one (the command line's --device);
+  // empty: the mapping again.
+  void setDeviceOverride(std::string path) { deviceOverride_ = std::move(path); }
+
   std::string devicePath() const override;
   std::string lastError() const override;
 
@@ -60,8 +69,10 @@ class SerialComm : public QObject, public Comm {
 
   bool openDevice();
   void readPort();
-  // Adds bytes read from the port to the read in progress; delivers each full chunk.
+  // Adds bytes read from the port to the read in progress; delivers each full chunk, and
+  // the read as soon as it is the awaited reply.
   void collect(const QByteArray& bytes);
+  bool isAwaitedReply() const;
   void portError(QSerialPort::SerialPortError error);
   void portLost(unsigned generation);
   void deliver(qsizetype length);
@@ -73,6 +84,8 @@ class SerialComm : public QObject, public Comm {
   ReceiveHandler handler_;
   std::optional<PortRoots> roots_;
   std::chrono::milliseconds chunkSilence_ = kChunkSilence;
+  std::optional<std::size_t> expected_;
+  std::string deviceOverride_;
   std::string name_ = "COM1";
   std::string devicePath_;
   std::string lastError_;

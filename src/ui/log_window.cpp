@@ -21,12 +21,15 @@
 #include "export/workbook_export.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
+#include "ui/trend_chart.h"
 
 namespace varnodek {
 
 namespace {
 
 constexpr int kListColumns = 6;
+// Ten minutes at the workbench's fastest poll, 250 ms.
+constexpr int kTrendReadings = 2400;
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -109,7 +112,9 @@ void LogWindow::buildControls() {
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
   model_ = new CellsTableModel(this);
-  detail_ = new QTableView(splitter_);
+  auto* right = new QSplitter(Qt::Vertical, splitter_);
+  right->setObjectName(QStringLiteral("DetailSplitter"));
+  detail_ = new QTableView(right);
   detail_->setObjectName(QStringLiteral("LogDetail"));
   detail_->setModel(model_);
   detail_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -119,8 +124,16 @@ void LogWindow::buildControls() {
   // Column widths from the first rows: the texts of a column have one shape, and a
   // 65535-row download must not be measured row by row.
   detail_->horizontalHeader()->setResizeContentsPrecision(64);
+  trend_ = new TrendChart(right);
+  trend_->setMinimumHeight(160);
+  trend_->setWindowMs(sorting::kTrendKeepMs);
+  trend_->hide();
+  right->addWidget(detail_);
+  right->addWidget(trend_);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
   splitter_->addWidget(list_);
-  splitter_->addWidget(detail_);
+  splitter_->addWidget(right);
   splitter_->setStretchFactor(0, 2);
   splitter_->setStretchFactor(1, 3);
   layout->addWidget(splitter_, 1);
@@ -192,12 +205,14 @@ log::LogFilter LogWindow::filter() const {
 }
 
 void LogWindow::refresh() {
-  if (log_ == nullptr && seams_.openLog) log_ = seams_.openLog();
+  // What is shown may read from the log: it goes before the log may be opened anew (after a
+  // failed write the keeper replaces the log object).
+  model_->setTable(nullptr);
+  if (seams_.openLog) log_ = seams_.openLog();
   const QSignalBlocker block(list_);
   list_->setRowCount(0);
   entries_.clear();
   shown_ = -1;
-  model_->setTable(nullptr);
   if (log_ == nullptr) {
     showStatus(seams_.problem ? seams_.problem() : QStringLiteral("测量记录不可用"));
     return;
@@ -249,6 +264,7 @@ void LogWindow::showEntry(int row) {
   shown_ = row;
   const Entry& e = entries_[static_cast<std::size_t>(row)];
   if (const auto* d = std::get_if<DownloadEntry>(&e)) {
+    trend_->hide();
     const auto records = log_->records(d->row.id);
     if (!records.ok()) {
       showStatus(QStringLiteral("读取测量记录失败: ") + fromUtf8(records.error->message));
@@ -261,6 +277,16 @@ void LogWindow::showEntry(int row) {
     const auto& s = std::get<SessionEntry>(e);
     model_->setTable(std::make_shared<ReadingsTable>(*log_, s.row.id), kReadingColumns);
     showStatus(QStringLiteral("%1 条实时数据").arg(s.row.readingCount));
+    // The trend of the session's end: as many readings as ten minutes hold at the fastest poll.
+    std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>> points;
+    if (const auto last = log_->lastReadings(s.row.id, kTrendReadings); last.ok()) {
+      for (const auto& r : last.value)
+        points.push_back({r.reading.hostTimeMs,
+                          {r.reading.values.resistanceMilliohm.value, r.reading.values.voltageVolt.value}});
+    }
+    trend_->setReadings(points);
+    trend_->show();
+    trend_->redrawTick();
   }
   detail_->resizeColumnsToContents();
 }

@@ -25,6 +25,7 @@ class QTableWidget;
 namespace varnodek {
 
 class CellsTableModel;
+class TrendChart;
 
 inline const QString kLogWindowTitle = QStringLiteral("测量记录");
 
@@ -54,6 +55,8 @@ class LogWindow : public QMainWindow {
   // For tests and the screenshots: the list and the detail table.
   QTableWidget* list() const { return list_; }
   QTableView* detail() const { return detail_; }
+  // A past session's trend (its last ten minutes), under the readings; hidden for downloads.
+  TrendChart* trend() const { return trend_; }
   QString statusText() const;
   void setFilterText(const QString& text);
   void setDateRange(const QDate& from, const QDate& to);
@@ -87,6 +90,7 @@ class LogWindow : public QMainWindow {
   QTableWidget* list_ = nullptr;
   QTableView* detail_ = nullptr;
   CellsTableModel* model_ = nullptr;
+  TrendChart* trend_ = nullptr;
   QPushButton* workbookButton_ = nullptr;
   QPushButton* csvButton_ = nullptr;
   QLabel* status_ = nullptr;

@@ -1,11 +1,42 @@
-// Program start: the application titled "Project", the main window, the event loop until
-// the window closes.
+// Program start: the application titled "Project", its options (--sort opens the sorting
+// workbench with a new session), the main window, the event loop until the window closes.
+#include <QCommandLineParser>
+#include <cstdio>
+
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 
+namespace {
+
+const QString kSortOption = QStringLiteral("sort");
+
+}  // namespace
+
 int main(int argc, char** argv) {
   varnodek::HostApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Varnodek 电池内阻测试仪上位机"));
+  // Not addHelpOption(): its --help-all would be one more option to answer.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
+  parser.addOption(help);
+  const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集"));
+  parser.addOption(sort);
+  // Qt's own options (-platform ...) are taken out of the arguments before these are read.
+  if (!parser.parse(QApplication::arguments())) {
+    std::fprintf(stderr, "varnodek: %s See varnodek --help\n", qUtf8Printable(parser.errorText()));
+    return 1;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(qUtf8Printable(parser.helpText()), stdout);
+    return 0;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "varnodek: Unexpected argument '%s'. See varnodek --help\n",
+                 qUtf8Printable(parser.positionalArguments().front()));
+    return 1;
+  }
   varnodek::TForm1 form;
   form.show();
+  if (parser.isSet(sort)) form.openWorkbench(varnodek::WorkbenchStart::kNewSession);
   return app.exec();
 }

@@ -28,6 +28,8 @@
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
 #include "ui/window_style.h"
+#include "ui/workbench_window.h"
+#include "workbench/profile_store.h"
 
 namespace varnodek {
 
@@ -37,6 +39,8 @@ constexpr QRect kGridGeometry{10, 190, 930, 450};
 const QString kSettingsOrganisation = QStringLiteral("varnodek");
 const QString kSettingsApplication = QStringLiteral("varnodek");
 const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
+// Off by default: the instrument's firmware has only ever been driven at the classic pace.
+const QString kSettingFastRead = QStringLiteral("download/fast");
 constexpr int kGridRowHeight = 24;
 constexpr int kGridNumberWidth = 35;
 constexpr int kGridRecordNumberWidth = 50;
@@ -121,6 +125,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   dialogs_ = seams.dialogs != nullptr ? seams.dialogs : &defaultDialogs();
   openFile_ = seams.openFile ? std::move(seams.openFile) : FileOpener(openWithDesktop);
   exportFolder_ = seams.exportFolder ? *seams.exportFolder : defaultExportFolder();
+  profilesPath_ = seams.profilesPath ? *seams.profilesPath : defaultProfilesPath();
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kWindowCaption);
@@ -136,6 +141,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
   controller_ = std::make_unique<HostController>(*comm_, *this);
   bindCommands();
   attachLog();
+  attachFastRead();
 
   // The client area (below the menu bar, status bar included) is the designed size.
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -145,7 +151,8 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-  // The log window reads from the log; it goes first.
+  // The tool windows read from and write to the log; they go first.
+  delete workbench_;
   delete logWindow_;
   controller_->recorder().setLog(nullptr);
 }
@@ -159,6 +166,19 @@ void TForm1::attachLog() {
   }
   controller_->recorder().setLiveLogging(liveLoggingItem_->isChecked());
   controller_->recorder().setLog(logKeeper_->open());
+}
+
+void TForm1::attachFastRead() {
+  {
+    const QSignalBlocker quiet(fastReadItem_);
+    fastReadItem_->setChecked(settings_->value(kSettingFastRead, false).toBool());
+  }
+  controller_->setFastDownload(fastReadItem_->isChecked());
+}
+
+void TForm1::setFastRead(bool on) {
+  settings_->setValue(kSettingFastRead, on);
+  controller_->setFastDownload(on);
 }
 
 void TForm1::showLogProblem(const QString& text) {
@@ -175,18 +195,7 @@ void TForm1::setLiveLogging(bool on) {
 void TForm1::openLogWindow() {
   if (logWindow_ == nullptr) {
     LogWindowSeams seams;
-    seams.openLog = [this]() -> log::MeasurementLog* {
-      const bool wasDown = logKeeper_->current() == nullptr || logKeeper_->failed();
-      log::MeasurementLog* log = logKeeper_->open();
-      // A log that came back is written to again from now on.
-      if (wasDown && log != nullptr) {
-        controller_->recorder().setLog(log);
-        logWindowItem_->setToolTip(QString());
-      } else if (log == nullptr) {
-        controller_->recorder().setLog(nullptr);
-      }
-      return log;
-    };
+    seams.openLog = [this] { return reopenLog(); };
     seams.problem = [this] { return logKeeper_->problem(); };
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
@@ -199,6 +208,56 @@ void TForm1::openLogWindow() {
   logWindow_->show();
   logWindow_->raise();
   logWindow_->activateWindow();
+}
+
+log::MeasurementLog* TForm1::reopenLog() {
+  const bool wasDown = logKeeper_->current() == nullptr || logKeeper_->failed();
+  log::MeasurementLog* log = logKeeper_->open();
+  // A log that came back is written to again from now on.
+  if (wasDown && log != nullptr) {
+    controller_->recorder().setLog(log);
+    logWindowItem_->setToolTip(QString());
+  } else if (log == nullptr) {
+    controller_->recorder().setLog(nullptr);
+  }
+  // Reopening replaces the log object: the workbench must not keep the old one.
+  if (workbench_ != nullptr) workbench_->controller().setLog(log);
+  return log;
+}
+
+void TForm1::openWorkbench(WorkbenchStart start) {
+  if (workbench_ == nullptr) {
+    WorkbenchSeams seams;
+    seams.settings = settings_.get();
+    seams.profilesPath = profilesPath_;
+    seams.exportFolder = exportFolder_;
+    seams.openFile = openFile_;
+    seams.setPollInterval = [this](int ms) { controller_->setPollInterval(ms); };
+    workbench_ = new WorkbenchWindow(std::move(seams));
+    workbench_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
+    workbenchListener_ = controller_->addLiveListener([this](const RxBuffer& RxBuf, std::size_t) {
+      if (workbench_ != nullptr) workbench_->liveReply(RxBuf);
+    });
+    // The log as it is (a log given up after a failed write is still a valid object);
+    // opened again only when there is none.
+    log::MeasurementLog* log = logKeeper_->current();
+    workbench_->controller().setLog(log != nullptr ? log : reopenLog());
+    // Live mode, as 实时测量 gives it. Before the link the host is in live mode already,
+    // and a poll then would take the scan's reply; polling starts with the link.
+    if (controller_->state().Connected) Button1Click();
+    workbench_->start(start == WorkbenchStart::kOfferResume);
+  }
+  workbench_->show();
+  workbench_->raise();
+  workbench_->activateWindow();
+}
+
+void TForm1::workbenchClosed() {
+  controller_->removeLiveListener(workbenchListener_);
+  workbenchListener_ = 0;
+  controller_->setPollInterval(kPollInterval);
+  workbench_ = nullptr;
 }
 
 const HistoryCells& TForm1::cells() const { return model_->cells(); }
@@ -367,6 +426,13 @@ void TForm1::buildToolsMenu() {
   liveLoggingItem_->setObjectName(QStringLiteral("LiveLoggingItem"));
   liveLoggingItem_->setCheckable(true);
   connect(liveLoggingItem_, &QAction::toggled, this, &TForm1::setLiveLogging);
+  workbenchItem_ = Tools1->addAction(kWorkbenchItem);
+  workbenchItem_->setObjectName(QStringLiteral("WorkbenchItem"));
+  connect(workbenchItem_, &QAction::triggered, this, [this] { openWorkbench(); });
+  fastReadItem_ = Tools1->addAction(kFastReadItem);
+  fastReadItem_->setObjectName(QStringLiteral("FastReadItem"));
+  fastReadItem_->setCheckable(true);
+  connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
 }
 
 void TForm1::bindCommands() {
@@ -429,6 +495,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The workbench goes with the program (its session stays open for resuming).
+  if (workbench_ != nullptr) workbench_->close();
+  // The log window too: left open it would keep the program running.
+  if (logWindow_ != nullptr) logWindow_->close();
   controller_->closePort();
   // No tick may write into the closed port or touch the table while the program ends.
   HostController& c = *controller_;

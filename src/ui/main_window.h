@@ -31,6 +31,7 @@ namespace varnodek {
 class HistoryCellDelegate;
 class LogKeeper;
 class LogWindow;
+class WorkbenchWindow;
 class HistoryTableModel;
 class HistoryCells;
 
@@ -55,12 +56,19 @@ struct WindowSeams {
   std::optional<std::filesystem::path> exportFolder;  // empty: defaultExportFolder()
   std::optional<std::filesystem::path> logPath;       // empty: log::defaultLogPath()
   std::optional<QString> settingsFile;                // empty: the user's varnodek settings
+  std::optional<std::filesystem::path> profilesPath;  // empty: defaultProfilesPath()
 };
 
 // The 工具 menu's items.
 inline const QString kToolsMenu = QStringLiteral("工具");
 inline const QString kLogWindowItem = QStringLiteral("测量记录");
 inline const QString kLiveLoggingItem = QStringLiteral("记录实时数据");
+inline const QString kWorkbenchItem = QStringLiteral("电池分选");
+
+// How the sorting workbench opens: offering the last unfinished session (the menu), or
+// with a new session and no question (varnodek --sort).
+enum class WorkbenchStart { kOfferResume, kNewSession };
+inline const QString kFastReadItem = QStringLiteral("快速读取");
 
 class TForm1 : public QMainWindow, public HostView {
   Q_OBJECT
@@ -99,6 +107,13 @@ class TForm1 : public QMainWindow, public HostView {
   void openLogWindow();
   void setLiveLogging(bool on);
   LogWindow* logWindow() const { return logWindow_; }
+  // 工具 > 电池分选: the workbench window (one; raised when open), in live mode, fed every
+  // live reading while it is open.
+  void openWorkbench(WorkbenchStart start = WorkbenchStart::kOfferResume);
+  WorkbenchWindow* workbench() const { return workbench_; }
+  // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
+  // off unless the operator turns it on).
+  void setFastRead(bool on);
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -139,6 +154,10 @@ class TForm1 : public QMainWindow, public HostView {
   void placeBottomAligned();
   void buildToolsMenu();
   void attachLog();
+  // The log opened again if it is down; everyone that writes to it gets the new one.
+  log::MeasurementLog* reopenLog();
+  void workbenchClosed();
+  void attachFastRead();
   void showLogProblem(const QString& text);
   QPushButton* button(HostButton which) const;
 
@@ -190,6 +209,8 @@ class TForm1 : public QMainWindow, public HostView {
   QMenu* Tools1 = nullptr;
   QAction* logWindowItem_ = nullptr;
   QAction* liveLoggingItem_ = nullptr;
+  QAction* workbenchItem_ = nullptr;
+  QAction* fastReadItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
@@ -199,6 +220,9 @@ class TForm1 : public QMainWindow, public HostView {
   // Before the controller: the controller's recorder writes to the log it keeps.
   std::unique_ptr<LogKeeper> logKeeper_;
   LogWindow* logWindow_ = nullptr;
+  std::filesystem::path profilesPath_;
+  WorkbenchWindow* workbench_ = nullptr;
+  int workbenchListener_ = 0;
 
   // Last: it calls back into the view and talks to comm_, both declared above.
   std::unique_ptr<HostController> controller_;

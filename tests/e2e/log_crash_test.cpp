@@ -3,93 +3,17 @@
 // that cannot be used is said once while the host measures on.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "e2e/host_process.h"
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
-#include "serial/port_name.h"
-#include "support/pty.h"
-#include "support/sim_process.h"
 
 namespace varnodek::e2e {
 namespace {
-
-using testing::SimProcess;
-
-constexpr int kWaitMs = 60000;
-constexpr int kSimSlot = 3;
-
-class HostProcessTest : public ::testing::Test {
- protected:
-  HostProcessTest() {
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-      if (slot != kSimSlot) home.link(slot, home.path() / ("absent-com" + std::to_string(slot)));
-    home.exportEnvironment();
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldData_ = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-  }
-  ~HostProcessTest() override {
-    if (oldData_) {
-      ::setenv("XDG_DATA_HOME", oldData_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-  }
-
-  std::string dataHome() const { return work.filePath(QStringLiteral("data")).toStdString(); }
-  std::string logPath() const { return dataHome() + "/varnodek/log.sqlite"; }
-
-  void startSim() {
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--slot", std::to_string(kSimSlot)},
-                                       work.filePath(QStringLiteral("sim.log")).toStdString());
-    ASSERT_FALSE(sim->waitReady(kWaitMs).empty());
-  }
-
-  std::unique_ptr<SimProcess> host(const std::vector<std::string>& args) {
-    const std::string log = work.filePath(QStringLiteral("host-%1.log").arg(++hosts_)).toStdString();
-    auto p = std::make_unique<SimProcess>(VARNODEK_HOST_DRIVER, args, log);
-    EXPECT_TRUE(p->started());
-    return p;
-  }
-
-  // Lines from a host until one equals `want` (or starts with it when prefix); the lines
-  // read on the way are kept.
-  bool readUntil(SimProcess& p, const std::string& want, bool prefix = false) {
-    for (;;) {
-      const auto line = p.readLine(kWaitMs);
-      if (!line) return false;
-      lines.push_back(*line);
-      if (*line == want || (prefix && line->rfind(want, 0) == 0)) return true;
-    }
-  }
-
-  std::vector<std::string> query(const char* sql) {
-    auto db = log::sqlite::Database::open(logPath());
-    std::vector<std::string> out;
-    if (!db.ok()) return out;
-    auto st = log::sqlite::Statement::prepare(db.value, sql, "test query");
-    if (!st.ok()) return out;
-    log::sqlite::StatementScope scope(st.value);
-    for (auto row = st.value.step(); row.ok() && row.value; row = st.value.step()) out.push_back(st.value.text(0));
-    return out;
-  }
-
-  QTemporaryDir work;
-  test::ConfigHome home;
-  std::unique_ptr<SimProcess> sim;
-  std::vector<std::string> lines;
-
- private:
-  std::optional<std::string> oldData_;
-  int hosts_ = 0;
-};
 
 class KilledMidDownload : public HostProcessTest, public ::testing::WithParamInterface<int> {};
 

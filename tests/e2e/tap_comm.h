@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,15 @@ class TapComm : public Comm {
     return queued;
   }
   void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
+  void expectReply(std::size_t length) override {
+    expected = length;
+    port_.expectReply(length);
+  }
+  void clearExpectation() override {
+    expected.reset();
+    port_.clearExpectation();
+  }
+  std::optional<std::size_t> expected;  // what the host last said it awaits
   std::string devicePath() const override { return port_.devicePath(); }
   std::string lastError() const override { return port_.lastError(); }
 

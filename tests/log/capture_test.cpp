@@ -197,3 +197,54 @@ TEST_F(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
 }
 
 }  // namespace varnodek::log::testing
+
+namespace varnodek::log::testing {
+
+TEST_F(LogCaptures, PacksAreKeptWithTheirSessionWholeAndNewestFirst) {
+  const RowId s = log_->beginSortSession({"crate", "{}", 1}).value;
+  const RowId other = log_->beginSortSession({"other", "{}", 2}).value;
+  std::vector<RowId> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(log_->appendCapture(s, capture("C" + std::to_string(i))).value);
+  PackRecord first;
+  first.madeMs = 100;
+  first.series = 2;
+  first.parallel = 2;
+  first.matchVoltage = true;
+  first.voltageLimitVolt = 0.02;
+  first.spreadMilliohm = 0.125;
+  first.spreadPercent = 1.5;
+  first.cells = {{1, 1, ids[0], "C0", 10.0, 3.6}, {1, 2, ids[3], "C3", 40.0, 3.61},
+                 {2, 1, ids[1], "C1", 20.0, 3.62}, {2, 2, ids[2], "C2", 30.0, 3.63}};
+  ASSERT_TRUE(log_->savePack(s, first).ok());
+  PackRecord second = first;
+  second.madeMs = 200;
+  second.series = 1;
+  second.parallel = 4;
+  second.cells = {{1, 1, 0, "typed", 1.0, 3.0}};
+  ASSERT_TRUE(log_->savePack(s, second).ok());
+
+  reopen();
+  const auto packs = log_->packs(s);
+  ASSERT_TRUE(packs.ok());
+  ASSERT_EQ(packs.value.size(), 2u);
+  EXPECT_EQ(packs.value[0].pack.madeMs, 200);
+  EXPECT_EQ(packs.value[0].pack.cells.at(0).captureId, 0) << "a cell without a capture row";
+  const PackRecord& back = packs.value[1].pack;
+  EXPECT_EQ(back.series, 2);
+  EXPECT_TRUE(back.matchVoltage);
+  EXPECT_DOUBLE_EQ(back.voltageLimitVolt, 0.02);
+  EXPECT_DOUBLE_EQ(back.spreadPercent, 1.5);
+  ASSERT_EQ(back.cells.size(), 4u);
+  EXPECT_EQ(back.cells[1].cellId, "C3");
+  EXPECT_EQ(back.cells[1].captureId, ids[3]);
+  EXPECT_EQ(back.cells[2].group, 2);
+  EXPECT_DOUBLE_EQ(back.cells[3].resistanceMilliohm, 30.0);
+  EXPECT_TRUE(log_->packs(other).value.empty());
+  // Two cells in one place is refused as a whole: nothing of the pack is kept.
+  PackRecord clash = first;
+  clash.cells.push_back(clash.cells.front());
+  EXPECT_FALSE(log_->savePack(s, clash).ok());
+  EXPECT_EQ(log_->packs(s).value.size(), 2u);
+}
+
+}  // namespace varnodek::log::testing

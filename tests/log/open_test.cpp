@@ -93,7 +93,8 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{std::to_string(sqlite::kSchemaVersion)});
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-            (std::vector<std::string>{"capture", "download", "reading", "record", "session", "sort_session"}));
+            (std::vector<std::string>{"capture", "download", "pack", "pack_cell", "reading", "record", "session",
+                                      "sort_session"}));
   EXPECT_EQ(integrity(path), "ok");
 
   auto again = openSqliteLog(path, kNowMs);
@@ -144,7 +145,7 @@ INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute
   const auto sort = opened.log->beginSortSession({"after migration", "{}", 2000});
   EXPECT_TRUE(sort.ok()) << sort.error->message;
   opened.log.reset();
-  EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{std::to_string(sqlite::kSchemaVersion)});
   EXPECT_EQ(integrity(path), "ok");
 }
 
@@ -205,13 +206,13 @@ TEST(LogOpen, NewerSchemaIsLeftAsItIs) {
   }
   {
     auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.value.exec("PRAGMA user_version = 3", "pretend a newer program").ok());
+    ASSERT_TRUE(db.value.exec("PRAGMA user_version = 4", "pretend a newer program").ok());
   }
   const auto before = fileBytes(path);
   auto opened = openSqliteLog(path, kNowMs);
   EXPECT_FALSE(opened.log);
   EXPECT_EQ(opened.problem, OpenProblem::kNewerSchema);
-  EXPECT_NE(opened.detail.find("schema 3"), std::string::npos) << opened.detail;
+  EXPECT_NE(opened.detail.find("schema 4"), std::string::npos) << opened.detail;
   EXPECT_EQ(fileBytes(path), before);
   EXPECT_EQ(queryColumn(path, "SELECT count(*) FROM session"), std::vector<std::string>{"1"});
 }

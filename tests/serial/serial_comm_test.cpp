@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/reply.h"
 #include "support/pty.h"
+#include "support/sample_record.h"
 
 namespace varnodek {
 namespace {
@@ -455,6 +457,94 @@ TEST_F(SerialCommTest, DeadPortDoesNotSpin) {
   RecordProperty("cpu_ms", static_cast<int>(cpu * 1000));
   EXPECT_LT(cpu, 0.01 * wall) << "cpu " << cpu << " s over " << wall << " s";
   EXPECT_FALSE(comm_.isOpen());
+}
+
+// --- the early end of a read while a record reply is awaited ---
+
+Bytes recordReply(int number) { return encodeRecordReply(1, testing::sampleRecord(number)); }
+
+struct EarlyEndCase {
+  const char* name;
+  std::vector<Bytes> writes;  // written 5 ms apart
+  bool early;                 // delivered without the silence
+};
+
+class SerialEarlyEndTest : public SerialCommTest, public ::testing::WithParamInterface<EarlyEndCase> {};
+
+TEST_P(SerialEarlyEndTest, ReadEndsAtTheAwaitedReplyOrWaitsForTheSilence) {
+  start();
+  comm_.expectReply(layout::record::kSize);
+  Bytes all;
+  for (const Bytes& part : GetParam().writes) {
+    if (!all.empty()) QTest::qWait(5);
+    ASSERT_TRUE(pty_->write(part));
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  ASSERT_TRUE(collected(all.size()));
+  if (GetParam().early) {
+    EXPECT_EQ(chunks_, std::vector<Bytes>{all});
+    EXPECT_FALSE(comm_.chunkTimer().isActive()) << "the silence still runs after the read ended";
+  } else {
+    EXPECT_TRUE(chunks_.empty()) << "read ended before the silence";
+    EXPECT_TRUE(comm_.chunkTimer().isActive());
+    // Then handled as without an expectation: the silence delivers the read as it is.
+    comm_.chunkTimeout();
+    EXPECT_EQ(chunks_, std::vector<Bytes>{all});
+  }
+}
+
+Bytes firstBytes(const Bytes& b, std::size_t n) { return {b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)}; }
+Bytes lastBytes(const Bytes& b, std::size_t from) { return {b.begin() + static_cast<std::ptrdiff_t>(from), b.end()}; }
+Bytes withBadCrc(Bytes b) {
+  b.back() ^= 0x01;
+  return b;
+}
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SerialEarlyEndTest,
+    ::testing::Values(EarlyEndCase{"WholeReplyAtOnce", {recordReply(7)}, true},
+                      EarlyEndCase{"SplitInTwoWrites",
+                                   {firstBytes(recordReply(7), 11), lastBytes(recordReply(7), 11)},
+                                   true},
+                      EarlyEndCase{"OneByteShort", {firstBytes(recordReply(7), layout::record::kSize - 1)}, false},
+                      EarlyEndCase{"BadCrc", {withBadCrc(recordReply(7))}, false},
+                      // Exactly the length with the CRC right only as a longer read would be: never.
+                      EarlyEndCase{"ReplyAfterStrayBytes", {Bytes{0x00, 0x13}, recordReply(7)}, false},
+                      EarlyEndCase{"ReplyWithMoreBehindIt", {concat(recordReply(7), Bytes{0x01})}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialCommTest, DuplicateAfterAnEarlyEndIsAReadOfItsOwn) {
+  start();
+  comm_.expectReply(layout::record::kSize);
+  ASSERT_TRUE(pty_->write(recordReply(7)));
+  ASSERT_TRUE(delivered(layout::record::kSize));
+  QTest::qWait(5);
+  ASSERT_TRUE(pty_->write(recordReply(7)));
+  ASSERT_TRUE(delivered(2 * layout::record::kSize));
+  EXPECT_EQ(chunks_, (std::vector<Bytes>{recordReply(7), recordReply(7)}));
+}
+
+TEST_F(SerialCommTest, WithoutAnExpectationAReplyWaitsForTheSilence) {
+  start();
+  comm_.expectReply(layout::record::kSize);
+  comm_.clearExpectation();
+  ASSERT_TRUE(pty_->write(recordReply(7)));
+  ASSERT_TRUE(collected(layout::record::kSize));
+  EXPECT_TRUE(chunks_.empty());
+  comm_.chunkTimeout();
+  EXPECT_EQ(chunks_, std::vector<Bytes>{recordReply(7)});
+}
+
+TEST_F(SerialCommTest, WriteReachesTheLineBeforeTheEventLoopRuns) {
+  start();
+  const Bytes frame = {0x01, 0x03, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00};
+  ASSERT_TRUE(send(frame));
+  // Read on this thread with no turn of the event loop: only a written-out request is there.
+  EXPECT_EQ(pty_->read(frame.size(), std::chrono::milliseconds(kWaitMs)), frame);
 }
 
 }  // namespace

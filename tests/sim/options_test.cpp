@@ -49,6 +49,21 @@ TEST(CommandLine, DefaultsArePublishedOnSlot3WithTheDefaultMemories) {
   EXPECT_EQ(o.faults, FaultOptions{});
   EXPECT_EQ(o.faults.replyDelayMs, 5);
   EXPECT_FALSE(o.verbose);
+  EXPECT_FALSE(o.wire);
+}
+
+TEST(CommandLine, WireTakesATurnaroundInsteadOfTheReplyDelay) {
+  const auto plain = parseCommandLine({"--wire"});
+  ASSERT_TRUE(plain) << plain.error;
+  EXPECT_TRUE(plain.value->wire);
+  EXPECT_EQ(plain.value->turnaroundUs, 1000);
+  EXPECT_EQ(plain.value->faults.replyDelayMs, 0);
+
+  const auto set = parseCommandLine({"--turnaround=2.5", "--wire", "--drop", "0.1"});
+  ASSERT_TRUE(set) << set.error;
+  EXPECT_EQ(set.value->turnaroundUs, 2500);
+  EXPECT_EQ(set.value->faults.drop, 0.1);
+  EXPECT_EQ(parseCommandLine({"--wire", "--turnaround", "0"}).value->turnaroundUs, 0);
 }
 
 TEST(CommandLine, EveryFlagInEitherSpelling) {
@@ -134,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"HugeLate", {"--late", "600000"}, "--late: expects milliseconds 0..60000"},
                       BadArgs{"SeedWord", {"--seed", "abc"}, "--seed: expects a whole number"},
                       BadArgs{"BadRecords", {"--records", "Z=1"}, "--records: memory 'Z' is not one of A..J"},
-                      BadArgs{"SwitchWithValue", {"--silent=1"}, "--silent takes no value"}),
+                      BadArgs{"SwitchWithValue", {"--silent=1"}, "--silent takes no value"},
+                      BadArgs{"TurnaroundAlone", {"--turnaround", "2"}, "--turnaround needs --wire"},
+                      BadArgs{"WireAndReplyDelay", {"--wire", "--reply-delay", "5"}, "cannot be used together"},
+                      BadArgs{"NegativeTurnaround", {"--wire", "--turnaround=-1"}, "--turnaround: expects milliseconds"},
+                      BadArgs{"TurnaroundWord", {"--wire", "--turnaround", "soon"}, "--turnaround: expects"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -283,6 +283,36 @@ TEST(SimProgram, PublishesTheLinkAnswersAHostThatProbesAndRemovesTheLinkOnSigter
   EXPECT_NE(log.find("out 01 01 00 00 A5 5A C7 61"), std::string::npos) << log;
 }
 
+TEST(SimProgram, WireSendsAReplyAtTheLinesRateAfterTheTurnaround) {
+  ConfigHome home;
+  SimProcess sim({"--wire", "--turnaround", "3", "--records", "A=5"}, home.path());
+  ASSERT_FALSE(ptyFromReadyLine(sim, 3).empty());
+  HostEnd host(home.link(3));
+  ASSERT_TRUE(host.isOpen());
+  // Lets the simulator notice the open port before the request is timed.
+  ASSERT_TRUE(host.send(bytesOf(linkRequest(kDeviceAddr))));
+  ASSERT_EQ(host.receive(layout::link::kSize).size(), layout::link::kSize);
+
+  const auto sent = Clock::now();
+  ASSERT_TRUE(host.send(bytesOf(recordRequest(kDeviceAddr, 0, 2))));
+  std::vector<std::uint8_t> got;
+  std::vector<Clock::time_point> arrivals;
+  while (got.size() < layout::record::kSize) {
+    const auto part = host.receive(1);
+    if (part.empty()) break;
+    arrivals.push_back(Clock::now());
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(hexText(got), hexText(encodeRecordReply(kDeviceAddr, recordFor(kDefaultSeed, 0, 2))));
+  const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+  // Lower bounds only: a busy machine makes bytes late, never early. The first byte has
+  // the request's 8 bytes, the turnaround and its own time behind it; the last all 36.
+  EXPECT_GE(us(arrivals.front() - sent), 9 * 868 / 10 + 3000);
+  EXPECT_GE(us(arrivals.back() - sent), 36 * 868 / 10 + 3000);
+  // Byte by byte, not in one burst (a late wake-up may put a few in one read).
+  EXPECT_GT(arrivals.size(), layout::record::kSize / 4);
+}
+
 TEST(SimProgram, DoesNotHandRepliesLeftUnreadToTheNextHost) {
   ConfigHome home;
   SimProcess sim({"--verbose"}, home.path());

@@ -2,7 +2,9 @@
 // frame, can refuse to open, and hands chunks the test pushes to the receive handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,6 +109,11 @@ class FakeComm : public Comm {
   }
 
   void setReceiveHandler(ReceiveHandler handler) override { handler_ = std::move(handler); }
+
+  // The reply length the controller last said it awaits, if it still does.
+  void expectReply(std::size_t length) override { expected = length; }
+  void clearExpectation() override { expected.reset(); }
+  std::optional<std::size_t> expected;
 
   std::string devicePath() const override { return devicePath_; }
   std::string lastError() const override { return lastError_; }

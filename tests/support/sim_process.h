@@ -103,6 +103,8 @@ class SimProcess {
   }
 
   bool terminate() { return running() && ::kill(pid_, SIGTERM) == 0; }
+  // Ctrl+C, as at a terminal.
+  bool interrupt() { return running() && ::kill(pid_, SIGINT) == 0; }
   // As a crash or a power cut would end it: no handler runs.
   bool kill() { return running() && ::kill(pid_, SIGKILL) == 0; }
 

@@ -18,6 +18,7 @@
 #include "support/workbook_readback.h"
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
+#include "ui/trend_chart.h"
 #include "window_fixture.h"
 
 namespace varnodek::testing {
@@ -115,6 +116,11 @@ TEST_F(LogWindowTest, ADownloadAndLiveReadingsAreListedNewestFirstAndShown) {
   EXPECT_EQ(m->index(0, 4).data().toString(), QStringLiteral(" 4.012"));
   EXPECT_EQ(m->index(0, 6).data().toString(), QStringLiteral("PASS"));
   EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("OL"));
+  // The session's trend under its readings; a download has none.
+  EXPECT_TRUE(w->trend()->isVisible());
+  EXPECT_GT(w->trend()->redraws(), 0);
+  w->showEntry(d);
+  EXPECT_FALSE(w->trend()->isVisible());
 }
 
 TEST_F(LogWindowTest, ExportOfADownloadEqualsTheMainWindowsExport_CsvGivesTheSameTexts) {

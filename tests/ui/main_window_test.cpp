@@ -710,6 +710,43 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitWay{"TitleBar", [](TForm1& w) { w.close(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowTest, FastReadItem_OffByDefault_RememberedAndUsedByTheNextDownload) {
+  auto* item = child<QAction>("FastReadItem");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QStringLiteral("快速读取"));
+  EXPECT_EQ(item->parent(), window->menuBar()->actions().value(1)->menu());
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(window->controller().fastDownload());
+
+  std::array<int, 10> counts{};
+  counts[2] = 2;
+  linkUp(counts);
+  auto* selector = child<QComboBox>("ComboBox1");
+  selector->setCurrentIndex(2);
+  window->ComboBox1Change();
+  window->BitBtn1Click();
+  EXPECT_EQ(comm.expected, std::nullopt) << "the classic pace is the default";
+
+  item->trigger();
+  EXPECT_TRUE(window->controller().fastDownload());
+  window->BitBtn1Click();
+  EXPECT_EQ(comm.expected, layout::record::kSize);
+
+  // A window started later with the same settings has it on.
+  WindowSeams seams;
+  FakeComm other;
+  seams.comm = &other;
+  seams.dialogs = &dialogs;
+  seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  seams.logPath = logPath();
+  seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
+  TForm1 again(std::move(seams));
+  again.controller().ComFind().stop();
+  EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("FastReadItem"))->isChecked());
+  EXPECT_TRUE(again.controller().fastDownload());
+}
+
 TEST(WindowOwnPort, BuildsWithTheRealSerialPortAndGoesAwayCleanly) {
   RecordingDialogs dialogs;
   WindowSeams seams;

@@ -1,7 +1,10 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
-// window after that download), "help" or "fail" (the real boxes).
+// window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
+// window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
+// resume bar), "sort-profiles" (the profile
+// dialog).
 #include <QComboBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -13,9 +16,32 @@
 #include "support/fake_comm.h"
 #include "ui/host_application.h"
 #include "ui/log_window.h"
+#include "ui/pack_dialog.h"
 #include "ui/main_window.h"
+#include "ui/workbench_window.h"
 
 using namespace varnodek;
+
+namespace {
+
+// A cell put on the probes and held: open probes, then four readings (µΩ below 32 mΩ).
+void playCell(TForm1& form, testing::FakeComm& comm, int microOhm, int millivolt) {
+  LiveFields l;
+  l.resistance = kRawOverload;
+  l.voltage = kRawVoltageOverload;
+  form.controller().comunicationTimer();
+  comm.push(encodeLiveReply(1, l));
+  l.resistance = static_cast<std::uint16_t>(microOhm);
+  l.voltage = static_cast<std::uint16_t>(millivolt);
+  l.temperature = 251;
+  l.verdict = 1;
+  for (int i = 0; i < 4; ++i) {
+    form.controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   HostApplication app(argc, argv);
@@ -28,6 +54,7 @@ int main(int argc, char** argv) {
   QTemporaryDir scratch;
   seams.logPath = std::filesystem::path(scratch.path().toStdString()) / "log.sqlite";
   seams.settingsFile = scratch.filePath(QStringLiteral("varnodek.conf"));
+  seams.profilesPath = std::filesystem::path(scratch.path().toStdString()) / "profiles.json";
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
   TForm1 form(std::move(seams));
   form.controller().setPause([](int) {});
@@ -82,6 +109,40 @@ int main(int argc, char** argv) {
       for (int r = 0; r < w->list()->rowCount(); ++r)
         if (w->list()->item(r, 1)->text() == QStringLiteral("下载")) w->list()->selectRow(r);
     });
+  }
+  const bool sortScene = std::strncmp(scene, "sort", 4) == 0;
+  if (sortScene) {
+    const struct {
+      int microOhm, millivolt;
+    } crate[] = {{21300, 4182}, {24100, 4175}, {29800, 4151}, {22700, 4190}, {31200, 3950}, {23900, 4168}};
+    // The main window first, so the workbench is drawn over it.
+    form.show();
+    form.openWorkbench();
+    if (std::strcmp(scene, "sort-resume") == 0) {
+      for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
+      // Closed with its session unfinished, then opened again: the bar offers it.
+      form.workbench()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      form.openWorkbench();
+      playCell(form, comm, 25300, 4170);
+    } else {
+      for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
+      form.workbench()->flashTimer();
+    }
+    form.workbench()->move(40, 30);
+    if (std::strcmp(scene, "sort-profiles") == 0)
+      QTimer::singleShot(300, form.workbench(), [&form] { form.workbench()->editProfiles(); });
+    if (std::strcmp(scene, "sort-pack") == 0) {
+      QTimer::singleShot(300, form.workbench(), [&form] {
+        auto* dialog = new PackDialog(form.workbench()->controller(), std::filesystem::temp_directory_path(), {},
+                                      form.workbench());
+        dialog->setChoice(3, 2, true, 20);
+        dialog->setGradeChosen(QStringLiteral("C"), true);
+        dialog->build();
+        dialog->move(300, 200);
+        dialog->show();
+      });
+    }
   }
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });

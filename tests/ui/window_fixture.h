@@ -1,5 +1,6 @@
 // A TForm1 on a fake port, with recorded message boxes, a recorded file opener, an
-// export folder of its own, and no GUI-thread pauses; helpers that link up and download.
+// export folder, log and profiles file of its own, and no GUI-thread pauses; helpers that
+// link up and download.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ class WindowTest : public ::testing::Test {
     seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
     seams.logPath = logPath();
     seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
+    seams.profilesPath = profilesPath();
     window = std::make_unique<TForm1>(std::move(seams));
     scanWasActive = window->controller().ComFind().isActive();
     // Ticks are called by the tests; a stray one would probe a port in the middle.
@@ -61,6 +63,11 @@ class WindowTest : public ::testing::Test {
 
   // The window's own measurement log, in the test's folder.
   std::filesystem::path logPath() const { return std::filesystem::path(dir.path().toStdString()) / "log.sqlite"; }
+
+  // The sorting workbench's profiles file, in the test's folder.
+  std::filesystem::path profilesPath() const {
+    return std::filesystem::path(dir.path().toStdString()) / "profiles.json";
+  }
 
   void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
 

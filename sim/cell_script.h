@@ -1,0 +1,50 @@
+// A scripted crate of cells for the live reading: each cell held on the probes for a few
+// seconds with a little noise, open probes (OL) between them. Pure and repeatable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <optional>
+
+#include "protocol/reply.h"
+
+namespace varnodek::sim {
+
+struct ScriptedCell {
+  double resistanceMilliohm = 0;
+  double voltageVolt = 0;
+  double holdSeconds = 0;
+};
+
+inline constexpr double kDefaultHoldSeconds = 4.0;
+inline constexpr double kDefaultGapSeconds = 2.0;
+
+struct CellScript {
+  std::vector<ScriptedCell> cells;
+  double gapSeconds = kDefaultGapSeconds;  // open probes before each cell
+  bool loop = false;                       // start again after the last cell
+};
+
+struct CellScriptParse {
+  std::optional<CellScript> script;
+  std::string error;
+};
+
+// Lines "R V [HOLD]": resistance in mΩ, voltage in V, hold in seconds (default 4); blank
+// lines and lines starting with # are skipped; "gap S" sets the open-probe time and "loop"
+// plays the list again and again. Errors name the line.
+CellScriptParse parseCellScript(std::string_view text);
+
+// A demonstration crate: count 18650 cells with a realistic spread, looped.
+CellScript demoCellScript(std::uint64_t seed, int count);
+
+// The live reading msSinceStart after the script began: the held cell's values with a
+// few tenths of a percent of noise (falling from a little high over the first half second
+// of each hold, as a contact settles), OL while the probes are open, OL for good after the
+// last cell unless the script loops.
+LiveFields scriptedLiveAt(const CellScript& script, std::uint64_t seed, std::int64_t msSinceStart);
+
+}  // namespace varnodek::sim

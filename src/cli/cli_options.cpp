@@ -1,0 +1,267 @@
+// Parsing with QCommandLineParser: every option is known to every verb, so a misspelt one
+// is always an unknown option, and an option of another verb is refused by name.
+#include "cli/cli_options.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <map>
+#include <set>
+
+#include "serial/port_name.h"
+
+namespace varnodek::cli {
+
+namespace {
+
+const std::map<QString, Verb> kVerbs = {
+    {QStringLiteral("ports"), Verb::Ports},      {QStringLiteral("counts"), Verb::Counts},
+    {QStringLiteral("download"), Verb::Download}, {QStringLiteral("live"), Verb::Live},
+    {QStringLiteral("set-clock"), Verb::SetClock}};
+const std::map<QString, Verb> kLogVerbs = {{QStringLiteral("sessions"), Verb::LogSessions},
+                                           {QStringLiteral("downloads"), Verb::LogDownloads},
+                                           {QStringLiteral("sorting"), Verb::LogSorting},
+                                           {QStringLiteral("export"), Verb::LogExport}};
+
+// The options each verb takes, by their long names.
+std::set<QString> allowedFor(Verb verb) {
+  const std::set<QString> line = {"port", "device", "timeout", "no-log", "log"};
+  std::set<QString> s;
+  switch (verb) {
+    case Verb::Ports: break;
+    case Verb::Counts:
+    case Verb::SetClock: s = line; break;
+    case Verb::Download:
+      s = line;
+      s.insert({"output", "fast"});
+      break;
+    case Verb::Live:
+      s = line;
+      s.insert({"count", "interval", "format"});
+      break;
+    case Verb::LogSessions:
+    case Verb::LogDownloads:
+    case Verb::LogSorting: s = {"log", "from", "to", "text"}; break;
+    case Verb::LogExport: s = {"log", "output", "session", "sorting"}; break;
+  }
+  return s;
+}
+
+std::optional<long long> wholeNumber(const QString& text, long long lo, long long hi) {
+  bool ok = false;
+  const long long v = text.toLongLong(&ok);
+  if (!ok || text.trimmed() != text || text.startsWith(QLatin1Char('+')) || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+bool isDate(const QString& text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid(); }
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments) {
+  ParsedCommandLine result;
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({"h", "help"}, "");
+  const QCommandLineOption version("version", "");
+  const QCommandLineOption port("port", "", "COMn");
+  const QCommandLineOption device("device", "", "PATH");
+  const QCommandLineOption timeout("timeout", "", "S");
+  const QCommandLineOption noLog("no-log", "");
+  const QCommandLineOption logFile("log", "", "FILE");
+  const QCommandLineOption output({"o", "output"}, "", "FILE");
+  const QCommandLineOption fast("fast", "");
+  const QCommandLineOption count("count", "", "N");
+  const QCommandLineOption interval("interval", "", "MS");
+  const QCommandLineOption format("format", "", "csv|jsonl");
+  const QCommandLineOption session("session", "");
+  const QCommandLineOption sorting("sorting", "");
+  const QCommandLineOption from("from", "", "DATE");
+  const QCommandLineOption to("to", "", "DATE");
+  const QCommandLineOption text("text", "", "TEXT");
+  parser.addOptions({help, version, port, device, timeout, noLog, logFile, output, fast, count, interval, format, session,
+                     sorting, from, to, text});
+  const auto fail = [&](const QString& why) {
+    result.error = why.toStdString();
+    return result;
+  };
+  if (!parser.parse(arguments)) return fail(parser.errorText());
+  if (parser.isSet(help)) {
+    result.help = true;
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.version = true;
+    return result;
+  }
+
+  QStringList words = parser.positionalArguments();
+  if (words.isEmpty()) return fail(QStringLiteral("no command given (ports, counts, download, live, set-clock, log)"));
+  CliOptions o;
+  const QString verbWord = words.takeFirst();
+  if (verbWord == QStringLiteral("log")) {
+    if (words.isEmpty()) return fail(QStringLiteral("log: say what: sessions, downloads, sorting or export ID"));
+    const QString what = words.takeFirst();
+    const auto v = kLogVerbs.find(what);
+    if (v == kLogVerbs.end()) return fail(QStringLiteral("log: unknown '%1' (sessions, downloads, sorting, export)").arg(what));
+    o.verb = v->second;
+  } else {
+    const auto v = kVerbs.find(verbWord);
+    if (v == kVerbs.end()) return fail(QStringLiteral("unknown command '%1'").arg(verbWord));
+    o.verb = v->second;
+  }
+
+  const std::set<QString> allowed = allowedFor(o.verb);
+  for (const QString& name : parser.optionNames()) {
+    const QString longName = name == QStringLiteral("o") ? QStringLiteral("output") : name;
+    if (!allowed.count(longName))
+      return fail(QStringLiteral("%1: option --%2 does not apply").arg(verbWord, longName));
+  }
+
+  // Positional arguments of the verb.
+  if (o.verb == Verb::Download) {
+    if (words.size() != 1) return fail(QStringLiteral("download: give one memory, A..J"));
+    const QString m = words.takeFirst().toUpper();
+    if (m.size() != 1 || m[0] < QLatin1Char('A') || m[0] > QLatin1Char('J'))
+      return fail(QStringLiteral("download: memory '%1' is not one of A..J").arg(m));
+    o.memory = m[0].unicode() - u'A';
+  } else if (o.verb == Verb::LogExport) {
+    if (words.size() != 1) return fail(QStringLiteral("log export: give one ID"));
+    const QString idText = words.takeFirst();
+    const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
+    if (!id) return fail(QStringLiteral("log export: '%1' is not an ID").arg(idText));
+    o.id = *id;
+  }
+  if (!words.isEmpty()) return fail(QStringLiteral("%1: unexpected '%2'").arg(verbWord, words.first()));
+
+  if (parser.isSet(port)) {
+    const auto slot = portSlot(parser.value(port).toUpper().toStdString());
+    const auto plain = parser.value(port).toUpper();
+    // Both spellings the scan uses, and COM10..COM16 without the prefix as people write them.
+    std::optional<int> s = slot;
+    if (!s && plain.startsWith(QStringLiteral("COM"))) {
+      const auto n = wholeNumber(plain.mid(3), kFirstSlot, kLastSlot);
+      if (n) s = static_cast<int>(*n);
+    }
+    if (!s) return fail(QStringLiteral("--port: '%1' is not one of COM1..COM16").arg(parser.value(port)));
+    o.slot = s;
+  }
+  if (parser.isSet(device)) {
+    if (parser.value(device).isEmpty()) return fail(QStringLiteral("--device: give a device path"));
+    if (o.slot) return fail(QStringLiteral("--port and --device cannot be used together"));
+    o.device = parser.value(device).toStdString();
+  }
+  if (parser.isSet(timeout)) {
+    const auto t = wholeNumber(parser.value(timeout), 1, kMaxTimeoutS);
+    if (!t) return fail(QStringLiteral("--timeout: '%1' is not a number of seconds 1..%2").arg(parser.value(timeout)).arg(kMaxTimeoutS));
+    o.timeoutS = static_cast<int>(*t);
+  }
+  o.noLog = parser.isSet(noLog);
+  if (parser.isSet(logFile)) {
+    if (parser.value(logFile).isEmpty()) return fail(QStringLiteral("--log: give a file"));
+    o.logPath = parser.value(logFile).toStdString();
+  }
+  if (parser.isSet(output)) {
+    const QString out = parser.value(output);
+    const bool known = out == QStringLiteral("-") || out.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
+                       out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    if (!known) return fail(QStringLiteral("-o: '%1' must end in .xlsx or .csv, or be - for standard output").arg(out));
+    o.output = out.toStdString();
+  }
+  o.fast = parser.isSet(fast);
+  if (parser.isSet(count)) {
+    const auto n = wholeNumber(parser.value(count), 1, std::numeric_limits<long long>::max());
+    if (!n) return fail(QStringLiteral("--count: '%1' is not a whole number from 1").arg(parser.value(count)));
+    o.count = *n;
+  }
+  if (parser.isSet(interval)) {
+    const auto ms = wholeNumber(parser.value(interval), kMinLiveIntervalMs, kMaxLiveIntervalMs);
+    if (!ms)
+      return fail(QStringLiteral("--interval: '%1' is not milliseconds %2..%3")
+                      .arg(parser.value(interval))
+                      .arg(kMinLiveIntervalMs)
+                      .arg(kMaxLiveIntervalMs));
+    o.intervalMs = static_cast<int>(*ms);
+  }
+  if (parser.isSet(format)) {
+    const QString f = parser.value(format);
+    if (f == QStringLiteral("csv")) {
+      o.format = LiveFormat::Csv;
+    } else if (f == QStringLiteral("jsonl")) {
+      o.format = LiveFormat::Jsonl;
+    } else {
+      return fail(QStringLiteral("--format: '%1' is not csv or jsonl").arg(f));
+    }
+  }
+  if (parser.isSet(session) && parser.isSet(sorting))
+    return fail(QStringLiteral("log export: --session and --sorting cannot be used together"));
+  if (parser.isSet(session)) o.kind = ExportKind::Session;
+  if (parser.isSet(sorting)) o.kind = ExportKind::Sorting;
+  for (const auto* opt : {&from, &to}) {
+    if (!parser.isSet(*opt)) continue;
+    if (!isDate(parser.value(*opt)))
+      return fail(QStringLiteral("--%1: '%2' is not a date YYYY-MM-DD").arg(opt->names().first(), parser.value(*opt)));
+  }
+  o.from = parser.value(from).toStdString();
+  o.to = parser.value(to).toStdString();
+  o.text = parser.value(text).toStdString();
+  result.options = o;
+  return result;
+}
+
+std::string helpText() {
+  return R"(usage: varnodek-cli COMMAND [options]
+
+Talks to the Varnodek battery tester over its serial line (115200 8N1), as the window does,
+without a display. Data goes to standard output; progress and errors to standard error.
+
+Commands:
+  ports                     COM1..COM16: the device each maps to and what is there
+                            (missing; cannot open, and why; no answer; instrument found)
+  counts                    the record count of each memory A..J
+  download MEMORY           download memory A..J
+      -o, --output FILE     FILE.xlsx: the workbook the window saves; FILE.csv or -: CSV
+                            (default: the next free DataN.xlsx in the export folder)
+      --fast                end each record's read as soon as it is complete (off by
+                            default: the instrument has been driven at the classic pace);
+                            after two resends in a row the rest goes at the classic pace
+  live                      live readings as they come, one line each
+      --count N             stop after N readings (default: until Ctrl+C)
+      --interval MS         time between requests, 200.. (default 1000)
+      --format csv|jsonl    (default csv)
+  set-clock                 set the instrument's clock to this PC's local time
+  log sessions              what the measurement log holds: sessions,
+  log downloads             downloads,
+  log sorting               sorting sessions (newest first)
+      --from DATE, --to DATE  only those started on these days (YYYY-MM-DD, local)
+      --text TEXT           a memory letter, a port, a device or a cell ID
+  log export ID             one download as the window exports it
+      --session             ID is a session: its live readings
+      --sorting             ID is a sorting session: its current captures
+      -o, --output FILE     as for download (default: DataN.xlsx in the export folder)
+
+Options of the commands that talk to the instrument:
+  --port COMn               this port only (default: the scan of COM1..COM16)
+  --device PATH             this serial device only
+  --timeout S               seconds to wait for the instrument: for an answer at link-up,
+                            for each reply, and for the next record (default 10)
+  --no-log                  do not write to the measurement log
+  --log FILE                the measurement log to use (default: the window's,
+                            $XDG_DATA_HOME/varnodek/log.sqlite)
+  -h, --help                this text;  --version  the program's version
+
+Files: an output file is never overwritten: a name that exists is refused (exit 4) and
+nothing is left half-written.
+
+Exit codes:
+  0  success
+  1  usage: an unknown command or option, a bad memory letter or value
+  2  no instrument found (or ports: none of the ports has one)
+  3  the line was lost or timed out, or the instrument refused a clock step
+  4  file or log error: the output cannot be written (an existing file included), or the
+     log cannot be read, or holds no such ID
+
+See varnodek-cli(1).
+)";
+}
+
+}  // namespace varnodek::cli

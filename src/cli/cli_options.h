@@ -1,0 +1,62 @@
+// varnodek-cli's command line: the verbs, the options every verb shares and those of
+// each, checked into one plain struct, or a usage error naming what was wrong.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <string>
+
+namespace varnodek::cli {
+
+// The exit codes, documented in --help, the man page and the README.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitNoInstrument = 2;
+inline constexpr int kExitLine = 3;
+inline constexpr int kExitFile = 4;
+
+inline constexpr int kDefaultTimeoutS = 10;
+inline constexpr int kMaxTimeoutS = 86400;
+inline constexpr int kDefaultLiveIntervalMs = 1000;
+// A live reply needs its own wire time and the 120 ms silence before the next poll.
+inline constexpr int kMinLiveIntervalMs = 200;
+inline constexpr int kMaxLiveIntervalMs = 3'600'000;
+
+enum class Verb { Ports, Counts, Download, Live, SetClock, LogSessions, LogDownloads, LogSorting, LogExport };
+enum class LiveFormat { Csv, Jsonl };
+enum class ExportKind { Download, Session, Sorting };
+
+struct CliOptions {
+  Verb verb = Verb::Ports;
+  // Where the instrument is: a slot 1..16, a device path, or neither (the scan).
+  std::optional<int> slot;
+  std::string device;
+  int timeoutS = kDefaultTimeoutS;
+  bool noLog = false;
+  std::string logPath;  // empty: the window's log
+
+  int memory = -1;     // download: 0..9
+  std::string output;  // -o: a path, "-" for standard output, empty for DataN.xlsx
+  bool fast = false;
+
+  std::optional<long long> count;  // live
+  int intervalMs = kDefaultLiveIntervalMs;
+  LiveFormat format = LiveFormat::Csv;
+
+  long long id = 0;  // log export
+  ExportKind kind = ExportKind::Download;
+  std::string from, to, text;  // log lists: YYYY-MM-DD, and the window's filter text
+};
+
+struct ParsedCommandLine {
+  std::optional<CliOptions> options;
+  bool help = false;     // print helpText, exit 0
+  bool version = false;  // print the version, exit 0
+  std::string error;     // a usage error: one line
+};
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+std::string helpText();
+
+}  // namespace varnodek::cli

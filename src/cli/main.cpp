@@ -1,0 +1,44 @@
+// varnodek-cli: the command line for the battery tester, Qt Core only so that it runs
+// without a display; parses the verb and hands it to its command.
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+#include "cli/cli_link.h"
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace varnodek::cli;
+  // A reader of standard output that went away is reported as a write error, not a crash.
+  std::signal(SIGPIPE, SIG_IGN);
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("varnodek-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VARNODEK_VERSION));
+  const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
+  if (parsed.help) {
+    std::fputs(helpText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (parsed.version) {
+    std::printf("varnodek-cli %s\n", VARNODEK_VERSION);
+    return kExitOk;
+  }
+  if (!parsed.options) {
+    complain(parsed.error + " (see varnodek-cli --help)");
+    return kExitUsage;
+  }
+  const CliOptions& o = *parsed.options;
+  switch (o.verb) {
+    case Verb::Ports: return runPorts(o);
+    case Verb::Counts: return runCounts(o);
+    case Verb::Download: return runDownload(o);
+    case Verb::Live: return runLive(o);
+    case Verb::SetClock: return runSetClock(o);
+    case Verb::LogSessions:
+    case Verb::LogDownloads:
+    case Verb::LogSorting:
+    case Verb::LogExport: return runLog(o);
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,31 @@
+// Where a command's table goes (-o FILE.xlsx, FILE.csv, - or the numbered DataN.xlsx) and
+// the export layer's save for each; failures are one line on stderr and exit code 4.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "export/cell_source.h"
+
+namespace varnodek::cli {
+
+struct OutputTarget {
+  enum class Kind { Numbered, Workbook, Csv, Stdout };
+  Kind kind = Kind::Numbered;
+  std::filesystem::path path;  // Workbook, Csv
+};
+
+OutputTarget outputTarget(const std::string& option);
+
+// Why the file cannot be written, checked before any work: a name that is taken, a folder
+// that is missing or not writable. Empty when it looks writable (the save checks again).
+std::string cannotWrite(const OutputTarget& target);
+
+// The history table as the window saves it (columns 1..10; the workbook's rules for a
+// header alone). Prints the file's path on stdout. kExitOk or kExitFile.
+int writeHistoryTable(const CellSource& table, const OutputTarget& target);
+
+// Any other table of the log: columns, in a workbook's one sheet or as CSV.
+int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target);
+
+}  // namespace varnodek::cli

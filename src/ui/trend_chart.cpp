@@ -1,0 +1,143 @@
+// Qt Charts with our own axis ranges: each redraw replaces whole point lists (one series a
+// segment, so a gap stays a gap), at most every kTrendRedrawMs and only while visible.
+#include "ui/trend_chart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QPen>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace varnodek {
+
+namespace {
+
+const QColor kResistanceColour(0xC6, 0x28, 0x28);
+const QColor kVoltageColour(0x15, 0x65, 0xC0);
+const QColor kCaptureColour(0x2E, 0x7D, 0x32);
+
+// A range with a margin, never of zero width.
+std::pair<double, double> padded(double lo, double hi, double minimumSpan) {
+  double span = std::max(hi - lo, minimumSpan);
+  const double mid = (lo + hi) / 2;
+  span *= 1.1;
+  return {mid - span / 2, mid + span / 2};
+}
+
+}  // namespace
+
+TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TrendChart"));
+  chart_ = new QChart;
+  chart_->legend()->hide();
+  chart_->setMargins(QMargins(4, 4, 4, 4));
+  time_ = new QValueAxis;
+  time_->setTitleText(QStringLiteral("时间 (s)"));
+  time_->setLabelFormat(QStringLiteral("%d"));
+  resistanceAxis_ = new QValueAxis;
+  resistanceAxis_->setTitleText(QStringLiteral("内阻 (mΩ)"));
+  resistanceAxis_->setLinePenColor(kResistanceColour);
+  resistanceAxis_->setLabelsColor(kResistanceColour);
+  voltageAxis_ = new QValueAxis;
+  voltageAxis_->setTitleText(QStringLiteral("电压 (V)"));
+  voltageAxis_->setLinePenColor(kVoltageColour);
+  voltageAxis_->setLabelsColor(kVoltageColour);
+  chart_->addAxis(time_, Qt::AlignBottom);
+  chart_->addAxis(resistanceAxis_, Qt::AlignLeft);
+  chart_->addAxis(voltageAxis_, Qt::AlignRight);
+  view_ = new QChartView(chart_, this);
+  view_->setRenderHint(QPainter::Antialiasing, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+
+  timer_.setInterval(kTrendRedrawMs);
+  connect(&timer_, &QTimer::timeout, this, &TrendChart::redrawTick);
+  timer_.start();
+  redraw();
+}
+
+TrendChart::~TrendChart() = default;
+
+void TrendChart::addReading(sorting::TrendTimeMs hostMs, std::optional<double> r, std::optional<double> v) {
+  buffer_.add(hostMs, r, v);
+  nowMs_ = std::max(nowMs_, hostMs);
+  dirty_ = true;
+}
+
+void TrendChart::addCapture(sorting::TrendTimeMs hostMs) {
+  buffer_.addCapture(hostMs);
+  dirty_ = true;
+}
+
+void TrendChart::setReadings(
+    const std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>>&
+        readings) {
+  buffer_ = sorting::TrendBuffer(std::max(windowMs_, sorting::kTrendKeepMs));
+  nowMs_ = 0;
+  for (const auto& [t, rv] : readings) addReading(t, rv.first, rv.second);
+  dirty_ = true;
+}
+
+void TrendChart::clear() {
+  buffer_.clear();
+  dirty_ = true;
+}
+
+void TrendChart::setWindowMs(sorting::TrendTimeMs ms) {
+  windowMs_ = std::clamp<sorting::TrendTimeMs>(ms, 60 * 1000, sorting::kTrendKeepMs);
+  dirty_ = true;
+}
+
+void TrendChart::redrawTick() {
+  // Hidden (another tab, a minimised window): the readings wait in the buffer.
+  if (!dirty_ || !isVisible()) return;
+  redraw();
+}
+
+QLineSeries* TrendChart::newSeries(QValueAxis* axis, const QColor& colour, qreal width) {
+  auto* s = new QLineSeries;
+  QPen pen(colour);
+  pen.setWidthF(width);
+  s->setPen(pen);
+  chart_->addSeries(s);
+  s->attachAxis(time_);
+  s->attachAxis(axis);
+  return s;
+}
+
+void TrendChart::showSegments(std::vector<QLineSeries*>& pool, QValueAxis* axis, const sorting::TrendSeries& data,
+                              const QColor& colour, qreal width) {
+  while (pool.size() < data.segments.size()) pool.push_back(newSeries(axis, colour, width));
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    QList<QPointF> points;
+    if (i < data.segments.size()) {
+      points.reserve(static_cast<qsizetype>(data.segments[i].size()));
+      for (const auto& p : data.segments[i])
+        points.append(QPointF(static_cast<double>(p.timeMs - nowMs_) / 1000.0, p.value));
+    }
+    pool[i]->replace(points);
+  }
+}
+
+void TrendChart::redraw() {
+  dirty_ = false;
+  ++redraws_;
+  const auto r = buffer_.resistance(nowMs_, windowMs_);
+  const auto v = buffer_.voltage(nowMs_, windowMs_);
+  time_->setRange(-static_cast<double>(windowMs_) / 1000.0, 0);
+  const auto [rLo, rHi] = r.empty() ? std::pair<double, double>{0, 1} : padded(r.min, r.max, 0.1);
+  const auto [vLo, vHi] = v.empty() ? std::pair<double, double>{0, 1} : padded(v.min, v.max, 0.01);
+  resistanceAxis_->setRange(rLo, rHi);
+  voltageAxis_->setRange(vLo, vHi);
+  showSegments(resistanceSeries_, resistanceAxis_, r, kResistanceColour, 1.5);
+  showSegments(voltageSeries_, voltageAxis_, v, kVoltageColour, 1.5);
+  // A capture: a vertical line across the resistance axis.
+  sorting::TrendSeries marks;
+  for (auto t : buffer_.captures(nowMs_, windowMs_)) marks.segments.push_back({{t, rLo}, {t, rHi}});
+  showSegments(captureSeries_, resistanceAxis_, marks, kCaptureColour, 1.0);
+}
+
+}  // namespace varnodek

@@ -1,0 +1,820 @@
+// The workbench window: its controls, the keys a barcode scanner and an operator with a
+// probe in each hand use (the ID field keeps the focus; Space captures, Ctrl+Z takes back),
+// and the view calls drawn into the table and the statistics panel.
+#include "ui/workbench_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "control/host_controller.h"
+#include "export/workbook_export.h"
+#include "protocol/value_text.h"
+#include "sorting/cell_id.h"
+#include "protocol/measured_values.h"
+#include "ui/pack_dialog.h"
+#include "ui/profile_dialog.h"
+#include "ui/window_style.h"
+#include "ui/workbench_cells_model.h"
+#include "workbench/profile_store.h"
+
+namespace varnodek {
+
+namespace {
+
+const QString kSettingProfile = QStringLiteral("workbench/profile");
+const QString kSettingIdPrefix = QStringLiteral("workbench/idPrefix");
+constexpr int kIdFontPixels = 26;
+constexpr int kCounterMax = 99999999;
+constexpr int kStatisticsWidth = 300;
+constexpr int kTableFontPixels = 15;
+constexpr int kLastGradePixels = 56;
+const QString kNoValue = QStringLiteral("—");
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString pathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
+
+QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  // Never the focus: Space must capture, not press the button last clicked.
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QLabel* valueLabel(const char* name, QWidget* parent) {
+  auto* l = new QLabel(kNoValue, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+bool isSpace(const QKeyEvent* k) { return k->key() == Qt::Key_Space && k->modifiers() == Qt::NoModifier; }
+bool isUndo(const QKeyEvent* k) { return k->matches(QKeySequence::Undo); }
+
+}  // namespace
+
+WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
+    : QMainWindow(parent), seams_(std::move(seams)) {
+  if (seams_.profilesPath.empty()) seams_.profilesPath = defaultProfilesPath();
+  if (seams_.exportFolder.empty()) seams_.exportFolder = defaultExportFolder();
+  if (!seams_.clock) seams_.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+  setObjectName(QStringLiteral("WorkbenchWindow"));
+  setWindowTitle(kWorkbenchTitle);
+  buildControls();
+  controller_ = std::make_unique<WorkbenchController>(*this);
+  controller_->setClock(seams_.clock);
+  bindCommands();
+
+  flash_.setSingleShot(true);
+  flash_.setInterval(kFlashMs);
+  connect(&flash_, &QTimer::timeout, this, &WorkbenchWindow::flashTimer);
+
+  loadProfiles();
+  const QString prefix =
+      seams_.settings ? seams_.settings->value(kSettingIdPrefix, QString::fromLatin1(kDefaultIdPrefix)).toString()
+                      : QString::fromLatin1(kDefaultIdPrefix);
+  prefix_->setText(prefix);
+  controller_->setIdCounter(prefix.toStdString(), 1, sorting::kDefaultCounterWidth);
+  setPollInterval(poll_->value());
+  resize(1180, 720);
+}
+
+WorkbenchWindow::~WorkbenchWindow() = default;
+
+void WorkbenchWindow::buildControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  // Inside the window, not a box: capture goes on while the operator decides.
+  resumeBar_ = new QFrame(central);
+  resumeBar_->setObjectName(QStringLiteral("ResumeBar"));
+  resumeBar_->setFrameShape(QFrame::StyledPanel);
+  resumeBar_->setAutoFillBackground(true);
+  setColour(resumeBar_, QPalette::Window, qRgb(0xFF, 0xF3, 0xC4));
+  auto* bar = new QHBoxLayout(resumeBar_);
+  resumeText_ = new QLabel(resumeBar_);
+  resumeText_->setObjectName(QStringLiteral("ResumeText"));
+  resumeText_->setTextFormat(Qt::PlainText);
+  resumeButton_ = makeButton(QStringLiteral("继续"), "ResumeButton", resumeBar_);
+  declineButton_ = makeButton(QStringLiteral("新建"), "DeclineResume", resumeBar_);
+  bar->addWidget(resumeText_, 1);
+  bar->addWidget(resumeButton_);
+  bar->addWidget(declineButton_);
+  resumeBar_->hide();
+  layout->addWidget(resumeBar_);
+
+  auto* top = new QHBoxLayout;
+  auto* idLabel = new QLabel(QStringLiteral("电池编号:"), central);
+  idLabel->setFont(songTi(20, true));
+  idField_ = new QLineEdit(central);
+  idField_->setObjectName(QStringLiteral("IdField"));
+  idField_->setFont(
+      makeFont({{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}, kIdFontPixels, 0, true}));
+  idField_->setMinimumWidth(260);
+  idField_->setToolTip(QStringLiteral("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复"));
+  idField_->installEventFilter(this);
+  top->addWidget(idLabel);
+  top->addWidget(idField_, 2);
+  top->addSpacing(12);
+  top->addWidget(new QLabel(QStringLiteral("前缀"), central));
+  prefix_ = new QLineEdit(central);
+  prefix_->setObjectName(QStringLiteral("IdPrefix"));
+  prefix_->setMaximumWidth(90);
+  prefix_->setFocusPolicy(Qt::ClickFocus);
+  top->addWidget(prefix_);
+  top->addWidget(new QLabel(QStringLiteral("下一号"), central));
+  counter_ = new QSpinBox(central);
+  counter_->setObjectName(QStringLiteral("IdCounter"));
+  counter_->setRange(1, kCounterMax);
+  counter_->setFocusPolicy(Qt::ClickFocus);
+  top->addWidget(counter_);
+  top->addSpacing(12);
+  top->addWidget(new QLabel(QStringLiteral("分选方案"), central));
+  profileChooser_ = new QComboBox(central);
+  profileChooser_->setObjectName(QStringLiteral("ProfileChooser"));
+  profileChooser_->setFocusPolicy(Qt::ClickFocus);
+  profileChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  top->addWidget(profileChooser_);
+  editProfiles_ = makeButton(QStringLiteral("编辑…"), "EditProfiles", central);
+  top->addWidget(editProfiles_);
+  top->addStretch(1);
+  layout->addLayout(top);
+
+  auto* commands = new QHBoxLayout;
+  newSession_ = makeButton(QStringLiteral("新建分选"), "NewSession", central);
+  finish_ = makeButton(QStringLiteral("结束分选"), "FinishSession", central);
+  exportWorkbook_ = makeButton(QStringLiteral("导出工作簿"), "ExportWorkbook", central);
+  exportCsv_ = makeButton(QStringLiteral("导出CSV"), "ExportCsv", central);
+  pack_ = makeButton(QStringLiteral("组包…"), "PackButton", central);
+  pack_->setToolTip(QStringLiteral("按等级挑选电池，组成串并联电池组"));
+  for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_}) commands->addWidget(b);
+  commands->addSpacing(12);
+  pause_ = makeButton(QStringLiteral("暂停采集"), "PauseCapture", central);
+  pause_->setCheckable(true);
+  pause_->setToolTip(QStringLiteral("暂停自动采集；空格键仍可手动采集"));
+  commands->addWidget(pause_);
+  commands->addSpacing(12);
+  commands->addWidget(new QLabel(QStringLiteral("采样间隔"), central));
+  poll_ = new QSpinBox(central);
+  poll_->setObjectName(QStringLiteral("PollInterval"));
+  poll_->setRange(kMinPollIntervalMs, kMaxPollIntervalMs);
+  poll_->setSingleStep(kPollStepMs);
+  poll_->setValue(kPollInterval);
+  poll_->setSuffix(QStringLiteral(" ms"));
+  poll_->setFocusPolicy(Qt::ClickFocus);
+  commands->addWidget(poll_);
+  commands->addSpacing(12);
+  session_ = new QLabel(central);
+  session_->setObjectName(QStringLiteral("SessionLabel"));
+  session_->setTextFormat(Qt::PlainText);
+  commands->addWidget(session_, 1);
+  layout->addLayout(commands);
+
+  auto* split = new QSplitter(Qt::Horizontal, central);
+  model_ = new WorkbenchCellsModel(this);
+  proxy_ = new QSortFilterProxyModel(this);
+  proxy_->setSourceModel(model_);
+  proxy_->setSortRole(kWorkbenchSortRole);
+  table_ = new QTableView;
+  table_->setObjectName(QStringLiteral("CellsTable"));
+  table_->setModel(proxy_);
+  table_->setSortingEnabled(true);
+  // Capture order until the operator sorts by a column.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  proxy_->sort(-1);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(24);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  QFont tableFont = table_->font();
+  tableFont.setPixelSize(kTableFontPixels);
+  table_->setFont(tableFont);
+  // The table above, the trend and the histograms below it.
+  auto* left = new QSplitter(Qt::Vertical, split);
+  left->setObjectName(QStringLiteral("TablePlotsSplitter"));
+  left->addWidget(table_);
+  left->addWidget(buildPlots(left));
+  left->setStretchFactor(0, 3);
+  left->setStretchFactor(1, 2);
+  split->addWidget(left);
+  split->addWidget(buildSidePanel(split));
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  layout->addWidget(split, 1);
+  setCentralWidget(central);
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("WorkbenchStatus"));
+  status_->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(status_, 1);
+}
+
+QWidget* WorkbenchWindow::buildPlots(QWidget* parent) {
+  auto* plots = new QWidget(parent);
+  auto* row = new QHBoxLayout(plots);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* trendColumn = new QVBoxLayout;
+  auto* trendBar = new QHBoxLayout;
+  trendBar->addWidget(new QLabel(QStringLiteral("趋势"), plots));
+  trendBar->addStretch(1);
+  trendWindow_ = new QComboBox(plots);
+  trendWindow_->setObjectName(QStringLiteral("TrendWindow"));
+  trendWindow_->setFocusPolicy(Qt::ClickFocus);
+  for (int minutes : {1, 2, 5, 10}) trendWindow_->addItem(QStringLiteral("%1 分钟").arg(minutes), minutes * 60 * 1000);
+  trendBar->addWidget(trendWindow_);
+  trendColumn->addLayout(trendBar);
+  trend_ = new TrendChart(plots);
+  trend_->setMinimumHeight(180);
+  trendColumn->addWidget(trend_, 1);
+  row->addLayout(trendColumn, 3);
+  histogram_ = new HistogramChart(plots);
+  histogram_->setMinimumHeight(180);
+  histogram_->setBarClicked([this](const std::vector<std::size_t>& cells) { selectCells(cells); });
+  row->addWidget(histogram_, 2);
+  connect(trendWindow_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { trend_->setWindowMs(trendWindow_->itemData(i).toLongLong()); });
+  return plots;
+}
+
+void WorkbenchWindow::refreshHistogram() {
+  HistogramInput in;
+  const auto& profile = controller_->profile();
+  for (const auto& bin : profile.bins) {
+    in.gradeNames << fromUtf8(bin.name);
+    in.gradeColours.push_back(QColor(QString::fromStdString(bin.colour)));
+  }
+  in.gradeNames << QString::fromLatin1(sorting::kRejectGrade);
+  in.gradeColours.push_back(QColor(QString::fromLatin1(kRejectColour)));
+  for (const auto& cell : controller_->cells()) {
+    in.resistanceMilliohm.push_back(cell.resistanceMilliohm);
+    in.voltageVolt.push_back(cell.voltageVolt);
+    int g = static_cast<int>(profile.bins.size());
+    for (std::size_t b = 0; b < profile.bins.size(); ++b)
+      if (profile.bins[b].name == cell.grade) g = static_cast<int>(b);
+    in.grades.push_back(g);
+  }
+  histogram_->setData(in);
+}
+
+void WorkbenchWindow::selectCells(const std::vector<std::size_t>& cells) {
+  QItemSelection selection;
+  for (std::size_t row : cells) {
+    const QModelIndex at = proxy_->mapFromSource(model_->index(static_cast<int>(row), 0));
+    if (at.isValid()) selection.select(at, at.siblingAtColumn(proxy_->columnCount() - 1));
+  }
+  table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!cells.empty()) table_->scrollTo(proxy_->mapFromSource(model_->index(static_cast<int>(cells.front()), 0)));
+}
+
+void WorkbenchWindow::packClicked() {
+  PackDialog dialog(*controller_, seams_.exportFolder, seams_.openFile, this);
+  dialog.exec();
+  focusId();
+}
+
+QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
+  auto* side = new QWidget(parent);
+  side->setMinimumWidth(kStatisticsWidth);
+  side->setMaximumWidth(kStatisticsWidth + 80);
+  auto* column = new QVBoxLayout(side);
+  column->setContentsMargins(0, 0, 0, 0);
+
+  auto* last = new QGroupBox(QStringLiteral("上一节电池"), side);
+  auto* lastLayout = new QVBoxLayout(last);
+  lastGrade_ = new QLabel(kNoValue, last);
+  lastGrade_->setObjectName(QStringLiteral("LastGrade"));
+  lastGrade_->setAlignment(Qt::AlignCenter);
+  lastGrade_->setTextFormat(Qt::PlainText);
+  lastGrade_->setAutoFillBackground(true);
+  lastGrade_->setFont(makeFont({{QStringLiteral("DejaVu Sans")}, kLastGradePixels, 0, true}));
+  lastCell_ = new QLabel(last);
+  lastCell_->setObjectName(QStringLiteral("LastCell"));
+  lastCell_->setAlignment(Qt::AlignCenter);
+  lastCell_->setTextFormat(Qt::PlainText);
+  live_ = new QLabel(last);
+  live_->setObjectName(QStringLiteral("LiveReading"));
+  live_->setAlignment(Qt::AlignCenter);
+  live_->setTextFormat(Qt::PlainText);
+  lastLayout->addWidget(lastGrade_);
+  lastLayout->addWidget(lastCell_);
+  lastLayout->addWidget(live_);
+  column->addWidget(last);
+  column->addWidget(buildStatistics(side), 1);
+  return side;
+}
+
+QWidget* WorkbenchWindow::buildStatistics(QWidget* parent) {
+  auto* box = new QGroupBox(QStringLiteral("统计"), parent);
+  box->setObjectName(QStringLiteral("StatisticsPanel"));
+  auto* v = new QVBoxLayout(box);
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("电池数"), box), 0, 0);
+  count_ = valueLabel("StatCount", box);
+  count_->setText(QStringLiteral("0"));
+  grid->addWidget(count_, 0, 1, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("内阻(mΩ)"), box), 1, 1, Qt::AlignRight);
+  grid->addWidget(new QLabel(QStringLiteral("电压(V)"), box), 1, 2, Qt::AlignRight);
+  const struct {
+    const char* title;
+    QLabel* SummaryLabels::*member;
+    const char* r;
+    const char* v;
+  } rows[] = {{"平均值", &SummaryLabels::mean, "StatMeanR", "StatMeanV"},
+              {"标准差", &SummaryLabels::sd, "StatSdR", "StatSdV"},
+              {"最小值", &SummaryLabels::min, "StatMinR", "StatMinV"},
+              {"最大值", &SummaryLabels::max, "StatMaxR", "StatMaxV"},
+              {"极差", &SummaryLabels::range, "StatRangeR", "StatRangeV"}};
+  int row = 2;
+  for (const auto& r : rows) {
+    grid->addWidget(new QLabel(QString::fromUtf8(r.title), box), row, 0);
+    resistance_.*r.member = valueLabel(r.r, box);
+    voltage_.*r.member = valueLabel(r.v, box);
+    grid->addWidget(resistance_.*r.member, row, 1);
+    grid->addWidget(voltage_.*r.member, row, 2);
+    ++row;
+  }
+  v->addLayout(grid);
+
+  grades_ = new QTableWidget(0, 3, box);
+  grades_->setObjectName(QStringLiteral("GradeCounts"));
+  grades_->setHorizontalHeaderLabels({QStringLiteral("等级"), QStringLiteral("数量"), QStringLiteral("占比")});
+  grades_->verticalHeader()->hide();
+  grades_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grades_->setSelectionMode(QAbstractItemView::NoSelection);
+  grades_->setFocusPolicy(Qt::NoFocus);
+  grades_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  v->addWidget(grades_, 1);
+
+  auto* outlierRow = new QHBoxLayout;
+  outlierRow->addWidget(new QLabel(QStringLiteral("离群值（超过3个标准差）"), box));
+  outliers_ = valueLabel("StatOutliers", box);
+  outliers_->setText(QStringLiteral("0"));
+  outlierRow->addWidget(outliers_);
+  v->addLayout(outlierRow);
+  return box;
+}
+
+void WorkbenchWindow::bindCommands() {
+  connect(idField_, &QLineEdit::returnPressed, this, &WorkbenchWindow::idEntered);
+  connect(prefix_, &QLineEdit::editingFinished, this, [this] {
+    idCounterEdited();
+    focusId();
+  });
+  // Any edit (a key, a paste) makes the field the operator's typing, not the ID shown.
+  connect(idField_, &QLineEdit::textEdited, this, [this] { idShown_ = false; });
+  connect(counter_, &QSpinBox::valueChanged, this, [this] { idCounterEdited(); });
+  connect(counter_, &QSpinBox::editingFinished, this, &WorkbenchWindow::focusId);
+  connect(profileChooser_, &QComboBox::activated, this, &WorkbenchWindow::chooseProfile);
+  connect(editProfiles_, &QPushButton::clicked, this, &WorkbenchWindow::editProfiles);
+  connect(poll_, &QSpinBox::valueChanged, this, &WorkbenchWindow::setPollInterval);
+  connect(poll_, &QSpinBox::editingFinished, this, &WorkbenchWindow::focusId);
+  connect(pause_, &QPushButton::toggled, this, &WorkbenchWindow::setPaused);
+  connect(newSession_, &QPushButton::clicked, this, &WorkbenchWindow::newSessionClicked);
+  connect(finish_, &QPushButton::clicked, this, &WorkbenchWindow::finishClicked);
+  connect(exportWorkbook_, &QPushButton::clicked, this, &WorkbenchWindow::exportWorkbookClicked);
+  connect(exportCsv_, &QPushButton::clicked, this, &WorkbenchWindow::exportCsvClicked);
+  connect(pack_, &QPushButton::clicked, this, &WorkbenchWindow::packClicked);
+  connect(resumeButton_, &QPushButton::clicked, this, &WorkbenchWindow::resumeClicked);
+  connect(declineButton_, &QPushButton::clicked, this, &WorkbenchWindow::declineResumeClicked);
+  // For when the focus is not in the ID field (which handles both keys itself).
+  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+  connect(space, &QShortcut::activated, this, &WorkbenchWindow::captureByHand);
+  auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+  connect(undoKey, &QShortcut::activated, this, &WorkbenchWindow::undo);
+}
+
+// --- profiles ---
+
+void WorkbenchWindow::loadProfiles() {
+  const ProfilesLoaded loaded = varnodek::loadProfiles(seams_.profilesPath);
+  profiles_ = loaded.profiles;
+  const QString remembered = seams_.settings ? seams_.settings->value(kSettingProfile).toString() : QString();
+  fillChooser(remembered);
+  if (!loaded.problem.isEmpty()) setStatusText(loaded.problem);
+}
+
+void WorkbenchWindow::fillChooser(const QString& select) {
+  const QSignalBlocker quiet(profileChooser_);
+  profileChooser_->clear();
+  for (const auto& p : profiles_) profileChooser_->addItem(fromUtf8(p.name));
+  const int at = profileChooser_->findText(select);
+  profileChooser_->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+const sorting::GradeProfile& WorkbenchWindow::chosenProfile() const {
+  const int i = profileChooser_->currentIndex();
+  return profiles_.at(i >= 0 && i < static_cast<int>(profiles_.size()) ? static_cast<std::size_t>(i) : 0);
+}
+
+void WorkbenchWindow::setProfiles(const std::vector<sorting::GradeProfile>& profiles) {
+  if (profiles.empty()) return;
+  const QString chosen = profileChooser_->currentText();
+  profiles_ = profiles;
+  fillChooser(chosen);
+}
+
+void WorkbenchWindow::chooseProfile(int index) {
+  if (index < 0 || index >= static_cast<int>(profiles_.size())) return;
+  const QString name = fromUtf8(profiles_[static_cast<std::size_t>(index)].name);
+  if (seams_.settings) seams_.settings->setValue(kSettingProfile, name);
+  if (controller_->hasSession() && controller_->cells().empty()) {
+    // Nothing graded yet: the running session grades by the new choice from the start,
+    // and an offer to resume stays up.
+    const auto offer = offered_;
+    controller_->newSession(profiles_[static_cast<std::size_t>(index)]);
+    if (offer) resumeOffered(offer);
+  } else if (fromUtf8(controller_->profile().name) != name) {
+    setStatusText(QStringLiteral("分选方案“%1”将用于下一个分选会话（本会话已有电池）。").arg(name));
+  }
+  focusId();
+}
+
+void WorkbenchWindow::editProfiles() {
+  ProfileDialog dialog(profiles_, seams_.profilesPath, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    setProfiles(dialog.saved());
+    setStatusText(QStringLiteral("分选方案已保存到 ") + pathText(seams_.profilesPath));
+  }
+  focusId();
+}
+
+// --- sessions ---
+
+void WorkbenchWindow::start(bool offerResume) {
+  // Offered before the new session starts: the new one would be the last unfinished.
+  std::optional<log::SortSessionRow> offer;
+  if (offerResume) {
+    controller_->offerResume();
+    offer = offered_;
+  }
+  controller_->newSession(chosenProfile());
+  if (offer) resumeOffered(offer);
+}
+
+void WorkbenchWindow::newSessionClicked() {
+  controller_->newSession(chosenProfile());
+  setStatusText(QStringLiteral("新的分选会话 ") + controller_->sessionName());
+  focusId();
+}
+
+void WorkbenchWindow::finishClicked() {
+  if (!controller_->hasSession()) return;
+  const std::size_t n = controller_->cells().size();
+  controller_->finishSession();
+  setStatusText(QStringLiteral("分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。")
+                    .arg(controller_->sessionName())
+                    .arg(n));
+  focusId();
+}
+
+void WorkbenchWindow::resumeClicked() {
+  if (!offered_) return;
+  const log::SortSessionRow offer = *offered_;
+  const QString meanwhile = controller_->sessionName();
+  const std::size_t taken = controller_->cells().size();
+  if (!controller_->resume(offer.id)) {
+    setStatusText(QStringLiteral("无法继续会话 ") + fromUtf8(offer.name) + QStringLiteral("：测量记录读取失败。"));
+    return;
+  }
+  QString text =
+      QStringLiteral("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
+  // Cells taken while the offer showed stay in the log under the session they went to.
+  if (taken > 0) text += QStringLiteral("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
+  setStatusText(text + QStringLiteral("。"));
+  focusId();
+}
+
+void WorkbenchWindow::declineResumeClicked() {
+  // A session with cells already is the new one the operator asks for.
+  if (controller_->cells().empty()) {
+    controller_->newSession(chosenProfile());
+  } else {
+    resumeOffered(std::nullopt);
+  }
+  focusId();
+}
+
+// --- capture ---
+
+void WorkbenchWindow::liveReply(const RxBuffer& RxBuf) {
+  // The reading on the probes as the main window shows it, so the operator sees contact.
+  const LiveText r = dispprocessDATA(RxBuf, kNumResistance);
+  const LiveText v = dispprocessDATA(RxBuf, kNumVoltage);
+  live_->setText(QStringLiteral("实时 %1 %2  %3 V")
+                     .arg(QString::fromStdString(r.text).trimmed(), QString::fromStdString(r.unit.value_or("")),
+                          QString::fromStdString(v.text).trimmed()));
+  const log::TimeMs now = seams_.clock();
+  const MeasuredValues values = liveValues(RxBuf);
+  trend_->addReading(now, values.resistanceMilliohm.value, values.voltageVolt.value);
+  controller_->liveReply(RxBuf, now);
+}
+
+QString WorkbenchWindow::liveText() const { return live_->text(); }
+QString WorkbenchWindow::lastGradeText() const { return lastGrade_->text(); }
+
+void WorkbenchWindow::showLastCapture(const WorkbenchCell* cell) {
+  if (cell == nullptr) {
+    lastGrade_->setText(kNoValue);
+    lastGrade_->setPalette(QPalette());
+    lastCell_->clear();
+    return;
+  }
+  const sorting::GradeBin* bin = sorting::binNamed(controller_->profile(), cell->grade);
+  const QColor colour(bin ? QString::fromStdString(bin->colour) : QString::fromLatin1(kRejectColour));
+  lastGrade_->setText(fromUtf8(cell->grade));
+  setColour(lastGrade_, QPalette::Window, colour.rgb());
+  setColour(lastGrade_, QPalette::WindowText, textColourOn(colour).rgb());
+  lastCell_->setText(QStringLiteral("%1   %2 mΩ   %3 V")
+                         .arg(fromUtf8(cell->cellId), WorkbenchCellsModel::resistanceText(cell->resistanceMilliohm),
+                              WorkbenchCellsModel::voltageText(cell->voltageVolt)));
+}
+
+void WorkbenchWindow::captureByHand() {
+  if (!controller_->hasSession()) {
+    setStatusText(QStringLiteral("没有进行中的分选会话：请按“新建分选”。"));
+  } else if (!controller_->captureNow()) {
+    setStatusText(QStringLiteral("没有可采集的读数（表笔未接触电池）。"));
+  }
+}
+
+void WorkbenchWindow::undo() {
+  if (controller_->undoLast()) {
+    setStatusText(QStringLiteral("已撤销 %1，请重新测量该电池。").arg(currentId_));
+  } else {
+    setStatusText(QStringLiteral("没有可撤销的采集。"));
+  }
+}
+
+void WorkbenchWindow::setPaused(bool paused) {
+  controller_->setPaused(paused);
+  if (pause_->isChecked() != paused) {
+    const QSignalBlocker quiet(pause_);
+    pause_->setChecked(paused);
+  }
+  pause_->setText(paused ? QStringLiteral("继续采集") : QStringLiteral("暂停采集"));
+  setStatusText(paused ? QStringLiteral("自动采集已暂停；空格键仍可手动采集。") : QStringLiteral("自动采集已恢复。"));
+  focusId();
+}
+
+void WorkbenchWindow::setPollInterval(int ms) {
+  // Whole steps only, inside the host's range.
+  const int snapped = std::clamp(static_cast<int>(std::lround(static_cast<double>(ms) / kPollStepMs)) * kPollStepMs,
+                                 kMinPollIntervalMs, kMaxPollIntervalMs);
+  if (poll_->value() != snapped) {
+    const QSignalBlocker quiet(poll_);
+    poll_->setValue(snapped);
+  }
+  if (seams_.setPollInterval) seams_.setPollInterval(snapped);
+}
+
+int WorkbenchWindow::pollInterval() const { return poll_->value(); }
+
+// --- IDs ---
+
+void WorkbenchWindow::idEntered() {
+  const QString typed = idField_->text();
+  const bool wasTyped = !idShown_;
+  idShown_ = true;
+  // Enter on the ID shown changes nothing; typed text (a scan) is the next capture's ID.
+  if (wasTyped) {
+    controller_->setTypedId(typed.toStdString());
+  } else {
+    idField_->setText(currentId_);
+  }
+}
+
+void WorkbenchWindow::idCounterEdited() {
+  const QString prefix = prefix_->text();
+  if (seams_.settings) seams_.settings->setValue(kSettingIdPrefix, prefix);
+  controller_->setIdCounter(prefix.toStdString(), counter_->value(), sorting::kDefaultCounterWidth);
+}
+
+void WorkbenchWindow::focusId() { idField_->setFocus(Qt::OtherFocusReason); }
+
+// --- statistics and status ---
+
+void WorkbenchWindow::statisticsChanged(const WorkbenchStatistics& s) {
+  const bool any = s.resistance.count > 0;
+  const auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+  const auto show = [&](SummaryLabels& l, const sorting::Summary& x, int meanDecimals, int decimals) {
+    l.mean->setText(any ? fixed(x.mean, meanDecimals) : kNoValue);
+    l.sd->setText(x.sampleSd ? fixed(*x.sampleSd, meanDecimals) : kNoValue);
+    l.min->setText(any ? fixed(x.min, decimals) : kNoValue);
+    l.max->setText(any ? fixed(x.max, decimals) : kNoValue);
+    l.range->setText(any ? fixed(x.range, decimals) : kNoValue);
+  };
+  count_->setText(QString::number(s.resistance.count));
+  // One digit more for the mean and spread of the voltage than the instrument shows.
+  show(resistance_, s.resistance, 3, 3);
+  show(voltage_, s.voltage, 4, 3);
+
+  grades_->setRowCount(static_cast<int>(s.grades.size()));
+  for (int r = 0; r < static_cast<int>(s.grades.size()); ++r) {
+    const sorting::GradeCount& g = s.grades[static_cast<std::size_t>(r)];
+    const sorting::GradeBin* bin = sorting::binNamed(controller_->profile(), g.grade);
+    const QColor colour(bin ? QString::fromStdString(bin->colour) : QString::fromLatin1(kRejectColour));
+    auto* name = new QTableWidgetItem(fromUtf8(g.grade));
+    name->setBackground(colour);
+    name->setForeground(textColourOn(colour));
+    grades_->setItem(r, 0, name);
+    auto* count = new QTableWidgetItem(QString::number(g.count));
+    count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grades_->setItem(r, 1, count);
+    auto* share = new QTableWidgetItem(any ? fixed(g.share * 100, 1) + QStringLiteral("%") : kNoValue);
+    share->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grades_->setItem(r, 2, share);
+  }
+  outliers_->setText(QString::number(model_->outlierCount()));
+  // Every change of the cells ends here: capture, retest, Ctrl+Z, a session resumed.
+  refreshHistogram();
+}
+
+QString WorkbenchWindow::statusText() const { return status_->text(); }
+void WorkbenchWindow::setStatusText(const QString& text) { status_->setText(text); }
+
+// --- the view calls ---
+
+void WorkbenchWindow::cellsReset(const std::vector<WorkbenchCell>& cells) {
+  flash_.stop();
+  model_->reset(cells);
+  showLastCapture(nullptr);
+}
+
+void WorkbenchWindow::cellAdded(int row, const WorkbenchCell& cell) { model_->add(row, cell); }
+void WorkbenchWindow::cellReplaced(int row, const WorkbenchCell& cell) { model_->replace(row, cell); }
+void WorkbenchWindow::cellRemoved(int row) {
+  model_->remove(row);
+  // A capture taken back is not the cell to put in a bin.
+  showLastCapture(nullptr);
+}
+
+void WorkbenchWindow::outliersChanged(const std::vector<int>& rows) {
+  const auto& cells = controller_->cells();
+  for (int r : rows)
+    if (r >= 0 && r < static_cast<int>(cells.size())) model_->setOutlier(r, cells[static_cast<std::size_t>(r)].outlier);
+}
+
+void WorkbenchWindow::currentIdChanged(const QString& id) {
+  currentId_ = id;
+  // The operator's half-typed code is not wiped by a capture.
+  if (idShown_) idField_->setText(id);
+  // The counter shows the number the next automatic ID takes.
+  const QString prefix = prefix_->text();
+  if (id.startsWith(prefix) && id.size() > prefix.size()) {
+    bool ok = false;
+    const QString digits = id.mid(prefix.size());
+    const int n = digits.toInt(&ok);
+    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    if (ok && allDigits && n >= counter_->minimum() && n <= counter_->maximum()) {
+      const QSignalBlocker quiet(counter_);
+      counter_->setValue(n);
+    }
+  }
+}
+
+void WorkbenchWindow::captured(int row) {
+  const auto& cells = controller_->cells();
+  if (row >= 0 && row < static_cast<int>(cells.size())) {
+    showLastCapture(&cells[static_cast<std::size_t>(row)]);
+    trend_->addCapture(cells[static_cast<std::size_t>(row)].capturedMs);
+  }
+  model_->flash(row);
+  flash_.start();
+  table_->scrollTo(proxy_->mapFromSource(model_->index(row, 0)));
+  // Qt Multimedia (QSoundEffect) is not installed here: the desktop's own beep it is.
+  QApplication::beep();
+}
+
+void WorkbenchWindow::flashTimer() { model_->endFlash(); }
+
+void WorkbenchWindow::sessionChanged(const QString& name, const QString& profileName) {
+  model_->setProfile(controller_->profile());
+  session_->setText(QStringLiteral("会话 %1 · 方案 %2").arg(name, profileName));
+  const int at = profileChooser_->findText(profileName);
+  if (at >= 0) {
+    const QSignalBlocker quiet(profileChooser_);
+    profileChooser_->setCurrentIndex(at);
+  }
+}
+
+void WorkbenchWindow::resumeOffered(const std::optional<log::SortSessionRow>& session) {
+  offered_ = session;
+  if (session) {
+    resumeText_->setText(
+        QStringLiteral("上次的分选会话 %1（%2 节电池）未结束").arg(fromUtf8(session->name)).arg(session->captureCount));
+  }
+  resumeBar_->setVisible(session.has_value());
+}
+
+// --- exports ---
+
+void WorkbenchWindow::saved(const ExportResult& result) {
+  if (!result.ok) {
+    setStatusText(QString::fromStdString(exportFailureText(result)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return;
+  }
+  const QString path = pathText(result.path);
+  setStatusText(QStringLiteral("已保存 ") + path);
+  if (seams_.openFile) seams_.openFile(path);
+}
+
+void WorkbenchWindow::exportWorkbookClicked() {
+  if (controller_->cells().empty()) {
+    setStatusText(QStringLiteral("本会话还没有电池可导出。"));
+    return;
+  }
+  saved(controller_->exportWorkbook(seams_.exportFolder));
+}
+
+void WorkbenchWindow::exportCsvClicked() {
+  if (controller_->cells().empty()) {
+    setStatusText(QStringLiteral("本会话还没有电池可导出。"));
+    return;
+  }
+  saved(controller_->exportCsv(seams_.exportFolder));
+}
+
+// --- keys and focus ---
+
+bool WorkbenchWindow::event(QEvent* e) {
+  // Whenever the window becomes active the scanner's keys go to the ID field.
+  if (e->type() == QEvent::WindowActivate) idField_->setFocus(Qt::ActiveWindowFocusReason);
+  return QMainWindow::event(e);
+}
+
+bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != idField_) return QMainWindow::eventFilter(watched, e);
+  if (e->type() == QEvent::ShortcutOverride) {
+    // Space and Ctrl+Z are the field's own keys here, handled on the key press below, so
+    // neither the window's shortcuts nor the field's own undo take them as well.
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (isSpace(k) || isUndo(k)) {
+      e->accept();
+      return true;
+    }
+  } else if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    // A scanner never types a space: Space is the capture key even while typing.
+    if (isSpace(k)) {
+      captureByHand();
+      return true;
+    }
+    if (isUndo(k)) {
+      undo();
+      return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+      idShown_ = true;
+      idField_->setText(currentId_);
+      return true;
+    }
+    // The first character typed replaces the ID shown, so a scan is never appended to it.
+    if (idShown_ && !k->text().isEmpty() && k->text().at(0).isPrint()) {
+      idShown_ = false;
+      idField_->clear();
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void WorkbenchWindow::closeEvent(QCloseEvent* e) {
+  // The main window polls at its own rate again; a session with cells stays open for
+  // resuming. An empty one is ended: it has nothing to resume, and as the newest unfinished
+  // session it would hide an earlier one that has cells from the next offer.
+  if (seams_.setPollInterval) seams_.setPollInterval(kPollInterval);
+  if (controller_->hasSession() && controller_->cells().empty()) controller_->finishSession();
+  QMainWindow::closeEvent(e);
+}
+
+}  // namespace varnodek

@@ -1,0 +1,816 @@
+// The 电池分选 window on the main window's fake port and a real log: opening it from the
+// 工具 menu, the ID field and its keys (a scanner's code, Space, Ctrl+Z), retests, the
+// sorted table and its colours, the statistics panel, resuming, the poll interval, the
+// profile dialog and a broken profiles.json.
+#include "ui/workbench_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <fstream>
+#include <functional>
+
+#include "log/sqlite_log.h"
+#include "ui/profile_dialog.h"
+#include "ui/workbench_cells_model.h"
+#include "window_fixture.h"
+#include "workbench/profile_store.h"
+
+namespace varnodek::testing {
+namespace {
+
+using Column = WorkbenchCellsModel::Column;
+
+// Bins whose order is not the alphabet's, so a sort by grade shows the profile's order.
+sorting::GradeProfile metalsProfile() {
+  return {"Metals",
+          {
+              {"Gold", "#FFD700", 22, std::nullopt, 4.10, 4.25},
+              {"Silver", "#C0C0C0", 30, std::nullopt, 4.00, 4.25},
+              {"Bronze", "#8C4A1C", 45, 10.0, 3.60, 4.25},
+          }};
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class WorkbenchWindowTest : public WindowTest {
+ protected:
+  // 工具 > 电池分选, as the operator opens it.
+  WorkbenchWindow* open() {
+    window->findChild<QAction*>(QStringLiteral("WorkbenchItem"))->trigger();
+    WorkbenchWindow* w = window->workbench();
+    EXPECT_NE(w, nullptr);
+    return w;
+  }
+
+  // Closed with the frame's button; its deferred deletion done.
+  void close(WorkbenchWindow* w) {
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->workbench(), nullptr);
+  }
+
+  void useProfiles(const std::vector<sorting::GradeProfile>& profiles) {
+    ASSERT_EQ(saveProfiles(profilesPath(), profiles), QString());
+  }
+
+  // One live reply through the main window's port: resistance in µΩ (the range the
+  // instrument would take: three decimals below 32 mΩ, two above), voltage in mV.
+  void reading(int microOhm, int millivolt, std::uint8_t verdict = 1) {
+    LiveFields l;
+    const bool fine = microOhm < 32000;
+    l.rangeCode = fine ? 0 : 1;
+    l.resistance = static_cast<std::uint16_t>(fine ? microOhm : microOhm / 10);
+    l.voltage = static_cast<std::uint16_t>(millivolt);
+    l.voltageDecimals = 3;
+    l.temperature = 251;
+    l.verdict = verdict;
+    window->controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+  void probesOff() {
+    LiveFields l;
+    l.resistance = kRawOverload;
+    l.voltage = kRawVoltageOverload;
+    window->controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+  // A cell put on the probes and held for four readings: captured once.
+  void cell(int microOhm, int millivolt, std::uint8_t verdict = 1) {
+    probesOff();
+    for (int i = 0; i < 4; ++i) reading(microOhm, millivolt, verdict);
+  }
+
+  static QString text(WorkbenchWindow* w, int row, Column column) {
+    return w->model().data(w->model().index(row, column)).toString();
+  }
+  // One column as the table shows it, sorted or not.
+  static QStringList shown(WorkbenchWindow* w, Column column) {
+    QStringList out;
+    const QSortFilterProxyModel& p = w->sorted();
+    for (int r = 0; r < p.rowCount(); ++r) out << p.data(p.index(r, column)).toString();
+    return out;
+  }
+  template <typename T>
+  static T* part(WorkbenchWindow* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static QString label(WorkbenchWindow* w, const char* name) { return part<QLabel>(w, name)->text(); }
+};
+
+TEST_F(WorkbenchWindowTest, MenuItemComesAfterTheLogItemsAndOpensOneWindowInLiveMode) {
+  const QList<QAction*> tools = window->menuBar()->actions().at(1)->menu()->actions();
+  ASSERT_GE(tools.size(), 3);
+  EXPECT_EQ(tools[0]->text(), QStringLiteral("测量记录"));
+  EXPECT_EQ(tools[1]->text(), QStringLiteral("记录实时数据"));
+  EXPECT_EQ(tools[2]->text(), QStringLiteral("电池分选"));
+
+  linkUp();
+  // History mode first: opening the workbench is the 实时测量 command.
+  window->Button5Click();
+  ASSERT_FALSE(window->controller().comunication().isActive());
+  WorkbenchWindow* w = open();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("电池分选"));
+  EXPECT_TRUE(window->controller().state().RealTimeMode);
+  EXPECT_TRUE(window->controller().comunication().isActive());
+  EXPECT_FALSE(child<QPushButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(child<QWidget>("GroupBox1")->isVisible()) << "the live panel is shown";
+  EXPECT_EQ(open(), w) << "one window, raised when open";
+}
+
+TEST_F(WorkbenchWindowTest, OpenedBeforeTheLinkItDoesNotPollDuringTheScanThenCapturesOnceLinked) {
+  WorkbenchWindow* w = open();
+  EXPECT_FALSE(window->controller().comunication().isActive()) << "a poll would take the scan's reply";
+  linkUp();
+  EXPECT_TRUE(window->controller().comunication().isActive());
+  cell(20000, 4200);
+  EXPECT_EQ(w->model().rowCount(), 1);
+}
+
+TEST_F(WorkbenchWindowTest, IdFieldHasTheFocusWhenTheWindowIsActiveAndAfterEachCommand) {
+  WorkbenchWindow* w = open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_EQ(QApplication::focusWidget(), w->idField());
+  // A click on a button leaves the focus where the scanner types.
+  QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), w->idField());
+  // The prefix takes the focus while it is edited, and gives it back.
+  QLineEdit* prefix = part<QLineEdit>(w, "IdPrefix");
+  prefix->setFocus();
+  QTest::keyClick(prefix, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), w->idField());
+  // Away to the main window and back.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_EQ(QApplication::focusWidget(), w->idField());
+}
+
+TEST_F(WorkbenchWindowTest, ScannedCodeIsTheNextCapturesIdAndTheCounterGoesOn) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001"));
+  QTest::keyClicks(field, QStringLiteral("CELL-77"));
+  EXPECT_EQ(field->text(), QStringLiteral("CELL-77")) << "the code replaces the ID shown";
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(field->text(), QStringLiteral("CELL-77"));
+  cell(20000, 4200);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("CELL-77"));
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001")) << "a scanned ID does not use up a number";
+  cell(21000, 4200);
+  EXPECT_EQ(text(w, 1, Column::kId), QStringLiteral("B01-0001"));
+  EXPECT_EQ(part<QSpinBox>(w, "IdCounter")->value(), 2);
+}
+
+TEST_F(WorkbenchWindowTest, HalfTypedCodeSurvivesACaptureAndEscapeGivesTheIdBack) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  QTest::keyClicks(field, QStringLiteral("LOT"));
+  cell(20000, 4200);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
+  EXPECT_EQ(field->text(), QStringLiteral("LOT")) << "the capture does not wipe the typing";
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0002"));
+  // Enter on the ID shown changes nothing.
+  QTest::keyClick(field, Qt::Key_Return);
+  cell(20000, 4200);
+  EXPECT_EQ(text(w, 1, Column::kId), QStringLiteral("B01-0002"));
+}
+
+TEST_F(WorkbenchWindowTest, SpaceCapturesByHandAndCtrlZTakesBack) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  probesOff();
+  QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(w->model().rowCount(), 0);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有可采集的读数"))) << w->statusText().toStdString();
+
+  // One reading, not yet stable: Space takes it.
+  reading(27500, 4170);
+  QTest::keyClick(field, Qt::Key_Space);
+  ASSERT_EQ(w->model().rowCount(), 1);
+  EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("27.500"));
+  EXPECT_TRUE(w->model().cells()[0].manual);
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0002")) << "Space typed nothing";
+  // The same cell held on: not taken a second time.
+  for (int i = 0; i < 4; ++i) reading(27500, 4170);
+  EXPECT_EQ(w->model().rowCount(), 1);
+
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->model().rowCount(), 0);
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001")) << "the ID taken back is measured again";
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("已撤销 B01-0001"))) << w->statusText().toStdString();
+  EXPECT_EQ(label(w, "StatCount"), QStringLiteral("0"));
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有可撤销的采集")));
+
+  // Kept in the log as removed.
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto captures = opened.log->captures(*w->controller().sessionId()).value;
+  ASSERT_EQ(captures.size(), 1u);
+  EXPECT_TRUE(captures[0].removed);
+}
+
+TEST_F(WorkbenchWindowTest, PausedNothingIsTakenByItselfButSpaceStillCaptures) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
+  EXPECT_TRUE(w->controller().paused());
+  cell(20000, 4200);
+  EXPECT_EQ(w->model().rowCount(), 0);
+  QTest::keyClick(w->idField(), Qt::Key_Space);
+  EXPECT_EQ(w->model().rowCount(), 1);
+  QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
+  EXPECT_FALSE(w->controller().paused());
+  cell(21000, 4200);
+  EXPECT_EQ(w->model().rowCount(), 2);
+}
+
+TEST_F(WorkbenchWindowTest, RetestReplacesTheRowAndShowsTheRetestCount) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(25000, 4180);
+  cell(30000, 4180);
+  QTest::keyClicks(w->idField(), QStringLiteral("B01-0001"));
+  QTest::keyClick(w->idField(), Qt::Key_Enter);
+  cell(22000, 4180);
+  ASSERT_EQ(w->model().rowCount(), 2);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
+  EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("22.000"));
+  EXPECT_EQ(text(w, 0, Column::kRetests), QStringLiteral("1"));
+  EXPECT_EQ(text(w, 1, Column::kRetests), QString()) << "never retested: blank";
+  EXPECT_EQ(label(w, "StatCount"), QStringLiteral("2"));
+  EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("26.000")) << "the old reading left the statistics";
+  EXPECT_EQ(w->idField()->text(), QStringLiteral("B01-0003"));
+  EXPECT_EQ(w->model().flashedRow(), 0) << "the replaced row is the one flashed";
+}
+
+// Four cells of the metals profile: B01-0001 Bronze, 0002 Gold, 0003 Reject, 0004 Silver.
+class MetalsTest : public WorkbenchWindowTest {
+ protected:
+  void SetUp() override {
+    useProfiles({metalsProfile()});
+    linkUp();
+    w = open();
+    cell(40000, 4150, 2);
+    cell(20000, 4200, 1);
+    cell(60000, 4120, 3);
+    cell(28000, 4180, 1);
+    ASSERT_EQ(w->model().rowCount(), 4);
+  }
+  WorkbenchWindow* w = nullptr;
+};
+
+TEST_F(MetalsTest, TableSortsByEveryColumnAndKeepsTheCaptureNumbers) {
+  const struct {
+    Column column;
+    Qt::SortOrder order;
+    QStringList ids;
+  } cases[] = {
+      // First, from capture order: cells captured within one millisecond tie on time.
+      {Column::kTime, Qt::AscendingOrder, {"B01-0001", "B01-0002", "B01-0003", "B01-0004"}},
+      {Column::kResistance, Qt::AscendingOrder, {"B01-0002", "B01-0004", "B01-0001", "B01-0003"}},
+      {Column::kResistance, Qt::DescendingOrder, {"B01-0003", "B01-0001", "B01-0004", "B01-0002"}},
+      {Column::kVoltage, Qt::AscendingOrder, {"B01-0003", "B01-0001", "B01-0004", "B01-0002"}},
+      {Column::kGrade, Qt::AscendingOrder, {"B01-0002", "B01-0004", "B01-0001", "B01-0003"}},
+      {Column::kVerdict, Qt::AscendingOrder, {"B01-0002", "B01-0004", "B01-0001", "B01-0003"}},
+      {Column::kId, Qt::DescendingOrder, {"B01-0004", "B01-0003", "B01-0002", "B01-0001"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.column));
+    w->table()->sortByColumn(c.column, c.order);
+    EXPECT_EQ(shown(w, Column::kId), c.ids);
+  }
+  // The row numbers are the capture order, whatever the sort.
+  w->table()->sortByColumn(Column::kResistance, Qt::AscendingOrder);
+  QStringList numbers;
+  for (int r = 0; r < 4; ++r) numbers << w->sorted().headerData(r, Qt::Vertical).toString();
+  EXPECT_EQ(numbers, (QStringList{"2", "4", "1", "3"}));
+  // A capture lands in its sorted place.
+  cell(25000, 4180);
+  EXPECT_EQ(shown(w, Column::kId).at(1), QStringLiteral("B01-0005"));
+}
+
+TEST_F(MetalsTest, GradesAreDrawnInTheirBinsColoursEverywhere) {
+  const struct {
+    int row;
+    const char* grade;
+    const char* colour;
+    Qt::GlobalColor text;
+  } cases[] = {
+      {0, "Bronze", "#8c4a1c", Qt::white},
+      {1, "Gold", "#ffd700", Qt::black},
+      {2, "Reject", "#c62828", Qt::white},
+      {3, "Silver", "#c0c0c0", Qt::black},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grade);
+    const QModelIndex i = w->model().index(c.row, Column::kGrade);
+    EXPECT_EQ(i.data().toString(), QString::fromLatin1(c.grade));
+    EXPECT_EQ(i.data(Qt::BackgroundRole).value<QBrush>().color().name(), QString::fromLatin1(c.colour));
+    EXPECT_EQ(i.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(c.text));
+  }
+  // The panel's grade list in the profile's order, each in its colour.
+  auto* grades = part<QTableWidget>(w, "GradeCounts");
+  ASSERT_EQ(grades->rowCount(), 4);
+  const char* order[] = {"Gold", "Silver", "Bronze", "Reject"};
+  const char* colours[] = {"#ffd700", "#c0c0c0", "#8c4a1c", "#c62828"};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(grades->item(r, 0)->text(), QString::fromLatin1(order[r]));
+    EXPECT_EQ(grades->item(r, 0)->background().color().name(), QString::fromLatin1(colours[r]));
+  }
+  // The last capture, large, in its bin's colour.
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("Silver"));
+  EXPECT_EQ(part<QLabel>(w, "LastGrade")->palette().color(QPalette::Window).name(), QStringLiteral("#c0c0c0"));
+  EXPECT_TRUE(label(w, "LastCell").contains(QStringLiteral("B01-0004")));
+}
+
+TEST_F(MetalsTest, StatisticsPanelFollowsEachCaptureAndUndo) {
+  // 40, 20, 60, 28 mΩ; 4.150, 4.200, 4.120, 4.180 V (figures from Python's statistics).
+  const std::pair<const char*, const char*> expected[] = {
+      {"StatCount", "4"},     {"StatMeanR", "37.000"},  {"StatSdR", "17.397"},   {"StatMinR", "20.000"},
+      {"StatMaxR", "60.000"}, {"StatRangeR", "40.000"}, {"StatMeanV", "4.1625"}, {"StatSdV", "0.0350"},
+      {"StatMinV", "4.120"},  {"StatMaxV", "4.200"},    {"StatRangeV", "0.080"}, {"StatOutliers", "0"},
+  };
+  for (const auto& [name, value] : expected) EXPECT_EQ(label(w, name), QString::fromLatin1(value)) << name;
+  auto* grades = part<QTableWidget>(w, "GradeCounts");
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(grades->item(r, 1)->text(), QStringLiteral("1"));
+    EXPECT_EQ(grades->item(r, 2)->text(), QStringLiteral("25.0%"));
+  }
+
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  // 40, 20, 60 mΩ left.
+  EXPECT_EQ(label(w, "StatCount"), QStringLiteral("3"));
+  EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("40.000"));
+  EXPECT_EQ(label(w, "StatSdR"), QStringLiteral("20.000"));
+  EXPECT_EQ(grades->item(1, 1)->text(), QStringLiteral("0")) << "the Silver cell was taken back";
+  EXPECT_EQ(grades->item(0, 2)->text(), QStringLiteral("33.3%"));
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("—"));
+}
+
+TEST_F(WorkbenchWindowTest, StatisticsOfAnEmptySessionAndOfOneCellShowNoSpread) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  EXPECT_EQ(label(w, "StatCount"), QStringLiteral("0"));
+  for (const char* name : {"StatMeanR", "StatSdR", "StatRangeV"})
+    EXPECT_EQ(label(w, name), QStringLiteral("—")) << name;
+  cell(25000, 4180);
+  EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("25.000"));
+  EXPECT_EQ(label(w, "StatSdR"), QStringLiteral("—")) << "a standard deviation needs two cells";
+  EXPECT_EQ(label(w, "StatRangeR"), QStringLiteral("0.000"));
+}
+
+TEST_F(WorkbenchWindowTest, ACellFarFromTheRestIsMarkedAnOutlierAndCounted) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  // Eleven alike and one at more than 3 standard deviations: the fewest that can show one.
+  for (int i = 0; i < 11; ++i) cell(25000, 4180);
+  cell(60000, 4180);
+  ASSERT_EQ(w->model().rowCount(), 12);
+  EXPECT_EQ(label(w, "StatOutliers"), QStringLiteral("1"));
+  const QModelIndex r = w->model().index(11, Column::kResistance);
+  EXPECT_TRUE(r.data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_EQ(r.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(QStringLiteral("#C62828")));
+  EXPECT_FALSE(w->model().index(0, Column::kResistance).data(Qt::FontRole).value<QFont>().bold());
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(label(w, "StatOutliers"), QStringLiteral("0"));
+}
+
+TEST_F(WorkbenchWindowTest, NewCaptureFlashesUntilItsTimerEnds) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(25000, 4180);
+  EXPECT_EQ(w->model().flashedRow(), 0);
+  EXPECT_TRUE(w->flash().isActive());
+  EXPECT_TRUE(w->model().index(0, Column::kId).data(Qt::BackgroundRole).value<QBrush>().color().isValid());
+  w->flashTimer();
+  EXPECT_EQ(w->model().flashedRow(), -1);
+  EXPECT_EQ(w->model().index(0, Column::kId).data(Qt::BackgroundRole), QVariant());
+}
+
+TEST_F(WorkbenchWindowTest, ReopenedTheBarOffersTheUnfinishedSessionAndContinueBringsItsCellsBack) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  const QString first = w->controller().sessionName();
+  cell(20000, 4200);
+  cell(28000, 4180);
+  close(w);
+  EXPECT_EQ(window->controller().comunication().interval(), kPollInterval);
+
+  w = open();
+  auto* bar = part<QWidget>(w, "ResumeBar");
+  ASSERT_FALSE(bar->isHidden());
+  EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first));
+  EXPECT_EQ(w->model().rowCount(), 0);
+  QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  ASSERT_EQ(w->model().rowCount(), 2);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
+  EXPECT_EQ(text(w, 1, Column::kResistance), QStringLiteral("28.000"));
+  EXPECT_EQ(label(w, "StatCount"), QStringLiteral("2"));
+  EXPECT_EQ(w->controller().sessionName(), first);
+  EXPECT_EQ(w->idField()->text(), QStringLiteral("B01-0003"));
+  cell(25000, 4180);
+  EXPECT_EQ(text(w, 2, Column::kId), QStringLiteral("B01-0003"));
+}
+
+TEST_F(WorkbenchWindowTest, OfferLeftUnansweredIsMadeAgainNotHiddenByTheEmptySessionBegunMeanwhile) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  const QString first = w->controller().sessionName();
+  cell(20000, 4200);
+  cell(21000, 4200);
+  close(w);
+  // Opened, nothing measured, closed again without an answer; twice.
+  for (int i = 0; i < 2; ++i) {
+    w = open();
+    ASSERT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << i;
+    EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first)) << i;
+    close(w);
+  }
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto sessions = opened.log->sortSessions({}).value;
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_TRUE(sessions[0].finishedMs && sessions[1].finishedMs) << "the empty ones are ended";
+  EXPECT_FALSE(sessions[2].finishedMs);
+}
+
+TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  close(w);
+  w = open();
+  auto* bar = part<QWidget>(w, "ResumeBar");
+  ASSERT_FALSE(bar->isHidden());
+  cell(21000, 4200);
+  ASSERT_EQ(w->model().rowCount(), 1) << "captured without an answer to the bar";
+  EXPECT_FALSE(bar->isHidden());
+  QTest::mouseClick(part<QPushButton>(w, "DeclineResume"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(w->model().rowCount(), 1) << "新建 keeps the session just begun";
+  EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("21.000"));
+}
+
+TEST_F(WorkbenchWindowTest, NewSessionStartWithAnUnfinishedSessionAsksNothing) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  close(w);
+  window->openWorkbench(WorkbenchStart::kNewSession);
+  w = window->workbench();
+  EXPECT_TRUE(part<QWidget>(w, "ResumeBar")->isHidden());
+  EXPECT_EQ(w->model().rowCount(), 0);
+  cell(21000, 4200);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
+}
+
+TEST_F(WorkbenchWindowTest, PollIntervalIsSetInStepsWhileOpenAndRestoredOnClose) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QTimer& poll = window->controller().comunication();
+  EXPECT_EQ(poll.interval(), 1000);
+  auto* spin = part<QSpinBox>(w, "PollInterval");
+  EXPECT_EQ(spin->minimum(), 250);
+  EXPECT_EQ(spin->maximum(), 2000);
+  EXPECT_EQ(spin->singleStep(), 250);
+  const struct {
+    int typed;
+    int used;
+  } cases[] = {{250, 250}, {2000, 2000}, {600, 500}, {1130, 1250}, {1000, 1000}, {100, 250}};
+  for (const auto& c : cases) {
+    spin->setValue(c.typed);
+    EXPECT_EQ(poll.interval(), c.used) << c.typed;
+    EXPECT_EQ(spin->value(), c.used) << c.typed;
+  }
+  spin->setValue(250);
+  EXPECT_TRUE(poll.isActive());
+  close(w);
+  EXPECT_EQ(poll.interval(), 1000);
+  EXPECT_TRUE(window->controller().state().RealTimeMode) << "the main window measures on";
+  // No listener is left: readings after the close reach no workbench.
+  cell(20000, 4200);
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto sessions = opened.log->sortSessions({}).value;
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].captureCount, 0);
+}
+
+TEST_F(WorkbenchWindowTest, ExitFromTheMainWindowClosesTheWorkbenchToo) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  QPointer<WorkbenchWindow> alive(w);
+  window->BitBtn5Click();
+  EXPECT_FALSE(w->isVisible()) << "no window is left to keep the program running";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  const auto opened = log::openSqliteLog(logPath().string(), 0);
+  const auto sessions = opened.log->sortSessions({}).value;
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_FALSE(sessions[0].finishedMs) << "left open, to be resumed";
+  EXPECT_EQ(sessions[0].captureCount, 1);
+}
+
+TEST_F(WorkbenchWindowTest, ChosenProfileAndIdPrefixAreRememberedAndUsed) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  auto* chooser = part<QComboBox>(w, "ProfileChooser");
+  ASSERT_EQ(chooser->count(), 2);
+  EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[0].name);
+  chooser->setCurrentIndex(1);
+  emit chooser->activated(1);
+  EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[1].name) << "the empty session takes it";
+  auto* prefix = part<QLineEdit>(w, "IdPrefix");
+  prefix->setText(QStringLiteral("LOT7-"));
+  emit prefix->editingFinished();
+  EXPECT_EQ(w->idField()->text(), QStringLiteral("LOT7-0001"));
+  cell(14000, 3300);
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("A")) << "graded as LiFePO4";
+
+  // With a cell in the session the choice waits for the next session.
+  chooser->setCurrentIndex(0);
+  emit chooser->activated(0);
+  EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[1].name);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("下一个分选会话"))) << w->statusText().toStdString();
+  chooser->setCurrentIndex(1);
+  emit chooser->activated(1);
+  close(w);
+
+  window->openWorkbench(WorkbenchStart::kNewSession);
+  w = window->workbench();
+  EXPECT_EQ(part<QComboBox>(w, "ProfileChooser")->currentIndex(), 1);
+  EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[1].name);
+  EXPECT_EQ(part<QLineEdit>(w, "IdPrefix")->text(), QStringLiteral("LOT7-"));
+  EXPECT_EQ(w->idField()->text(), QStringLiteral("LOT7-0001"));
+}
+
+TEST_F(WorkbenchWindowTest, ExportsNumberedFilesOfTheSessionAndSayNothingToExportWhenEmpty) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  w->exportWorkbookClicked();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有电池")));
+  cell(25000, 4180);
+  QTest::mouseClick(part<QPushButton>(w, "ExportWorkbook"), Qt::LeftButton);
+  QTest::mouseClick(part<QPushButton>(w, "ExportCsv"), Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/Varnodek/Sort1.xlsx"))) << opened[0].toStdString();
+  EXPECT_TRUE(opened[1].endsWith(QStringLiteral("/Varnodek/Sort1.csv"))) << opened[1].toStdString();
+  EXPECT_TRUE(std::filesystem::exists(opened[0].toStdString()));
+  EXPECT_EQ(w->statusText(), QStringLiteral("已保存 ") + opened[1]);
+}
+
+TEST_F(WorkbenchWindowTest, FinishedSessionTakesNothingMoreUntilANewOneStarts) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(25000, 4180);
+  QTest::mouseClick(part<QPushButton>(w, "FinishSession"), Qt::LeftButton);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("已结束"))) << w->statusText().toStdString();
+  cell(26000, 4180);
+  EXPECT_EQ(w->model().rowCount(), 1) << "the finished session's table stays for export";
+  QTest::mouseClick(part<QPushButton>(w, "NewSession"), Qt::LeftButton);
+  EXPECT_EQ(w->model().rowCount(), 0);
+  cell(27000, 4180);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
+  close(w);
+  // The finished session is not offered; the one running at the close is.
+  w = open();
+  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池）")));
+}
+
+TEST_F(WorkbenchWindowTest, BrokenProfilesFileIsReportedKeptAsideAndTheExamplesAreUsed) {
+  const std::string broken = "{\"profiles\": [ {\"name\": \"mine\", \"bins\": [ ";
+  { std::ofstream(profilesPath()) << broken; }
+  linkUp();
+  WorkbenchWindow* w = open();
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("分选方案文件"))) << w->statusText().toStdString();
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("暂用示例方案")));
+  auto* chooser = part<QComboBox>(w, "ProfileChooser");
+  ASSERT_EQ(chooser->count(), 2);
+  EXPECT_EQ(chooser->itemText(0).toStdString(), sorting::exampleProfiles()[0].name);
+  int aside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString())) {
+    if (e.path().filename().string().rfind("profiles.json.broken-", 0) != 0) continue;
+    ++aside;
+    EXPECT_EQ(fileText(e.path()), broken) << "kept as it was";
+  }
+  EXPECT_EQ(aside, 1);
+  cell(20000, 4200);
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("A")) << "graded by the example";
+}
+
+TEST_F(WorkbenchWindowTest, WithoutALogCellsAreStillCapturedAndTheStatusSaysToExport) {
+  const std::filesystem::path blocked = std::filesystem::path(dir.path().toStdString()) / "blocked";
+  { std::ofstream(blocked) << "x"; }
+  FakeComm line;
+  WindowSeams seams;
+  seams.comm = &line;
+  seams.openFile = [](const QString&) { return true; };
+  seams.exportFolder = blocked.parent_path() / "Varnodek";
+  seams.logPath = blocked / "log.sqlite";
+  seams.settingsFile = dir.filePath(QStringLiteral("nolog.conf"));
+  seams.profilesPath = profilesPath();
+  TForm1 form(std::move(seams));
+  form.controller().ComFind().stop();
+  form.controller().setPause([](int) {});
+  form.controller().ComFindTimer();
+  line.push(encodeLinkReply(1));
+  line.push(encodeCountsReply(1, std::array<int, 10>{}));
+  form.openWorkbench();
+  WorkbenchWindow* w = form.workbench();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("请及时导出"))) << w->statusText().toStdString();
+  LiveFields l;
+  l.resistance = kRawOverload;
+  l.voltage = kRawVoltageOverload;
+  form.controller().comunicationTimer();
+  line.push(encodeLiveReply(1, l));
+  l.resistance = 25000;
+  l.voltage = 4180;
+  l.verdict = 1;
+  for (int i = 0; i < 3; ++i) {
+    form.controller().comunicationTimer();
+    line.push(encodeLiveReply(1, l));
+  }
+  EXPECT_EQ(w->model().rowCount(), 1);
+  EXPECT_TRUE(w->liveText().contains(QStringLiteral("25.000"))) << w->liveText().toStdString();
+}
+
+// --- the profile dialog ---
+
+class ProfileDialogTest : public ::testing::Test {
+ protected:
+  ProfileDialogTest() { path = std::filesystem::path(dir.path().toStdString()) / "profiles.json"; }
+
+  // Saved examples, so a refused dialog can be seen to leave the file alone.
+  void saveExamples() { ASSERT_EQ(saveProfiles(path, sorting::exampleProfiles()), QString()); }
+
+  static void setCell(ProfileDialog& d, int row, int column, const QString& text) {
+    QTableWidgetItem* item = d.binTable()->item(row, column);
+    ASSERT_NE(item, nullptr);
+    item->setText(text);
+  }
+  static void rename(ProfileDialog& d, const QString& name) {
+    d.nameEdit()->clear();
+    QTest::keyClicks(d.nameEdit(), name);
+  }
+
+  QTemporaryDir dir;
+  std::filesystem::path path;
+};
+
+TEST_F(ProfileDialogTest, BrokenProfileIsRefusedWithItsProblemAndNothingIsSaved) {
+  saveExamples();
+  const std::string before = fileText(path);
+  using Edit = std::function<void(ProfileDialog&)>;
+  const struct {
+    const char* what;
+    Edit edit;
+    const char* words;
+    int shownProfile;
+  } cases[] = {
+      {"no name", [](ProfileDialog& d) { rename(d, QString()); }, "没有名称", 0},
+      {"colour", [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinColour, QStringLiteral("green")); }, "#RRGGBB",
+       0},
+      {"not a number", [](ProfileDialog& d) { setCell(d, 1, ProfileDialog::kBinMaxR, QStringLiteral("3O")); },
+       "第 2 个等级：内阻上限(mΩ) 不是数字", 0},
+      {"voltage limits swapped",
+       [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinV, QStringLiteral("4.3")); }, "电压下限高于上限", 0},
+      {"min R above max R", [](ProfileDialog& d) { setCell(d, 0, ProfileDialog::kBinMinR, QStringLiteral("26")); },
+       "内阻下限高于上限", 0},
+      {"bin named Reject", [](ProfileDialog& d) { setCell(d, 2, ProfileDialog::kBinName, QStringLiteral("Reject")); },
+       "Reject", 0},
+      {"bin names twice", [](ProfileDialog& d) { setCell(d, 1, ProfileDialog::kBinName, QStringLiteral("A")); },
+       "名称重复", 0},
+      {"no bins",
+       [](ProfileDialog& d) {
+         for (int i = 0; i < 3; ++i) {
+           d.binTable()->setCurrentCell(0, 0);
+           d.removeBin();
+         }
+       },
+       "没有等级", 0},
+      {"the second profile broken",
+       [](ProfileDialog& d) {
+         d.selectProfile(1);
+         setCell(d, 0, ProfileDialog::kBinMaxV, QString());
+         d.selectProfile(0);
+       },
+       "电压上限(V) 不是数字", 1},
+      {"two profiles of one name",
+       [](ProfileDialog& d) {
+         d.selectProfile(1);
+         rename(d, QString::fromStdString(sorting::exampleProfiles()[0].name));
+       },
+       "重复", 1},
+      {"no profile left",
+       [](ProfileDialog& d) {
+         d.removeProfile();
+         d.removeProfile();
+       },
+       "至少需要一个分选方案", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileDialog d(sorting::exampleProfiles(), path);
+    c.edit(d);
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.problemText().contains(QString::fromUtf8(c.words))) << d.problemText().toStdString();
+    EXPECT_EQ(d.currentProfile(), c.shownProfile) << "the profile at fault is shown";
+    EXPECT_EQ(fileText(path), before);
+  }
+}
+
+TEST_F(ProfileDialogTest, GoodEditsAreSavedInOrderAndReadBackTheSame) {
+  ProfileDialog d(sorting::exampleProfiles(), path);
+  rename(d, QStringLiteral("My 18650"));
+  EXPECT_EQ(d.profileList()->item(0)->text(), QStringLiteral("My 18650")) << "the list follows the name";
+  setCell(d, 1, ProfileDialog::kBinMaxR, QStringLiteral(" 33.5 "));
+  d.addBin();
+  const int last = d.binTable()->rowCount() - 1;
+  setCell(d, last, ProfileDialog::kBinName, QStringLiteral("D"));
+  setCell(d, last, ProfileDialog::kBinColour, QStringLiteral("#123456"));
+  setCell(d, last, ProfileDialog::kBinMaxR, QStringLiteral("80"));
+  setCell(d, last, ProfileDialog::kBinMinR, QStringLiteral("50"));
+  d.binTable()->setCurrentCell(last, 0);
+  d.moveBin(-1);
+  d.selectProfile(1);
+  d.moveProfile(-1);
+  d.addProfile();
+  rename(d, QStringLiteral("UPS 12V"));
+  for (int r = 0; r < d.binTable()->rowCount(); ++r) {
+    setCell(d, r, ProfileDialog::kBinMinV, QStringLiteral("12.6"));
+    setCell(d, r, ProfileDialog::kBinMaxV, QStringLiteral("13.8"));
+  }
+  d.accept();
+  ASSERT_EQ(d.result(), QDialog::Accepted) << d.problemText().toStdString();
+
+  const ProfilesLoaded loaded = loadProfiles(path);
+  ASSERT_TRUE(loaded.problem.isEmpty()) << loaded.problem.toStdString();
+  EXPECT_EQ(loaded.profiles, d.saved());
+  ASSERT_EQ(loaded.profiles.size(), 3u);
+  EXPECT_EQ(loaded.profiles[0].name, sorting::exampleProfiles()[1].name);
+  EXPECT_EQ(loaded.profiles[1].name, "My 18650");
+  EXPECT_EQ(loaded.profiles[2].name, "UPS 12V");
+  const auto& mine = loaded.profiles[1].bins;
+  ASSERT_EQ(mine.size(), 4u);
+  EXPECT_EQ(mine[1].maxResistanceMilliohm, 33.5);
+  EXPECT_EQ(mine[2].name, "D");
+  EXPECT_EQ(mine[2].minResistanceMilliohm, 50.0);
+  EXPECT_EQ(mine[3].name, "C");
+  EXPECT_FALSE(mine[3].minResistanceMilliohm) << "an empty minimum is none";
+}
+
+TEST_F(ProfileDialogTest, SaveFailureIsShownAndTheDialogStaysOpen) {
+  // A plain file where the profiles' folder should be.
+  const std::filesystem::path blocked = std::filesystem::path(dir.path().toStdString()) / "blocked";
+  { std::ofstream(blocked) << "x"; }
+  ProfileDialog d(sorting::exampleProfiles(), blocked / "profiles.json");
+  d.accept();
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_TRUE(d.problemText().contains(QStringLiteral("无法保存分选方案"))) << d.problemText().toStdString();
+}
+
+TEST_F(WorkbenchWindowTest, ProfilesSavedByTheDialogAreOfferedByTheChooser) {
+  WorkbenchWindow* w = open();
+  std::vector<sorting::GradeProfile> edited = sorting::exampleProfiles();
+  edited.push_back(metalsProfile());
+  ProfileDialog d(edited, profilesPath());
+  d.accept();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  w->setProfiles(d.saved());
+  auto* chooser = part<QComboBox>(w, "ProfileChooser");
+  ASSERT_EQ(chooser->count(), 3);
+  EXPECT_EQ(chooser->itemText(2), QStringLiteral("Metals"));
+  EXPECT_EQ(chooser->currentIndex(), 0) << "the choice stays";
+  close(w);
+  w = open();
+  EXPECT_EQ(part<QComboBox>(w, "ProfileChooser")->count(), 3) << "read from the file again";
+}
+
+}  // namespace
+}  // namespace varnodek::testing

@@ -1,0 +1,126 @@
+// The session's exports read back by independent readers: SortN.xlsx with its cells and
+// summary sheets (openpyxl), SortN.csv (Python's csv module); numbered, never overwriting.
+#include "support/csv_readback.h"
+#include "support/workbook_readback.h"
+#include "workbench_fixture.h"
+
+namespace varnodek::testing {
+namespace {
+
+TEST_F(WorkbenchTest, WorkbookHoldsTheCellsAsNumbersAndTheSummary) {
+  controller->newSession(testProfile());
+  cell(20000, 4150);
+  cell(32000, 3980);
+  const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  const ExportResult first = controller->exportWorkbook(folder);
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.path.filename(), "Sort1.xlsx");
+  EXPECT_EQ(controller->exportWorkbook(folder).path.filename(), "Sort2.xlsx");
+
+  const Readback rb = readBack(first.path.string());
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  ASSERT_EQ(rb.sheets, (std::vector<std::string>{"电池", "统计"}));
+  const auto& cells = rb.cellsBySheet.at("电池");
+  EXPECT_EQ(cells.at("A1").value, "电池编号");
+  EXPECT_EQ(cells.at("A2").value, "B01-0001");
+  // Numbers, shown with the table's decimals.
+  EXPECT_EQ(cells.at("D2").type, "int");
+  EXPECT_EQ(cells.at("D2").value, "20");
+  EXPECT_EQ(cells.at("D2").format, "0.000");
+  EXPECT_EQ(cells.at("D3").value, "32");
+  EXPECT_EQ(cells.at("E3").type, "float");
+  EXPECT_EQ(cells.at("E3").value, "3.98");
+  EXPECT_EQ(cells.at("E3").format, "0.000");
+  EXPECT_EQ(cells.at("H2").value, "A");
+  EXPECT_EQ(cells.at("H3").value, "Reject");
+  const auto& summary = rb.cellsBySheet.at("统计");
+  bool count = false, profile = false;
+  for (const auto& [ref, c] : summary) {
+    if (c.value == "电池数") count = summary.at("B" + ref.substr(1)).value == "2";
+    if (c.value == "分选方案") profile = summary.at("B" + ref.substr(1)).value == "Test";
+  }
+  EXPECT_TRUE(count);
+  EXPECT_TRUE(profile);
+}
+
+TEST_F(WorkbenchTest, CsvGivesTheSameTexts) {
+  controller->newSession(testProfile());
+  cell(20000, 4150);
+  const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  const ExportResult result = controller->exportCsv(folder);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.path.filename(), "Sort1.csv");
+  const CsvReadback csv = readCsvBack(result.path.string());
+  ASSERT_EQ(csv.status, 0) << csv.raw;
+  EXPECT_TRUE(csv.bom);
+  ASSERT_EQ(csv.rows.size(), 2u);
+  EXPECT_EQ(csv.rows[0].at(0), "电池编号");
+  EXPECT_EQ(csv.rows[1].at(0), "B01-0001");
+  EXPECT_EQ(csv.rows[1].at(3), "20.000");
+  EXPECT_EQ(csv.rows[1].at(4), "4.150");
+}
+
+}  // namespace
+}  // namespace varnodek::testing
+
+namespace varnodek::testing {
+namespace {
+
+TEST_F(WorkbenchTest, APackIsKeptInTheLogAndItsGroupsGoIntoTheWorkbookAndACsv) {
+  controller->newSession(testProfile());
+  for (std::uint16_t r : {10000, 20000, 30000, 32000, 21000}) cell(r, 4150);
+  // Grade A (≤ 22 mΩ) only: 10, 20, 21; too few for 2S2P.
+  auto tooFew = controller->buildPack({"A"}, {2, 2});
+  EXPECT_FALSE(tooFew.result.ok());
+  EXPECT_FALSE(controller->pack());
+  auto built = controller->buildPack({"A", "B"}, {2, 2});
+  ASSERT_TRUE(built.result.ok()) << built.result.problem;
+  ASSERT_TRUE(controller->pack());
+  EXPECT_EQ(controller->pack()->cells.size(), 4u);
+  // The 32 mΩ cell is a Reject: not offered to the builder.
+  EXPECT_EQ(built.rows.size(), 4u);
+  const auto saved = store().packs(*controller->sessionId()).value;
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].pack.series, 2);
+  for (const auto& c : saved[0].pack.cells) EXPECT_NE(c.captureId, 0) << c.cellId;
+
+  const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  const ExportResult book = controller->exportWorkbook(folder);
+  ASSERT_TRUE(book.ok) << book.error;
+  const Readback rb = readBack(book.path.string());
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  ASSERT_EQ(rb.sheets, (std::vector<std::string>{"电池", "统计", "分组"}));
+  const auto& groups = rb.cellsBySheet.at("分组");
+  EXPECT_EQ(groups.at("A1").value, "组");
+  EXPECT_EQ(groups.at("C1").value, "电池编号");
+  int rows = 0;
+  for (int r = 2; r <= 5; ++r) {
+    const std::string n = std::to_string(r);
+    ASSERT_TRUE(groups.count("A" + n)) << n;
+    ++rows;
+    const std::string type = groups.at("D" + n).type;
+    EXPECT_TRUE(type == "int" || type == "float") << "R in row " << n << " is " << type;
+  }
+  EXPECT_EQ(rows, 4);
+  EXPECT_FALSE(groups.count("A6"));
+
+  const ExportResult csv = controller->exportPackCsv(folder);
+  ASSERT_TRUE(csv.ok) << csv.error;
+  EXPECT_EQ(csv.path.filename(), "Pack1.csv");
+  const CsvReadback back = readCsvBack(csv.path.string());
+  ASSERT_EQ(back.rows.size(), 5u);
+  EXPECT_EQ(back.rows[0], (std::vector<std::string>{"组", "位置", "电池编号", "内阻(mΩ)", "电压(V)"}));
+
+  // Resumed, the session has its pack again.
+  const log::RowId id = *controller->sessionId();
+  controller.reset();
+  RecordingWorkbenchView again;
+  WorkbenchController resumed(again);
+  resumed.setLog(opened.log.get());
+  ASSERT_TRUE(resumed.resume(id));
+  ASSERT_TRUE(resumed.pack());
+  EXPECT_EQ(resumed.pack()->cells.size(), 4u);
+}
+
+}  // namespace
+}  // namespace varnodek::testing

@@ -1,0 +1,120 @@
+// A workbench controller on a recording view and a real measurement log in a temporary
+// folder, fed live replies as the host controller hands them over.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "log/sqlite_log.h"
+#include "protocol/frames.h"
+#include "protocol/reply.h"
+#include "support/qstring_print.h"
+#include "workbench/workbench_controller.h"
+
+namespace varnodek::testing {
+
+class RecordingWorkbenchView : public WorkbenchView {
+ public:
+  std::vector<WorkbenchCell> rows;
+  std::vector<std::string> events;  // "add 0", "replace 2", "remove 1", "reset"
+  std::vector<int> capturedRows;
+  WorkbenchStatistics statistics;
+  int statisticsCalls = 0;
+  QString currentId, sessionName, profileName, status;
+  std::optional<log::SortSessionRow> offered;
+  std::function<void(const WorkbenchCell&)> onShown;  // called when a row appears or changes
+
+  void cellsReset(const std::vector<WorkbenchCell>& cells) override {
+    rows = cells;
+    events.push_back("reset");
+  }
+  void cellAdded(int row, const WorkbenchCell& cell) override {
+    if (onShown) onShown(cell);
+    rows.insert(rows.begin() + row, cell);
+    events.push_back("add " + std::to_string(row));
+  }
+  void cellReplaced(int row, const WorkbenchCell& cell) override {
+    if (onShown) onShown(cell);
+    rows.at(static_cast<std::size_t>(row)) = cell;
+    events.push_back("replace " + std::to_string(row));
+  }
+  void cellRemoved(int row) override {
+    rows.erase(rows.begin() + row);
+    events.push_back("remove " + std::to_string(row));
+  }
+  void outliersChanged(const std::vector<int>& changed) override {
+    for (int r : changed) rows.at(static_cast<std::size_t>(r)).outlier = !rows.at(static_cast<std::size_t>(r)).outlier;
+  }
+  void statisticsChanged(const WorkbenchStatistics& s) override {
+    statistics = s;
+    ++statisticsCalls;
+  }
+  void currentIdChanged(const QString& id) override { currentId = id; }
+  void captured(int row) override { capturedRows.push_back(row); }
+  void sessionChanged(const QString& name, const QString& profile) override {
+    sessionName = name;
+    profileName = profile;
+  }
+  void resumeOffered(const std::optional<log::SortSessionRow>& s) override { offered = s; }
+  void setStatusText(const QString& text) override { status = text; }
+};
+
+inline sorting::GradeProfile testProfile() {
+  return {"Test",
+          {
+              {"A", "#00C000", 22, std::nullopt, 4.10, 4.25},
+              {"B", "#C0C000", 30, std::nullopt, 4.00, 4.25},
+          }};
+}
+
+class WorkbenchTest : public ::testing::Test {
+ protected:
+  WorkbenchTest() {
+    path = dir.filePath(QStringLiteral("log.sqlite")).toStdString();
+    opened = log::openSqliteLog(path, 0);
+    controller = std::make_unique<WorkbenchController>(view);
+    controller->setClock([this] { return nowMs; });
+    controller->setLog(opened.log.get());
+  }
+
+  log::MeasurementLog& store() { return *opened.log; }
+
+  // One live reply at the current time, then the clock moves on by a poll.
+  void reply(std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict = 1) {
+    LiveFields l;
+    l.resistance = resistance;
+    l.voltage = voltage;
+    l.voltageDecimals = 3;
+    l.temperature = 251;
+    l.verdict = verdict;
+    RxBuffer buf{};
+    const auto bytes = encodeLiveReply(kDeviceAddr, l);
+    std::copy(bytes.begin(), bytes.end(), buf.begin());
+    controller->liveReply(buf, nowMs);
+    nowMs += 1000;
+  }
+  void open() { reply(kRawOverload, kRawVoltageOverload, 0); }
+  // A cell held for n readings: resistance in µΩ, voltage in mV.
+  void hold(std::uint16_t microOhm, std::uint16_t millivolt, int n = 4) {
+    for (int i = 0; i < n; ++i) reply(microOhm, millivolt);
+  }
+  void cell(std::uint16_t microOhm, std::uint16_t millivolt) {
+    open();
+    hold(microOhm, millivolt);
+  }
+
+  std::vector<log::CaptureRow> logged() { return store().captures(*controller->sessionId()).value; }
+
+  QTemporaryDir dir;
+  std::string path;
+  log::OpenedLog opened;
+  log::TimeMs nowMs = 1'767'139'200'000;  // 2026-12-31 00:00 UTC
+  RecordingWorkbenchView view;
+  std::unique_ptr<WorkbenchController> controller;
+};
+
+}  // namespace varnodek::testing
