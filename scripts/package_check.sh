@@ -33,5 +33,5 @@ out=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/varnodek" --version)
 desktop-file-validate "$root/usr/share/applications/com.varnodek.Varnodek.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.varnodek.Varnodek.metainfo.xml" >/dev/null
 # Errors fail; warnings are listed for the reader.
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" || { echo "package: lintian found errors"; exit 1; }
+lintian --fail-on error "$deb" || { echo "package: lintian found errors"; exit 1; }
 echo "package: $(basename "$deb") checked"

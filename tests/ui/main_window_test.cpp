@@ -563,7 +563,7 @@ TEST_F(WindowTest, HelpBoxHasItsCaptionAndThreeLines) {
   window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   const QString expected =
-      QStringLiteral("Varnodek上位机 V1.0 \r如需帮助，请联系我司技术支持！\r感谢您使用我们的产品。");
+      QStringLiteral("Varnodek上位机 V1.1 \r如需帮助，请联系我司技术支持！\r感谢您使用我们的产品。");
   for (const auto& box : dialogs.boxes) {
     EXPECT_EQ(box.kind, RecordingDialogs::Box::Kind::Message);
     EXPECT_EQ(box.caption, QStringLiteral("帮助"));
@@ -571,7 +571,7 @@ TEST_F(WindowTest, HelpBoxHasItsCaptionAndThreeLines) {
   }
   const QStringList shown = MessageBoxDialogs::displayText(expected).split(QLatin1Char('\n'));
   ASSERT_EQ(shown.size(), 3);
-  EXPECT_EQ(shown[0], QStringLiteral("Varnodek上位机 V1.0 "));
+  EXPECT_EQ(shown[0], QStringLiteral("Varnodek上位机 V1.1 "));
   EXPECT_EQ(shown[2], QStringLiteral("感谢您使用我们的产品。"));
 }
 
