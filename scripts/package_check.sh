@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./package.sh >/dev/null
-deb=$(ls -1 build/package/varnodek_*_amd64.deb | tail -n 1)
+deb=$(ls -1t build/package/varnodek_*_amd64.deb | head -n 1)
 version=$(sed -n 's/^project(varnodek VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$(basename "$deb")" = "varnodek_${version}_amd64.deb" ] || { echo "package: unexpected name $deb"; exit 1; }
 
