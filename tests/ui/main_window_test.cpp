@@ -734,17 +734,10 @@ TEST_F(WindowTest, FastReadItem_OffByDefault_RememberedAndUsedByTheNextDownload)
   EXPECT_EQ(comm.expected, layout::record::kSize);
 
   // A window started later with the same settings has it on.
-  WindowSeams seams;
   FakeComm other;
-  seams.comm = &other;
-  seams.dialogs = &dialogs;
-  seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
-  seams.logPath = logPath();
-  seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
-  TForm1 again(std::move(seams));
-  again.controller().ComFind().stop();
-  EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("FastReadItem"))->isChecked());
-  EXPECT_TRUE(again.controller().fastDownload());
+  const auto again = windowWithTheSameSettings(other);
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("FastReadItem"))->isChecked());
+  EXPECT_TRUE(again->controller().fastDownload());
 }
 
 TEST(WindowOwnPort, BuildsWithTheRealSerialPortAndGoesAwayCleanly) {
