@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 #include "ui/language.h"
 #include "ui/static_texts.h"
+#include "util/version.h"
 
 class QAction;
 class QCloseEvent;
@@ -45,7 +46,8 @@ inline const QString kHelpCaption = QString::fromUtf8(kHelpCaptionSource);
 inline constexpr const char* kHelpLines[3] = {QT_TRANSLATE_NOOP("varnodek::TForm1", "Varnodek上位机 V%1 "),
                                               QT_TRANSLATE_NOOP("varnodek::TForm1", "如需帮助，请联系我司技术支持！"),
                                               QT_TRANSLATE_NOOP("varnodek::TForm1", "感谢您使用我们的产品。")};
-inline const QString kHelpVersion = QStringLiteral("1.0");
+// The version is the one number of the program (CMake's project()), major.minor.
+inline const QString kHelpVersion = QString::fromLatin1(kShortVersion);
 inline const QString kHelpText = QString::fromUtf8(kHelpLines[0]).arg(kHelpVersion) + QChar(u'\r') +
                                  QString::fromUtf8(kHelpLines[1]) + QChar(u'\r') + QString::fromUtf8(kHelpLines[2]);
 
