@@ -5,1102 +5,1102 @@
     <name>Export</name>
     <message>
         <source>无法创建Xls文件，请确认是否安装EXCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create the Xls file; please check that EXCEL is installed</translation>
     </message>
 </context>
 <context>
     <name>HistogramChart</name>
     <message>
         <source>内阻分布</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance spread</translation>
     </message>
     <message>
         <source>电压分布</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltage spread</translation>
     </message>
     <message>
         <source>内阻 (mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance (mΩ)</translation>
     </message>
     <message>
         <source>电压 (V)</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltage (V)</translation>
     </message>
     <message>
         <source>电池数</source>
-        <translation type="unfinished"></translation>
+        <translation>Cells</translation>
     </message>
 </context>
 <context>
     <name>HistoryTable</name>
     <message>
         <source>编号</source>
-        <translation type="unfinished"></translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>日期</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>内阻(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R(mΩ)</translation>
     </message>
     <message>
         <source>电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V(V)</translation>
     </message>
     <message>
         <source>温度(℃)</source>
-        <translation type="unfinished"></translation>
+        <translation>T(℃)</translation>
     </message>
     <message>
         <source>R_FW阈值</source>
-        <translation type="unfinished"></translation>
+        <translation>R_FW</translation>
     </message>
     <message>
         <source>R_WP阈值</source>
-        <translation type="unfinished"></translation>
+        <translation>R_WP</translation>
     </message>
     <message>
         <source>V_WP阈值</source>
-        <translation type="unfinished"></translation>
+        <translation>V_WP</translation>
     </message>
     <message>
         <source>判定结果</source>
-        <translation type="unfinished"></translation>
+        <translation>Verdict</translation>
     </message>
 </context>
 <context>
     <name>HostApplication</name>
     <message>
         <source>未知错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown error</translation>
     </message>
 </context>
 <context>
     <name>HostController</name>
     <message>
         <source>同步成功</source>
-        <translation type="unfinished"></translation>
+        <translation>Clock set</translation>
     </message>
     <message>
         <source>同步失败，请重试</source>
-        <translation type="unfinished"></translation>
+        <translation>Clock not set, please try again</translation>
     </message>
     <message>
         <source>该存储器中无数据</source>
-        <translation type="unfinished"></translation>
+        <translation>This memory holds no data</translation>
     </message>
     <message>
         <source>读存储器%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading memory %1</translation>
     </message>
     <message>
         <source>下载完成。</source>
-        <translation type="unfinished"></translation>
+        <translation>Download complete.</translation>
     </message>
     <message>
         <source>%1/%2 下载中...请勿关闭。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1/%2 downloading... do not close.</translation>
     </message>
     <message>
         <source>未收到数据</source>
-        <translation type="unfinished"></translation>
+        <translation>No data received</translation>
     </message>
     <message>
         <source>快速读取失败，改为普通速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Fast read failed, going on at normal speed</translation>
     </message>
     <message>
         <source>连接成功</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected</translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Not connected</translation>
     </message>
 </context>
 <context>
     <name>LogKeeper</name>
     <message>
         <source>测量照常进行，但不写入测量记录。</source>
-        <translation type="unfinished"></translation>
+        <translation>Measuring goes on, but nothing is written to the measurement log.</translation>
     </message>
     <message>
         <source>测量记录已损坏，已移至 %1，并新建了测量记录。</source>
-        <translation type="unfinished"></translation>
+        <translation>The measurement log was damaged; it was moved to %1 and a new log was started.</translation>
     </message>
     <message>
         <source>测量记录文件 %1 不是测量记录，未作改动。</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 is not a measurement log; it was left unchanged.</translation>
     </message>
     <message>
         <source>测量记录 %1 由更新版本的程序建立，未作改动。</source>
-        <translation type="unfinished"></translation>
+        <translation>The measurement log %1 was made by a newer version of this program; it was left unchanged.</translation>
     </message>
     <message>
         <source>无法打开测量记录 %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the measurement log %1.</translation>
     </message>
     <message>
         <source>写入测量记录失败: %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing to the measurement log failed: %1.</translation>
     </message>
 </context>
 <context>
     <name>LogWindow</name>
     <message>
         <source>进行中</source>
-        <translation type="unfinished"></translation>
+        <translation>In progress</translation>
     </message>
     <message>
         <source>完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Complete</translation>
     </message>
     <message>
         <source>已清空</source>
-        <translation type="unfinished"></translation>
+        <translation>Cleared</translation>
     </message>
     <message>
         <source>已中止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopped</translation>
     </message>
     <message>
         <source>线路中断</source>
-        <translation type="unfinished"></translation>
+        <translation>Line lost</translation>
     </message>
     <message>
         <source>未完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Unfinished</translation>
     </message>
     <message>
         <source>日期</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>存储器、端口或电池编号</source>
-        <translation type="unfinished"></translation>
+        <translation>Memory, port or cell ID</translation>
     </message>
     <message>
         <source>查询</source>
-        <translation type="unfinished"></translation>
+        <translation>Search</translation>
     </message>
     <message>
         <source>至</source>
-        <translation type="unfinished"></translation>
+        <translation>to</translation>
     </message>
     <message>
         <source>查找:</source>
-        <translation type="unfinished"></translation>
+        <translation>Find:</translation>
     </message>
     <message>
         <source>开始时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>类别</source>
-        <translation type="unfinished"></translation>
+        <translation>Kind</translation>
     </message>
     <message>
         <source>端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>存储器</source>
-        <translation type="unfinished"></translation>
+        <translation>Memory</translation>
     </message>
     <message>
         <source>数量</source>
-        <translation type="unfinished"></translation>
+        <translation>Count</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>State</translation>
     </message>
     <message>
         <source>导出工作簿</source>
-        <translation type="unfinished"></translation>
+        <translation>Export workbook</translation>
     </message>
     <message>
         <source>导出CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Export CSV</translation>
     </message>
     <message>
         <source>实时测量</source>
-        <translation type="unfinished"></translation>
+        <translation>Live</translation>
     </message>
     <message>
         <source>下载</source>
-        <translation type="unfinished"></translation>
+        <translation>Download</translation>
     </message>
     <message>
         <source>测量记录不可用</source>
-        <translation type="unfinished"></translation>
+        <translation>Measurement log not available</translation>
     </message>
     <message>
         <source>读取测量记录失败: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the measurement log failed: %1</translation>
     </message>
     <message>
         <source>%1 个会话, %2 次下载</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 sessions, %2 downloads</translation>
     </message>
     <message>
         <source>存储器%1: %2 条记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Memory %1: %2 records</translation>
     </message>
     <message>
         <source>%1 条实时数据</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 live readings</translation>
     </message>
     <message>
         <source>已保存 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Saved %1</translation>
     </message>
     <message>
         <source>请先选择一个会话或一次下载</source>
-        <translation type="unfinished"></translation>
+        <translation>Select a session or a download first</translation>
     </message>
     <message>
         <source>测量记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Measurement log</translation>
     </message>
 </context>
 <context>
     <name>PackDialog</name>
     <message>
         <source>组包</source>
-        <translation type="unfinished"></translation>
+        <translation>Build pack</translation>
     </message>
     <message>
         <source>使用的等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Grades to use</translation>
     </message>
     <message>
         <source>串联 × 并联</source>
-        <translation type="unfinished"></translation>
+        <translation>Series × parallel</translation>
     </message>
     <message>
         <source>仅按内阻</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance only</translation>
     </message>
     <message>
         <source>按内阻和电压</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance and voltage</translation>
     </message>
     <message>
         <source>匹配</source>
-        <translation type="unfinished"></translation>
+        <translation>Match on</translation>
     </message>
     <message>
         <source>组内电压差上限</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltage spread limit in a group</translation>
     </message>
     <message>
         <source>生成</source>
-        <translation type="unfinished"></translation>
+        <translation>Build</translation>
     </message>
     <message>
         <source>导出CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Export CSV</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>组</source>
-        <translation type="unfinished"></translation>
+        <translation>Group</translation>
     </message>
     <message>
         <source>并联内阻(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>Parallel R(mΩ)</translation>
     </message>
     <message>
         <source>平均电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mean V(V)</translation>
     </message>
     <message>
         <source>电压差(mV)</source>
-        <translation type="unfinished"></translation>
+        <translation>V spread(mV)</translation>
     </message>
     <message>
         <source>电池</source>
-        <translation type="unfinished"></translation>
+        <translation>Cells</translation>
     </message>
     <message>
         <source>%1S%2P：组间并联内阻差 %3 mΩ（%4%），%5 节备用</source>
-        <translation type="unfinished"></translation>
+        <translation>%1S%2P: parallel R spread between groups %3 mΩ (%4%), %5 spare cells</translation>
     </message>
     <message>
         <source>；各组电压差都在上限内</source>
-        <translation type="unfinished"></translation>
+        <translation>; every group&apos;s voltage spread is within the limit</translation>
     </message>
     <message>
         <source>；有的组电压差超过上限，无法通过交换满足</source>
-        <translation type="unfinished"></translation>
+        <translation>; some groups&apos; voltage spread is over the limit and no swap can bring it under</translation>
     </message>
     <message>
         <source>。已保存到测量记录。</source>
-        <translation type="unfinished"></translation>
+        <translation>. Saved in the measurement log.</translation>
     </message>
     <message>
         <source>。</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>无法保存: %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot save: %1: %2</translation>
     </message>
 </context>
 <context>
     <name>ProfileDialog</name>
     <message>
         <source>新方案</source>
-        <translation type="unfinished"></translation>
+        <translation>New profile</translation>
     </message>
     <message>
         <source>名称</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour</translation>
     </message>
     <message>
         <source>内阻上限(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R max(mΩ)</translation>
     </message>
     <message>
         <source>内阻下限(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R min(mΩ)</translation>
     </message>
     <message>
         <source>电压下限(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V min(V)</translation>
     </message>
     <message>
         <source>电压上限(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V max(V)</translation>
     </message>
     <message>
         <source>方案</source>
-        <translation type="unfinished"></translation>
+        <translation>Profiles</translation>
     </message>
     <message>
         <source>新增</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>上移</source>
-        <translation type="unfinished"></translation>
+        <translation>Up</translation>
     </message>
     <message>
         <source>下移</source>
-        <translation type="unfinished"></translation>
+        <translation>Down</translation>
     </message>
     <message>
         <source>方案名称:</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile name:</translation>
     </message>
     <message>
         <source>等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）</source>
-        <translation type="unfinished"></translation>
+        <translation>Grades (top down: a cell takes the first grade it meets; limits are inclusive, R min may be empty)</translation>
     </message>
     <message>
         <source>新增等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Add grade</translation>
     </message>
     <message>
         <source>删除等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete grade</translation>
     </message>
     <message>
         <source>颜色…</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour…</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>等级颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade colour</translation>
     </message>
     <message>
         <source>方案“%1”第 %2 个等级：</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade %2: </translation>
     </message>
     <message>
         <source>%1 不是数字</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is not a number</translation>
     </message>
     <message>
         <source>至少需要一个分选方案。</source>
-        <translation type="unfinished"></translation>
+        <translation>At least one grade profile is needed.</translation>
     </message>
     <message>
         <source>方案名称“%1”重复</source>
-        <translation type="unfinished"></translation>
+        <translation>The profile name &quot;%1&quot; is used twice</translation>
     </message>
     <message>
         <source>无法保存分选方案 %1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot save the grade profiles %1: %2</translation>
     </message>
     <message>
         <source>分选方案</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade profiles</translation>
     </message>
 </context>
 <context>
     <name>ProfileStore</name>
     <message>
         <source>不是有效的JSON: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>not valid JSON: %1</translation>
     </message>
     <message>
         <source>缺少 &quot;profiles&quot; 列表</source>
-        <translation type="unfinished"></translation>
+        <translation>no &quot;profiles&quot; list</translation>
     </message>
     <message>
         <source>没有分选方案</source>
-        <translation type="unfinished"></translation>
+        <translation>no grade profile</translation>
     </message>
     <message>
         <source>未作改动</source>
-        <translation type="unfinished"></translation>
+        <translation>left unchanged</translation>
     </message>
     <message>
         <source>已移至 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>moved to %1</translation>
     </message>
     <message>
         <source>分选方案文件 %1 有误（%2），%3，暂用示例方案。</source>
-        <translation type="unfinished"></translation>
+        <translation>The grade profiles file %1 is faulty (%2); %3; the sample profiles are used for now.</translation>
     </message>
 </context>
 <context>
     <name>ReadingsTable</name>
     <message>
         <source>日期</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>内阻</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance</translation>
     </message>
     <message>
         <source>单位</source>
-        <translation type="unfinished"></translation>
+        <translation>Unit</translation>
     </message>
     <message>
         <source>电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltage(V)</translation>
     </message>
     <message>
         <source>温度(℃)</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp(℃)</translation>
     </message>
     <message>
         <source>判定结果</source>
-        <translation type="unfinished"></translation>
+        <translation>Verdict</translation>
     </message>
 </context>
 <context>
     <name>Sorting</name>
     <message>
         <source>方案没有名称</source>
-        <translation type="unfinished"></translation>
+        <translation>A profile has no name</translation>
     </message>
     <message>
         <source>方案“%1”没有等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot; has no grade</translation>
     </message>
     <message>
         <source>方案“%1”有一个等级没有名称</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot; has a grade without a name</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称 Reject 留给不属于任何等级的电池</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name Reject is kept for cells that meet no grade</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称重复</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name is used twice</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：颜色须为 #RRGGBB</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the colour must be #RRGGBB</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：限值不是数字</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: a limit is not a number</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：内阻下限高于上限</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: R min is above R max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：电压下限高于上限</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: V min is above V max</translation>
     </message>
     <message>
         <source>串联数和并联数至少为1</source>
-        <translation type="unfinished"></translation>
+        <translation>Series and parallel counts must be at least 1</translation>
     </message>
     <message>
         <source>电池不足：%1S%2P 需要 %3 节，所选等级只有 %4 节</source>
-        <translation type="unfinished"></translation>
+        <translation>Too few cells: %1S%2P needs %3, the chosen grades hold only %4</translation>
     </message>
 </context>
 <context>
     <name>TrendChart</name>
     <message>
         <source>时间 (s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Time (s)</translation>
     </message>
     <message>
         <source>内阻 (mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistance (mΩ)</translation>
     </message>
     <message>
         <source>电压 (V)</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltage (V)</translation>
     </message>
 </context>
 <context>
     <name>WorkbenchCellsModel</name>
     <message>
         <source>离群值：与平均内阻相差超过3个标准差</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlier: more than 3 standard deviations from the mean resistance</translation>
     </message>
     <message>
         <source>手动采集</source>
-        <translation type="unfinished"></translation>
+        <translation>Captured by hand</translation>
     </message>
     <message>
         <source>电池编号</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell ID</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>内阻(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R(mΩ)</translation>
     </message>
     <message>
         <source>电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V(V)</translation>
     </message>
     <message>
         <source>温度(℃)</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp(℃)</translation>
     </message>
     <message>
         <source>仪器判定</source>
-        <translation type="unfinished"></translation>
+        <translation>Verdict</translation>
     </message>
     <message>
         <source>等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade</translation>
     </message>
     <message>
         <source>复测次数</source>
-        <translation type="unfinished"></translation>
+        <translation>Retests</translation>
     </message>
 </context>
 <context>
     <name>WorkbenchController</name>
     <message>
         <source>测量记录不可用：电池数据只保存在本窗口中，请及时导出。</source>
-        <translation type="unfinished"></translation>
+        <translation>Measurement log not available: the cells are kept only in this window; export them in time.</translation>
     </message>
     <message>
         <source>无法写入测量记录: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write to the measurement log: %1</translation>
     </message>
     <message>
         <source>写入测量记录失败: %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing to the measurement log failed: %1. </translation>
     </message>
     <message>
         <source>写入测量记录失败: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing to the measurement log failed: %1</translation>
     </message>
 </context>
 <context>
     <name>WorkbenchExport</name>
     <message>
         <source>电池编号</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell ID</translation>
     </message>
     <message>
         <source>日期</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>内阻(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R(mΩ)</translation>
     </message>
     <message>
         <source>电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V(V)</translation>
     </message>
     <message>
         <source>温度(℃)</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp(℃)</translation>
     </message>
     <message>
         <source>仪器判定</source>
-        <translation type="unfinished"></translation>
+        <translation>Verdict</translation>
     </message>
     <message>
         <source>等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade</translation>
     </message>
     <message>
         <source>复测次数</source>
-        <translation type="unfinished"></translation>
+        <translation>Retests</translation>
     </message>
     <message>
         <source>离群</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlier</translation>
     </message>
     <message>
         <source>是</source>
-        <translation type="unfinished"></translation>
+        <translation>yes</translation>
     </message>
     <message>
         <source>项目</source>
-        <translation type="unfinished"></translation>
+        <translation>Item</translation>
     </message>
     <message>
         <source>会话</source>
-        <translation type="unfinished"></translation>
+        <translation>Session</translation>
     </message>
     <message>
         <source>分选方案</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade profile</translation>
     </message>
     <message>
         <source>电池数</source>
-        <translation type="unfinished"></translation>
+        <translation>Cells</translation>
     </message>
     <message>
         <source>平均值</source>
-        <translation type="unfinished"></translation>
+        <translation>Mean</translation>
     </message>
     <message>
         <source>标准差</source>
-        <translation type="unfinished"></translation>
+        <translation>Std dev</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>极差</source>
-        <translation type="unfinished"></translation>
+        <translation>Range</translation>
     </message>
     <message>
         <source>数量</source>
-        <translation type="unfinished"></translation>
+        <translation>Count</translation>
     </message>
     <message>
         <source>占比(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Share(%)</translation>
     </message>
     <message>
         <source>颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour</translation>
     </message>
     <message>
         <source>内阻下限(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R min(mΩ)</translation>
     </message>
     <message>
         <source>内阻上限(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R max(mΩ)</translation>
     </message>
     <message>
         <source>电压下限(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V min(V)</translation>
     </message>
     <message>
         <source>电压上限(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V max(V)</translation>
     </message>
     <message>
         <source>组</source>
-        <translation type="unfinished"></translation>
+        <translation>Group</translation>
     </message>
     <message>
         <source>位置</source>
-        <translation type="unfinished"></translation>
+        <translation>Position</translation>
     </message>
     <message>
         <source>电池</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell</translation>
     </message>
     <message>
         <source>统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistics</translation>
     </message>
     <message>
         <source>分组</source>
-        <translation type="unfinished"></translation>
+        <translation>Groups</translation>
     </message>
 </context>
 <context>
     <name>WorkbenchWindow</name>
     <message>
         <source>继续</source>
-        <translation type="unfinished"></translation>
+        <translation>Resume</translation>
     </message>
     <message>
         <source>新建</source>
-        <translation type="unfinished"></translation>
+        <translation>New</translation>
     </message>
     <message>
         <source>电池编号:</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell ID:</translation>
     </message>
     <message>
         <source>扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan a barcode or type an ID and press Enter: the next cell takes it; Esc goes back</translation>
     </message>
     <message>
         <source>前缀</source>
-        <translation type="unfinished"></translation>
+        <translation>Prefix</translation>
     </message>
     <message>
         <source>下一号</source>
-        <translation type="unfinished"></translation>
+        <translation>Next no.</translation>
     </message>
     <message>
         <source>分选方案</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile</translation>
     </message>
     <message>
         <source>编辑…</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit…</translation>
     </message>
     <message>
         <source>新建分选</source>
-        <translation type="unfinished"></translation>
+        <translation>New session</translation>
     </message>
     <message>
         <source>结束分选</source>
-        <translation type="unfinished"></translation>
+        <translation>End session</translation>
     </message>
     <message>
         <source>导出工作簿</source>
-        <translation type="unfinished"></translation>
+        <translation>Export workbook</translation>
     </message>
     <message>
         <source>导出CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Export CSV</translation>
     </message>
     <message>
         <source>组包…</source>
-        <translation type="unfinished"></translation>
+        <translation>Build pack…</translation>
     </message>
     <message>
         <source>按等级挑选电池，组成串并联电池组</source>
-        <translation type="unfinished"></translation>
+        <translation>Pick cells by grade into a series-parallel pack</translation>
     </message>
     <message>
         <source>暂停自动采集；空格键仍可手动采集</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause hands-free capture; Space still captures by hand</translation>
     </message>
     <message>
         <source>采样间隔</source>
-        <translation type="unfinished"></translation>
+        <translation>Poll every</translation>
     </message>
     <message>
         <source>趋势</source>
-        <translation type="unfinished"></translation>
+        <translation>Trend</translation>
     </message>
     <message>
         <source>%1 分钟</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 min</translation>
     </message>
     <message>
         <source>上一节电池</source>
-        <translation type="unfinished"></translation>
+        <translation>Last cell</translation>
     </message>
     <message>
         <source>统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistics</translation>
     </message>
     <message>
         <source>电池数</source>
-        <translation type="unfinished"></translation>
+        <translation>Cells</translation>
     </message>
     <message>
         <source>内阻(mΩ)</source>
-        <translation type="unfinished"></translation>
+        <translation>R(mΩ)</translation>
     </message>
     <message>
         <source>电压(V)</source>
-        <translation type="unfinished"></translation>
+        <translation>V(V)</translation>
     </message>
     <message>
         <source>平均值</source>
-        <translation type="unfinished"></translation>
+        <translation>Mean</translation>
     </message>
     <message>
         <source>标准差</source>
-        <translation type="unfinished"></translation>
+        <translation>Std dev</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>极差</source>
-        <translation type="unfinished"></translation>
+        <translation>Range</translation>
     </message>
     <message>
         <source>等级</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade</translation>
     </message>
     <message>
         <source>数量</source>
-        <translation type="unfinished"></translation>
+        <translation>Count</translation>
     </message>
     <message>
         <source>占比</source>
-        <translation type="unfinished"></translation>
+        <translation>Share</translation>
     </message>
     <message>
         <source>离群值（超过3个标准差）</source>
-        <translation type="unfinished"></translation>
+        <translation>Outliers (over 3 standard deviations)</translation>
     </message>
     <message>
         <source>分选方案“%1”将用于下一个分选会话（本会话已有电池）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile &quot;%1&quot; will be used from the next session (this session already holds cells).</translation>
     </message>
     <message>
         <source>分选方案已保存到 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Grade profiles saved to %1</translation>
     </message>
     <message>
         <source>新的分选会话 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>New session %1</translation>
     </message>
     <message>
         <source>分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。</source>
-        <translation type="unfinished"></translation>
+        <translation>Session %1 ended (%2 cells). Press &quot;New session&quot; to start the next batch.</translation>
     </message>
     <message>
         <source>无法继续会话 %1：测量记录读取失败。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot resume session %1: reading the measurement log failed.</translation>
     </message>
     <message>
         <source>继续分选会话 %1（%2 节电池）</source>
-        <translation type="unfinished"></translation>
+        <translation>Resumed session %1 (%2 cells)</translation>
     </message>
     <message>
         <source>；此前采集的 %1 节电池保存在会话 %2 中</source>
-        <translation type="unfinished"></translation>
+        <translation>; the %1 cells captured before are kept in session %2</translation>
     </message>
     <message>
         <source>。</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>实时 %1 %2  %3 V</source>
-        <translation type="unfinished"></translation>
+        <translation>Live %1 %2  %3 V</translation>
     </message>
     <message>
         <source>没有进行中的分选会话：请按“新建分选”。</source>
-        <translation type="unfinished"></translation>
+        <translation>No session in progress: press &quot;New session&quot;.</translation>
     </message>
     <message>
         <source>没有可采集的读数（表笔未接触电池）。</source>
-        <translation type="unfinished"></translation>
+        <translation>No reading to capture (the probes are not on a cell).</translation>
     </message>
     <message>
         <source>已撤销 %1，请重新测量该电池。</source>
-        <translation type="unfinished"></translation>
+        <translation>Took back %1; measure that cell again.</translation>
     </message>
     <message>
         <source>没有可撤销的采集。</source>
-        <translation type="unfinished"></translation>
+        <translation>No capture to take back.</translation>
     </message>
     <message>
         <source>自动采集已暂停；空格键仍可手动采集。</source>
-        <translation type="unfinished"></translation>
+        <translation>Hands-free capture paused; Space still captures by hand.</translation>
     </message>
     <message>
         <source>自动采集已恢复。</source>
-        <translation type="unfinished"></translation>
+        <translation>Hands-free capture resumed.</translation>
     </message>
     <message>
         <source>已保存 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Saved %1</translation>
     </message>
     <message>
         <source>本会话还没有电池可导出。</source>
-        <translation type="unfinished"></translation>
+        <translation>This session has no cells to export yet.</translation>
     </message>
     <message>
         <source>继续采集</source>
-        <translation type="unfinished"></translation>
+        <translation>Resume capture</translation>
     </message>
     <message>
         <source>暂停采集</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause capture</translation>
     </message>
     <message>
         <source>会话 %1 · 方案 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Session %1 · profile %2</translation>
     </message>
     <message>
         <source>上次的分选会话 %1（%2 节电池）未结束</source>
-        <translation type="unfinished"></translation>
+        <translation>The last session %1 (%2 cells) was not ended</translation>
     </message>
     <message>
         <source>电池分选</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell sorting</translation>
     </message>
 </context>
 <context>
     <name>varnodek::TForm1</name>
     <message>
         <source>无法加载英文界面</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot load the English interface</translation>
     </message>
     <message>
         <source>功能</source>
-        <translation type="unfinished"></translation>
+        <translation>Functions</translation>
     </message>
     <message>
         <source>实时测量</source>
-        <translation type="unfinished"></translation>
+        <translation>Live</translation>
     </message>
     <message>
         <source>历史数据</source>
-        <translation type="unfinished"></translation>
+        <translation>History</translation>
     </message>
     <message>
         <source>同步时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Set clock</translation>
     </message>
     <message>
         <source>退出</source>
-        <translation type="unfinished"></translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <source>读取</source>
-        <translation type="unfinished"></translation>
+        <translation>Read</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>清空</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>实时测量数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Live reading</translation>
     </message>
     <message>
         <source>内阻:</source>
-        <translation type="unfinished"></translation>
+        <translation>R:</translation>
     </message>
     <message>
         <source>电压:</source>
-        <translation type="unfinished"></translation>
+        <translation>V:</translation>
     </message>
     <message>
         <source>温度:</source>
-        <translation type="unfinished"></translation>
+        <translation>T:</translation>
     </message>
     <message>
         <source>清空表格</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear table</translation>
     </message>
     <message>
         <source>退出软件</source>
-        <translation type="unfinished"></translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <source>关于</source>
-        <translation type="unfinished"></translation>
+        <translation>About</translation>
     </message>
     <message>
         <source>已保存 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Saved %1</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Varnodek上位机 V%1 </source>
-        <translation type="unfinished"></translation>
+        <translation>Varnodek host V%1 </translation>
     </message>
     <message>
         <source>如需帮助，请联系我司技术支持！</source>
-        <translation type="unfinished"></translation>
+        <translation>For help, please contact our technical support!</translation>
     </message>
     <message>
         <source>感谢您使用我们的产品。</source>
-        <translation type="unfinished"></translation>
+        <translation>Thank you for using our product.</translation>
     </message>
     <message>
         <source>工具</source>
-        <translation type="unfinished"></translation>
+        <translation>Tools</translation>
     </message>
     <message>
         <source>测量记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Measurement log</translation>
     </message>
     <message>
         <source>记录实时数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Log live readings</translation>
     </message>
     <message>
         <source>电池分选</source>
-        <translation type="unfinished"></translation>
+        <translation>Cell sorting</translation>
     </message>
     <message>
         <source>快速读取</source>
-        <translation type="unfinished"></translation>
+        <translation>Fast read</translation>
     </message>
 </context>
 </TS>

@@ -201,6 +201,11 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::retranslateUi() {
   texts_.retranslate();
+  // A shorter English name ends where the Chinese one ends, next to its value; the Chinese
+  // keeps the left alignment it has always been drawn with.
+  const Qt::Alignment nameAlignment =
+      (currentLanguage() == Language::kChinese ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+  for (QLabel* name : nameLabels_) name->setAlignment(nameAlignment);
   languageItem_->setText(languageName(otherLanguage(currentLanguage())));
   setLinkText(controller_->linkText());
   model_->setHeader(historyHeaderTexts());
@@ -385,7 +390,7 @@ void TForm1::buildControls() {
       GroupBox5,
       {"DataTemp", QStringLiteral("0.0"), {182, 187, 135, 47}, verdictFont, kColourWindowText, kColourRed, centred});
   // Name labels sit level with their values: same top and height, text centred. They keep
-  // the size of their Chinese text in every language, the English ending where it ends.
+  // the size of their Chinese text in every language.
   const struct {
     const char* name;
     const char* source;
@@ -395,7 +400,7 @@ void TForm1::buildControls() {
                {"NameTemp", QT_TR_NOOP("温度:"), {98, 187, 0, 47}}};
   for (std::size_t k = 0; k < nameLabels_.size(); ++k) {
     nameLabels_[k] = makeLabel(GroupBox5, {names[k].name, QString::fromUtf8(names[k].source), names[k].rect,
-                                           songTi(29, true), kColourWindowText, {}, Qt::AlignRight | Qt::AlignVCenter});
+                                           songTi(29, true), kColourWindowText, {}});
     texts_.text(nameLabels_[k], names[k].source);
   }
   Label2 =

@@ -240,21 +240,31 @@ TEST_F(WorkbenchProcessTest, SortOptionCapturesIntoANewSessionWithoutAsking) {
             std::vector<std::string>{"1"});
 }
 
-TEST_F(WorkbenchProcessTest, CommandLineHelpAndAnUnknownOptionAnswerInOneGo) {
+TEST_F(WorkbenchProcessTest, CommandLineHelpAndAWrongOptionAnswerInOneGo) {
   auto help = run(VARNODEK_HOST_BINARY, {"--help"});
-  bool namesSort = false;
-  while (const auto line = help->readLine(kWaitMs)) namesSort = namesSort || line->find("--sort") != std::string::npos;
+  bool namesSort = false, namesLang = false;
+  while (const auto line = help->readLine(kWaitMs)) {
+    namesSort = namesSort || line->find("--sort") != std::string::npos;
+    namesLang = namesLang || line->find("--lang") != std::string::npos;
+  }
   EXPECT_EQ(help->waitExit(kWaitMs), 0);
   EXPECT_TRUE(namesSort);
+  EXPECT_TRUE(namesLang);
 
-  auto wrong = run(VARNODEK_HOST_BINARY, {"--sotr"});
-  EXPECT_EQ(wrong->waitExit(kWaitMs), 1);
-  std::vector<std::string> said;
-  std::istringstream err(wrong->log());
-  for (std::string line; std::getline(err, line);)
-    if (line.rfind("varnodek:", 0) == 0) said.push_back(line);
-  ASSERT_EQ(said.size(), 1u) << wrong->log();
-  EXPECT_NE(said[0].find("sotr"), std::string::npos) << said[0];
+  const struct {
+    std::vector<std::string> args;
+    const char* named;  // what the one line must name
+  } wrongs[] = {{{"--sotr"}, "sotr"}, {{"--lang", "fr"}, "'fr'"}, {{"--lang"}, "lang"}};
+  for (const auto& w : wrongs) {
+    auto wrong = run(VARNODEK_HOST_BINARY, w.args);
+    EXPECT_EQ(wrong->waitExit(kWaitMs), 1) << w.named;
+    std::vector<std::string> said;
+    std::istringstream err(wrong->log());
+    for (std::string line; std::getline(err, line);)
+      if (line.rfind("varnodek:", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), 1u) << wrong->log();
+    EXPECT_NE(said[0].find(w.named), std::string::npos) << said[0];
+  }
 }
 
 }  // namespace
