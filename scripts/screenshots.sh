@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the screenshots in docs/: the host linked to the simulator (live mode), the table
-# after a 60-record download scrolled to its end, the 测量记录 window, the 电池分选 window of
-# ./run.sh --sort after a few cells. Needs xvfb and imagemagick.
+# Remakes the screenshots in docs/: the host linked to the simulator (live mode, and in
+# English), the table after a 60-record download scrolled to its end, the 测量记录 window,
+# the 电池分选 window of ./run.sh --sort after a few cells. Needs xvfb and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -31,6 +31,7 @@ shot() {
 }
 
 shot docs/screen-live.png 8 ./run.sh
+shot docs/screen-english.png 8 ./run.sh --lang en
 shot docs/screen-history.png 3 ./build/default/tests/ui/ui_scenes table-end
 # The 测量记录 window, placed at 100,60 by the scene.
 crop="1000x620+100+60"

@@ -3,8 +3,8 @@
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
-// resume bar), "sort-profiles" (the profile
-// dialog).
+// resume bar), "sort-profiles" (the profile dialog). A second argument "en" shows it in
+// English.
 #include <QComboBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   seams.logPath = std::filesystem::path(scratch.path().toStdString()) / "log.sqlite";
   seams.settingsFile = scratch.filePath(QStringLiteral("varnodek.conf"));
   seams.profilesPath = std::filesystem::path(scratch.path().toStdString()) / "profiles.json";
+  if (argc > 2 && std::strcmp(argv[2], "en") == 0) seams.language = Language::kEnglish;
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
   TForm1 form(std::move(seams));
   form.controller().setPause([](int) {});
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       w->move(100, 60);
       // The download, as the operator would pick it.
       for (int r = 0; r < w->list()->rowCount(); ++r)
-        if (w->list()->item(r, 1)->text() == QStringLiteral("下载")) w->list()->selectRow(r);
+        if (w->list()->item(r, 1)->text() == QCoreApplication::translate("LogWindow", "下载")) w->list()->selectRow(r);
     });
   }
   const bool sortScene = std::strncmp(scene, "sort", 4) == 0;
