@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and tests need (Debian 12), builds, and runs every test:
-# once in the normal build, once under AddressSanitizer + UBSan, then the bounded fuzz runs.
+# once in the normal build, once under AddressSanitizer + UBSan, then the bounded fuzz runs
+# and the Debian package's check.
 # Exits non-zero on any failure. VARNODEK_QUICK=1 skips the sanitizer and fuzz passes.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,4 +22,8 @@ if [ "${VARNODEK_QUICK:-0}" != 1 ]; then
   cmake --build --preset asan
   ctest --preset asan -j "$jobs"
   ./fuzz.sh
+  # The Debian package as a user gets it: built, listed, extracted, run, checked by lintian.
+  if command -v dpkg-deb >/dev/null 2>&1; then
+    ./scripts/package_check.sh
+  fi
 fi

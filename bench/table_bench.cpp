@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/null_comm.h"
+#include "bench/paint_counter.h"
 #include "protocol/reply.h"
 #include "sim/instrument.h"
 #include "table/history_cells.h"
@@ -20,18 +21,6 @@
 
 namespace varnodek::bench {
 namespace {
-
-// Counts the paint events the table's viewport receives.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 // One shown window for the whole run, linked to a fake instrument whose memory A is full,
 // in history mode with memory A chosen; the record texts and replies made beforehand.

@@ -11,6 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/null_comm.h"
+#include "bench/paint_counter.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "ui/host_application.h"
@@ -21,17 +22,6 @@ namespace varnodek::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 std::vector<std::uint8_t> live(std::uint16_t resistance) {
   LiveFields l;
@@ -89,7 +79,7 @@ int run(int argc, char** argv) {
   }
   QApplication::processEvents();
 
-  PaintWatch watch;
+  PaintCounter watch;
   bench->table()->viewport()->installEventFilter(&watch);
   std::vector<double> toScreen, handling;
   for (int i = 0; i < samples; ++i) {

@@ -8,6 +8,7 @@ VARNODEK_PACKAGES=(
   fonts-noto-cjk
   python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth imagemagick socat
+  librsvg2-bin desktop-file-utils appstream lintian dpkg-dev
   clang-14 libclang-rt-14-dev
 )
 

@@ -24,6 +24,7 @@
 #include "sim/instrument.h"
 #include "sim/line.h"
 #include "sim/options.h"
+#include "util/version.h"
 
 namespace {
 
@@ -277,6 +278,10 @@ int main(int argc, char** argv) {
   SimOptions options = *parsed.value;
   if (options.help) {
     std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("varnodek-sim %s\n", kVersion);
     return 0;
   }
   options.instrument.clock = localClockNow();

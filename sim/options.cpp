@@ -160,7 +160,8 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
       {"--duplicate", probabilityOf(o.faults.duplicate)},
   };
   const std::map<std::string_view, bool*> switches = {
-      {"--silent", &o.faults.silent}, {"--wire", &o.wire}, {"--verbose", &o.verbose}, {"--help", &o.help}, {"-h", &o.help}};
+      {"--silent", &o.faults.silent}, {"--wire", &o.wire}, {"--verbose", &o.verbose}, {"--help", &o.help},
+      {"-h", &o.help}, {"--version", &o.version}};
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -226,6 +227,7 @@ std::string usageText() {
          "  --silent               never answer\n"
          "  --vanish-after N       close the line after N replies, like an unplugged adapter\n"
          "  --verbose              log every frame in and out, in hex with a time stamp, to stderr\n"
+         "  --version              print the version\n"
          "  --help                 show this text\n";
 }
 

@@ -41,6 +41,7 @@ struct SimOptions {
   int demoCells = 0;      // or a looped demonstration crate of this many cells
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // "A=120,B=0,C=300": memories not named hold no records; letters A..J in either case, each once,

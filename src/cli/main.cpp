@@ -7,6 +7,7 @@
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "util/version.h"
 
 int main(int argc, char** argv) {
   using namespace varnodek::cli;
@@ -14,14 +15,14 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnodek-cli"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VARNODEK_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(varnodek::kVersion));
   const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
   if (parsed.help) {
     std::fputs(helpText().c_str(), stdout);
     return kExitOk;
   }
   if (parsed.version) {
-    std::printf("varnodek-cli %s\n", VARNODEK_VERSION);
+    std::printf("varnodek-cli %s\n", varnodek::kVersion);
     return kExitOk;
   }
   if (!parsed.options) {

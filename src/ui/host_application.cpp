@@ -1,6 +1,7 @@
 // Catches what a handler throws, tells the operator, and lets the event loop carry on.
 #include "ui/host_application.h"
 
+#include <QIcon>
 #include <exception>
 
 namespace varnodek {
@@ -9,6 +10,14 @@ HostApplication::HostApplication(int& argc, char** argv) : QApplication(argc, ar
   // The application name, not the display name: Qt appends the display name to every
   // window title, and the main window's caption must stay exactly "Varnodek".
   setApplicationName(kAppTitle);
+  // Every window of the program (the workbench and log windows too) shows the icon.
+  setWindowIcon(programIcon());
+}
+
+QIcon programIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/varnodek-%1.png").arg(size));
+  return icon;
 }
 
 void HostApplication::setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }

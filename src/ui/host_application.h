@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include "ui/dialogs.h"
 
 namespace varnodek {
+
+// The program's icon, in the sizes rendered at build time from data/icons/varnodek.svg.
+QIcon programIcon();
 
 class HostApplication : public QApplication {
  public:

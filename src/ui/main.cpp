@@ -2,9 +2,11 @@
 // workbench with a new session), the main window, the event loop until the window closes.
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
 
 #include "ui/host_application.h"
 #include "ui/main_window.h"
+#include "util/version.h"
 
 namespace {
 
@@ -13,6 +15,13 @@ const QString kSortOption = QStringLiteral("sort");
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the application exists, so it works without a display too.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("varnodek %s\n", varnodek::kVersion);
+      return 0;
+    }
+  }
   varnodek::HostApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Varnodek 电池内阻测试仪上位机"));
@@ -21,6 +30,8 @@ int main(int argc, char** argv) {
   parser.addOption(help);
   const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集"));
   parser.addOption(sort);
+  // Taken before the application was made; listed here so --help shows it.
+  parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("显示版本号")));
   // Qt's own options (-platform ...) are taken out of the arguments before these are read.
   if (!parser.parse(QApplication::arguments())) {
     std::fprintf(stderr, "varnodek: %s See varnodek --help\n", qUtf8Printable(parser.errorText()));

@@ -24,6 +24,7 @@
 #include "serial/serial_comm.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/history_header_view.h"
+#include "ui/host_application.h"
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
@@ -129,6 +130,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kWindowCaption);
+  setWindowIcon(programIcon());
   setColour(this, QPalette::Window, kColourFace);
   setColour(this, QPalette::Button, kColourFace);
 

@@ -13,6 +13,7 @@
 #include "control/host_controller.h"
 #include "control/host_view.h"
 #include "ui/dialogs.h"
+#include "util/version.h"
 
 class QAction;
 class QCloseEvent;
@@ -38,7 +39,9 @@ class HistoryCells;
 inline const QString kWindowCaption = QStringLiteral("Varnodek");
 // Three lines separated by single carriage returns, as the operator has always seen it.
 inline const QString kHelpCaption = QStringLiteral("帮助");
-inline const QString kHelpText = QStringLiteral("Varnodek上位机 V1.0 ") + QChar(u'\r') +
+// The version is the one number of the program (CMake's project()), major.minor.
+inline const QString kHelpText = QStringLiteral("Varnodek上位机 V") + QString::fromLatin1(kShortVersion) +
+                                 QStringLiteral(" ") + QChar(u'\r') +
                                  QStringLiteral("如需帮助，请联系我司技术支持！") + QChar(u'\r') +
                                  QStringLiteral("感谢您使用我们的产品。");
 

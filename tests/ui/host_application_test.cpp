@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <stdexcept>
 
+#include "ui/main_window.h"
 #include "ui/recording_dialogs.h"
 
 namespace varnodek::testing {
@@ -103,3 +107,24 @@ TEST(Notify, ErrorWhileTheBoxIsOpenDoesNotOpenAnother) {
 
 }  // namespace
 }  // namespace varnodek::testing
+
+namespace varnodek {
+namespace {
+
+TEST(ProgramIcon, EveryRenderedSizeIsThereAndTheWindowShowsIt) {
+  const QIcon icon = programIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const QPixmap p = icon.pixmap(size, size);
+    ASSERT_FALSE(p.isNull()) << size;
+    EXPECT_EQ(p.width(), size);
+    // The drawing's dark blue face, not an empty square.
+    EXPECT_GT(qAlpha(p.toImage().pixel(size / 2, size / 8)), 200) << size;
+  }
+  TForm1 window;
+  EXPECT_EQ(window.windowIcon().availableSizes().size(), 6);
+  EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 6);
+}
+
+}  // namespace
+}  // namespace varnodek

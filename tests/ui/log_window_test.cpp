@@ -211,17 +211,10 @@ TEST_F(LogWindowTest, LiveLoggingSwitchIsRememberedAndDownloadsAreLoggedAnyway) 
   EXPECT_EQ(opened.log->downloads({}).value.at(0).recordCount, 2);
 
   // A window started later with the same settings keeps the switch off.
-  WindowSeams seams;
   FakeComm other;
-  seams.comm = &other;
-  seams.dialogs = &dialogs;
-  seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
-  seams.logPath = logPath();
-  seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
-  TForm1 again(std::move(seams));
-  again.controller().ComFind().stop();
-  EXPECT_FALSE(again.findChild<QAction*>(QStringLiteral("LiveLoggingItem"))->isChecked());
-  EXPECT_FALSE(again.controller().recorder().liveLogging());
+  const auto again = windowWithTheSameSettings(other);
+  EXPECT_FALSE(again->findChild<QAction*>(QStringLiteral("LiveLoggingItem"))->isChecked());
+  EXPECT_FALSE(again->controller().recorder().liveLogging());
 }
 
 // A window whose log path is given; everything else as the fixture's.

@@ -563,7 +563,7 @@ TEST_F(WindowTest, HelpBoxHasItsCaptionAndThreeLines) {
   window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   const QString expected =
-      QStringLiteral("Varnodek上位机 V1.0 \r如需帮助，请联系我司技术支持！\r感谢您使用我们的产品。");
+      QStringLiteral("Varnodek上位机 V1.1 \r如需帮助，请联系我司技术支持！\r感谢您使用我们的产品。");
   for (const auto& box : dialogs.boxes) {
     EXPECT_EQ(box.kind, RecordingDialogs::Box::Kind::Message);
     EXPECT_EQ(box.caption, QStringLiteral("帮助"));
@@ -571,7 +571,7 @@ TEST_F(WindowTest, HelpBoxHasItsCaptionAndThreeLines) {
   }
   const QStringList shown = MessageBoxDialogs::displayText(expected).split(QLatin1Char('\n'));
   ASSERT_EQ(shown.size(), 3);
-  EXPECT_EQ(shown[0], QStringLiteral("Varnodek上位机 V1.0 "));
+  EXPECT_EQ(shown[0], QStringLiteral("Varnodek上位机 V1.1 "));
   EXPECT_EQ(shown[2], QStringLiteral("感谢您使用我们的产品。"));
 }
 
@@ -734,17 +734,10 @@ TEST_F(WindowTest, FastReadItem_OffByDefault_RememberedAndUsedByTheNextDownload)
   EXPECT_EQ(comm.expected, layout::record::kSize);
 
   // A window started later with the same settings has it on.
-  WindowSeams seams;
   FakeComm other;
-  seams.comm = &other;
-  seams.dialogs = &dialogs;
-  seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
-  seams.logPath = logPath();
-  seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
-  TForm1 again(std::move(seams));
-  again.controller().ComFind().stop();
-  EXPECT_TRUE(again.findChild<QAction*>(QStringLiteral("FastReadItem"))->isChecked());
-  EXPECT_TRUE(again.controller().fastDownload());
+  const auto again = windowWithTheSameSettings(other);
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("FastReadItem"))->isChecked());
+  EXPECT_TRUE(again->controller().fastDownload());
 }
 
 TEST(WindowOwnPort, BuildsWithTheRealSerialPortAndGoesAwayCleanly) {

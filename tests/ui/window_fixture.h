@@ -61,6 +61,20 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(window->controller().state().CountsReady);
   }
 
+  // A second window started later on another port with this window's settings, log and
+  // export folder: what the operator finds after a restart.
+  std::unique_ptr<TForm1> windowWithTheSameSettings(FakeComm& other) {
+    WindowSeams seams;
+    seams.comm = &other;
+    seams.dialogs = &dialogs;
+    seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+    seams.logPath = logPath();
+    seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
+    auto again = std::make_unique<TForm1>(std::move(seams));
+    again->controller().ComFind().stop();
+    return again;
+  }
+
   // The window's own measurement log, in the test's folder.
   std::filesystem::path logPath() const { return std::filesystem::path(dir.path().toStdString()) / "log.sqlite"; }
 

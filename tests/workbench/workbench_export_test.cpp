@@ -124,3 +124,55 @@ TEST_F(WorkbenchTest, APackIsKeptInTheLogAndItsGroupsGoIntoTheWorkbookAndACsv) {
 
 }  // namespace
 }  // namespace varnodek::testing
+
+#include "sim/cell_script.h"
+
+namespace varnodek::testing {
+namespace {
+
+// The simulator's demonstration crate played into the workbench as the host would hand it
+// over (a reading every 250 ms), then packs built from its cells and exported.
+TEST_F(WorkbenchTest, PacksFromTheSimulatorsCratesTwoSTwoPAndFourteenSFiveP) {
+  controller->newSession(sorting::exampleProfiles().front());
+  const sim::CellScript crate = sim::demoCellScript(3, 90);
+  const auto& script = crate;
+  std::int64_t cycleMs = 0;
+  for (const auto& c : script.cells) cycleMs += static_cast<std::int64_t>((script.gapSeconds + c.holdSeconds) * 1000);
+  for (std::int64_t t = 0; t < cycleMs; t += 250) {
+    const auto bytes = encodeLiveReply(kDeviceAddr, sim::scriptedLiveAt(script, 3, t));
+    RxBuffer buf{};
+    std::copy(bytes.begin(), bytes.end(), buf.begin());
+    controller->liveReply(buf, nowMs + t);
+  }
+  ASSERT_EQ(controller->cells().size(), 90u) << "one capture a scripted cell";
+
+  std::vector<std::string> good;
+  for (const auto& b : controller->profile().bins) good.push_back(b.name);
+  const auto small = controller->buildPack(good, {2, 2});
+  ASSERT_TRUE(small.result.ok()) << small.result.problem;
+  EXPECT_EQ(small.result.groups.size(), 2u);
+  const auto onResistance = controller->buildPack(good, {14, 5});
+  ASSERT_TRUE(onResistance.result.ok()) << onResistance.result.problem;
+  EXPECT_LT(onResistance.result.spreadPercent, 1.0) << "matched groups of a realistic crate";
+  const auto big = controller->buildPack(good, {14, 5, true, 0.020});
+  ASSERT_TRUE(big.result.ok()) << big.result.problem;
+  ASSERT_EQ(big.result.groups.size(), 14u);
+  for (const auto& g : big.result.groups) {
+    EXPECT_EQ(g.cells.size(), 5u);
+    if (big.result.voltageLimitMet) EXPECT_LE(g.voltageSpreadVolt, 0.020 + 1e-9);
+  }
+  EXPECT_EQ(store().packs(*controller->sessionId()).value.size(), 3u);
+
+  const ExportResult book = controller->exportWorkbook(std::filesystem::path(dir.path().toStdString()) / "Varnodek");
+  ASSERT_TRUE(book.ok) << book.error;
+  const Readback rb = readBack(book.path.string());
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  const auto& groups = rb.cellsBySheet.at("分组");
+  EXPECT_TRUE(groups.count("A71")) << "70 cells in 14 groups of 5";
+  EXPECT_FALSE(groups.count("A72"));
+  EXPECT_EQ(groups.at("A71").value, "14");
+  EXPECT_EQ(groups.at("B71").value, "5");
+}
+
+}  // namespace
+}  // namespace varnodek::testing
