@@ -28,6 +28,7 @@
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
+#include "ui/port_diagnosis_dialog.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -153,7 +154,9 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-  // The tool windows read from and write to the log; they go first.
+  // The tool windows read from and write to the log; they go first. The ports check
+  // dialog before the controller it would tell.
+  delete portDiagnosis_;
   delete workbench_;
   delete logWindow_;
   controller_->recorder().setLog(nullptr);
@@ -435,6 +438,31 @@ void TForm1::buildToolsMenu() {
   fastReadItem_->setObjectName(QStringLiteral("FastReadItem"));
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
+  Tools1->addSeparator();
+  portDiagnosisItem_ = Tools1->addAction(tr("串口诊断"));
+  portDiagnosisItem_->setObjectName(QStringLiteral("PortDiagnosisItem"));
+  connect(portDiagnosisItem_, &QAction::triggered, this, &TForm1::openPortDiagnosis);
+}
+
+void TForm1::openPortDiagnosis() {
+  if (portDiagnosis_ == nullptr) {
+    PortDiagnosisSeams seams;
+    seams.begin = [this] {
+      PortDiagnosisOptions options{std::chrono::milliseconds(kScanInterval)};
+      const HostController::PortInUse own = controller_->beginPortsCheck();
+      options.ownSlot = own.slot;
+      options.ownDevice = own.device;
+      return options;
+    };
+    seams.end = [this] { controller_->endPortsCheck(); };
+    portDiagnosis_ = new PortDiagnosisDialog(std::move(seams), this);
+    portDiagnosis_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(portDiagnosis_, &QObject::destroyed, this, [this] { portDiagnosis_ = nullptr; });
+  }
+  portDiagnosis_->show();
+  portDiagnosis_->raise();
+  portDiagnosis_->activateWindow();
+  portDiagnosis_->run();
 }
 
 void TForm1::bindCommands() {
@@ -497,6 +525,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The ports check first: the scan its end resumes is stopped below with the rest.
+  if (portDiagnosis_ != nullptr) portDiagnosis_->close();
   // The workbench goes with the program (its session stays open for resuming).
   if (workbench_ != nullptr) workbench_->close();
   // The log window too: left open it would keep the program running.

@@ -32,6 +32,7 @@ namespace varnodek {
 class HistoryCellDelegate;
 class LogKeeper;
 class LogWindow;
+class PortDiagnosisDialog;
 class WorkbenchWindow;
 class HistoryTableModel;
 class HistoryCells;
@@ -117,6 +118,10 @@ class TForm1 : public QMainWindow, public HostView {
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).
   void setFastRead(bool on);
+  // 工具 > 串口诊断: the ports check in a dialog (one; raised, and run again when idle). The
+  // port the host is linked through is left alone; before the link the scan waits for it.
+  void openPortDiagnosis();
+  PortDiagnosisDialog* portDiagnosis() const { return portDiagnosis_; }
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -214,6 +219,7 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* liveLoggingItem_ = nullptr;
   QAction* workbenchItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
+  QAction* portDiagnosisItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
@@ -226,6 +232,7 @@ class TForm1 : public QMainWindow, public HostView {
   std::filesystem::path profilesPath_;
   WorkbenchWindow* workbench_ = nullptr;
   int workbenchListener_ = 0;
+  PortDiagnosisDialog* portDiagnosis_ = nullptr;
 
   // Last: it calls back into the view and talks to comm_, both declared above.
   std::unique_ptr<HostController> controller_;
