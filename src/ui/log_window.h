@@ -14,6 +14,8 @@
 #include "ui/dialogs.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QSettings;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -37,6 +39,7 @@ struct LogWindowSeams {
   std::function<QString()> problem;
   std::filesystem::path exportFolder;
   FileOpener openFile;
+  QSettings* settings = nullptr;  // not owned; null: size and splitters are not remembered
 };
 
 class LogWindow : public QMainWindow {
@@ -61,6 +64,9 @@ class LogWindow : public QMainWindow {
   void setFilterText(const QString& text);
   void setDateRange(const QDate& from, const QDate& to);
   void clearDateRange();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   struct SessionEntry {

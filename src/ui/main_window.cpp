@@ -204,6 +204,7 @@ void TForm1::openLogWindow() {
     seams.problem = [this] { return logKeeper_->problem(); };
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
+    seams.settings = settings_.get();
     logWindow_ = new LogWindow(std::move(seams));
     logWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(logWindow_, &QObject::destroyed, this, [this] { logWindow_ = nullptr; });
