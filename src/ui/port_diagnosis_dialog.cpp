@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "control/host_controller.h"
 
@@ -69,7 +70,10 @@ PortDiagnosisDialog::PortDiagnosisDialog(PortDiagnosisSeams seams, QWidget* pare
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // Each column as wide as its texts, the fix taking the room that is left.
+  for (int c = 0; c < kColumnFix; ++c)
+    table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(kColumnFix, QHeaderView::Stretch);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   layout->addWidget(table_, 1);
 
@@ -168,12 +172,16 @@ void PortDiagnosisDialog::finished() {
 
 void PortDiagnosisDialog::fitToTable() {
   // Grown (never shrunk) to the longest texts and all sixteen rows, as far as the screen
-  // allows; the sizes are the style's, known once the dialog is shown.
-  table_->resizeColumnsToContents();
-  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
-  for (int c = 0; c < kPortColumns; ++c) width += table_->columnWidth(c);
-  int height = 2 * table_->frameWidth() + table_->horizontalHeader()->height() +
-               table_->verticalHeader()->defaultSectionSize() * kLastSlot;
+  // allows; the sizes are the style's, known once the dialog is shown. QTableView hides
+  // the public sizeHintForColumn of its base; it is the same function.
+  const QAbstractItemView* view = table_;
+  const QHeaderView* header = table_->horizontalHeader();
+  // A little room after the longest fix, so it does not run into the frame.
+  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width() +
+              2 * table_->fontMetrics().averageCharWidth();
+  for (int c = 0; c < kPortColumns; ++c) width += std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+  const int height =
+      2 * table_->frameWidth() + header->height() + table_->verticalHeader()->defaultSectionSize() * kLastSlot;
   QSize wanted(width + this->width() - table_->width(), height + this->height() - table_->height());
   if (const QScreen* s = screen()) {
     const QSize room = s->availableGeometry().size() - QSize(kScreenMargin, kScreenMargin);

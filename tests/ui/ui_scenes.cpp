@@ -3,7 +3,7 @@
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
-// resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog over
+// resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked).
 #include <QComboBox>
 #include <QTableView>
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
   form.controller().ComFind().stop();
 
   if (std::strcmp(scene, "diagnosis") == 0) {
-    form.show();
+    // The dialog alone, in the display's corner: the script trims the picture to it.
     QTimer::singleShot(300, &form, [&form] {
       form.openPortDiagnosis();
-      form.portDiagnosis()->move(40, 30);
+      form.portDiagnosis()->move(0, 0);
     });
     return app.exec();
   }
