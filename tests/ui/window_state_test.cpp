@@ -49,6 +49,9 @@ struct Shape {
 
 class WindowStateTest : public WindowTest {
  protected:
+  // The restarted window talks to this fixture's port: it goes before the port does.
+  ~WindowStateTest() override { window.reset(); }
+
   QWidget* open(TForm1& form, const ToolWindow& tool) {
     form.findChild<QAction*>(QString::fromLatin1(tool.item))->trigger();
     QWidget* w = tool.get(form);
