@@ -160,7 +160,8 @@ void PortDiagnosisDialog::finished() {
     if (row.verdict == PortVerdict::kInUseHere) inUse = fromUtf8(row.label);
   }
   if (!found.isEmpty()) {
-    status_->setText(tr("检查完成：在 %1 找到仪器").arg(found.join(QStringLiteral("、"))));
+    // The list's separator is the language's too.
+    status_->setText(tr("检查完成：在 %1 找到仪器").arg(found.join(tr("、"))));
   } else if (!inUse.isEmpty()) {
     status_->setText(tr("检查完成：本程序已通过 %1 连接仪器").arg(inUse));
   } else {
