@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the host against the built-in instrument
 # simulator on COM1. `./run.sh --real` starts the host alone, for a real instrument;
-# `./run.sh --sort` plays a crate of cells and opens the sorting workbench.
+# `./run.sh --sort` plays a crate of cells and opens the sorting workbench. Without a display
+# the host says so in one line and this ends with its exit code, the simulator stopped.
+# VARNODEK_BUILD_DIR=DIR runs the programs already built in DIR (the tests do): nothing is
+# installed or built then.
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/deps.sh
-install_deps
-cmake --preset default >/dev/null
-cmake --build --preset default --target varnodek varnodek-sim
+build="${VARNODEK_BUILD_DIR:-}"
+if [ -z "$build" ]; then
+  source scripts/deps.sh
+  install_deps
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target varnodek varnodek-sim
+  build=./build/default
+fi
 
-host=./build/default/src/ui/varnodek
-sim=./build/default/sim/varnodek-sim
+host=$build/src/ui/varnodek
+sim=$build/sim/varnodek-sim
 
 if [ "${1:-}" = "--real" ]; then
   shift

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Remakes the screenshots in docs/: the host linked to the simulator (live mode, and in
 # English), the table after a 60-record download scrolled to its end, the 测量记录 window,
-# the 电池分选 window of ./run.sh --sort after a few cells. Needs xvfb and imagemagick.
+# the 电池分选 window of ./run.sh --sort after a few cells, the 串口诊断 dialog over a few
+# ports with problems. Needs xvfb, imagemagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target varnodek varnodek-sim ui_scenes >/dev/null
+cmake --build --preset default --target varnodek varnodek-cli varnodek-sim ui_scenes >/dev/null
 
 # The window's frame on a display without a window manager: its designed place and size.
 crop="941x686+570+94"
@@ -22,7 +23,11 @@ shot() {
   DISPLAY=":$num" "$@" >/dev/null 2>&1 &
   local ppid=$!
   sleep "$wait_s"
-  DISPLAY=":$num" import -window root -crop "$crop" +repage "$out"
+  if [ "$crop" = trim ]; then
+    DISPLAY=":$num" import -window root -trim +repage "$out"
+  else
+    DISPLAY=":$num" import -window root -crop "$crop" +repage "$out"
+  fi
   kill "$ppid" 2>/dev/null || true
   wait "$ppid" 2>/dev/null || true
   kill "$xpid" 2>/dev/null || true
@@ -43,3 +48,50 @@ shot docs/screen-sort.png 42 ./run.sh --sort
 # The pack builder over the scene's six cells, a voltage limit it cannot meet among them.
 crop="1230x760+0+0"
 shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack
+
+# The 串口诊断 dialog, over ports of a private home: the simulator on COM1, a link to an
+# unplugged adapter on COM2, a pseudo-terminal another varnodek-cli holds on COM3, one a
+# reader (cat) has open on COM4. The dialog sits alone in the corner; the picture is trimmed.
+diagnosis_home="$(mktemp -d)"
+# Each helper started below writes its PID to this file, so the end stops them all.
+# varnodek-cli hears no signal before it has linked: it ends by its own time-out.
+diagnosis_done() {
+  local pids=()
+  [ -s "$diagnosis_home/pids" ] && mapfile -t pids <"$diagnosis_home/pids"
+  if [ ${#pids[@]} -gt 0 ]; then
+    kill "${pids[@]}" 2>/dev/null || true
+    for _ in $(seq 100); do
+      kill -0 "${pids[@]}" 2>/dev/null || break
+      sleep 0.2
+    done
+  fi
+  rm -rf "$diagnosis_home"
+}
+trap diagnosis_done EXIT
+(
+  export HOME="$diagnosis_home" XDG_CONFIG_HOME="$diagnosis_home/.config"
+  links="$XDG_CONFIG_HOME/varnodek"
+  mkdir -p "$links"
+  ./build/default/sim/varnodek-sim --slot 1 >"$diagnosis_home/sim.ready" &
+  echo $! >>"$diagnosis_home/pids"
+  ln -s /dev/ttyUSB0 "$links/com2"
+  # A pseudo-terminal whose other side nobody reads: it answers nothing.
+  for slot in 3 4; do
+    python3 -c 'import os, time; m, s = os.openpty(); print(os.ttyname(s), flush=True); os.close(s); time.sleep(600)' \
+      >"$diagnosis_home/pty$slot" &
+    echo $! >>"$diagnosis_home/pids"
+  done
+  for _ in $(seq 100); do
+    [ -s "$diagnosis_home/sim.ready" ] && [ -s "$diagnosis_home/pty3" ] && [ -s "$diagnosis_home/pty4" ] && break
+    sleep 0.05
+  done
+  ln -s "$(cat "$diagnosis_home/pty3")" "$links/com3"
+  ln -s "$(cat "$diagnosis_home/pty4")" "$links/com4"
+  ./build/default/src/cli/varnodek-cli live --port COM3 --timeout 12 --no-log >/dev/null 2>&1 &
+  echo $! >>"$diagnosis_home/pids"
+  cat "$links/com4" >/dev/null &
+  echo $! >>"$diagnosis_home/pids"
+  sleep 1
+  crop=trim
+  shot docs/screen-diagnosis.png 8 ./build/default/tests/ui/ui_scenes diagnosis
+)

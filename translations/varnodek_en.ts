@@ -358,6 +358,109 @@
     </message>
 </context>
 <context>
+    <name>PortDiagnosis</name>
+    <message>
+        <source>%1 占用此端口：sudo systemctl stop ModemManager，不用调制解调器时可卸载它</source>
+        <translation>%1 holds this port: sudo systemctl stop ModemManager; remove it if no modem is used</translation>
+    </message>
+    <message>
+        <source>盲文终端服务 %1 占用此端口：sudo apt remove brltty，再重新插上适配器</source>
+        <translation>The braille display service %1 holds this port: sudo apt remove brltty, then plug the adapter in again</translation>
+    </message>
+    <message>
+        <source>串口终端 %1 占用此端口：退出该程序</source>
+        <translation>The serial terminal %1 holds this port: quit it</translation>
+    </message>
+    <message>
+        <source>另一个 Varnodek 程序 %1 正在使用此端口：关闭它</source>
+        <translation>Another Varnodek program %1 is using this port: close it</translation>
+    </message>
+    <message>
+        <source>程序 %1 占用此端口：关闭该程序</source>
+        <translation>The program %1 holds this port: close it</translation>
+    </message>
+    <message>
+        <source>无设备</source>
+        <translation>No device</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>Missing</translation>
+    </message>
+    <message>
+        <source>无权限</source>
+        <translation>No permission</translation>
+    </message>
+    <message>
+        <source>被占用</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>无法打开</source>
+        <translation>Cannot open</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>找到仪器</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>本程序使用中</source>
+        <translation>In use here</translation>
+    </message>
+    <message>
+        <source>未发现串口设备：插上USB串口适配器，用 ls /dev/ttyUSB* /dev/ttyACM* 查看，或建立 comN 链接</source>
+        <translation>No serial device: plug in a USB serial adapter, look with ls /dev/ttyUSB* /dev/ttyACM*, or make a comN link</translation>
+    </message>
+    <message>
+        <source>链接指向的 %1 不存在：插上适配器，或把链接改到 ls /dev/ttyUSB* 列出的设备</source>
+        <translation>The link points to %1, which does not exist: plug in the adapter, or point the link at a device ls /dev/ttyUSB* lists</translation>
+    </message>
+    <message>
+        <source>%1 不存在：插上USB串口适配器，用 ls /dev/ttyUSB* 查看</source>
+        <translation>%1 does not exist: plug in a USB serial adapter and look with ls /dev/ttyUSB*</translation>
+    </message>
+    <message>
+        <source>已加入 dialout 组，但要注销并重新登录才生效</source>
+        <translation>Already added to the dialout group, but it takes effect only after logging out and in again</translation>
+    </message>
+    <message>
+        <source>已在 dialout 组中，但设备权限仍不允许：用 ls -l %1 查看</source>
+        <translation>In the dialout group, yet the device still refuses: look with ls -l %1</translation>
+    </message>
+    <message>
+        <source>加入 dialout 组：sudo usermod -aG dialout $USER，然后注销并重新登录</source>
+        <translation>Join the dialout group: sudo usermod -aG dialout $USER, then log out and in again</translation>
+    </message>
+    <message>
+        <source>另一程序占用此端口（常见：ModemManager、brltty、串口终端）：关闭它；sudo fuser -v %1 可查出是谁</source>
+        <translation>Another program holds this port (often ModemManager, brltty or a serial terminal): close it; sudo fuser -v %1 tells which</translation>
+    </message>
+    <message>
+        <source>此设备后面没有串口硬件：插上USB串口适配器，或把 comN 链接指向它</source>
+        <translation>No serial hardware behind this device: plug in a USB serial adapter, or point a comN link at it</translation>
+    </message>
+    <message>
+        <source>系统拒绝打开此设备：重新插拔适配器，检查驱动</source>
+        <translation>The system refuses to open this device: unplug and replug the adapter, check its driver</translation>
+    </message>
+    <message>
+        <source>仪器没有应答；%1（PID %2）也打开了此端口，可能读走了应答：关闭该程序</source>
+        <translation>The instrument did not answer; %1 (PID %2) has this port open too and may have read the answer: close it</translation>
+    </message>
+    <message>
+        <source>端口正常，但仪器没有应答：确认仪器已开机、连线接好，或仪器接在别的端口上</source>
+        <translation>The port is fine but the instrument did not answer: check that it is on and the cable is in, or that it is on another port</translation>
+    </message>
+    <message>
+        <source>%1（PID %2）</source>
+        <translation>%1 (PID %2)</translation>
+    </message>
+</context>
+<context>
     <name>ProfileDialog</name>
     <message>
         <source>新方案</source>
@@ -997,6 +1100,113 @@
     </message>
 </context>
 <context>
+    <name>varnodek::PortDiagnosisDialog</name>
+    <message>
+        <source>串口诊断</source>
+        <translation>Port diagnosis</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>详情</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>解决办法</source>
+        <translation>Fix</translation>
+    </message>
+    <message>
+        <source>重新检查</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>检查已停止</source>
+        <translation>Check stopped</translation>
+    </message>
+    <message>
+        <source>正在检查 %1…</source>
+        <translation>Checking %1…</translation>
+    </message>
+    <message>
+        <source>检查完成：在 %1 找到仪器</source>
+        <translation>Check done: instrument found on %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>检查完成：本程序已通过 %1 连接仪器</source>
+        <translation>Check done: this program is linked to the instrument through %1</translation>
+    </message>
+    <message>
+        <source>检查完成：未找到仪器，请按各行的解决办法处理</source>
+        <translation>Check done: no instrument found; follow the fix on each row</translation>
+    </message>
+    <message>
+        <source>%1（PID %2）打开了此端口</source>
+        <translation>%1 (PID %2) has this port open</translation>
+    </message>
+    <message>
+        <source>没有 com%1 链接，也没有第 %1 个串口设备</source>
+        <translation>No com%1 link and no serial device number %1</translation>
+    </message>
+    <message>
+        <source>路径不存在（%1）</source>
+        <translation>The path does not exist (%1)</translation>
+    </message>
+    <message>
+        <source>链接的目标不存在（%1）</source>
+        <translation>The link&apos;s target does not exist (%1)</translation>
+    </message>
+    <message>
+        <source>%1；当前用户不在 dialout 组中</source>
+        <translation>%1; this user is not in the dialout group</translation>
+    </message>
+    <message>
+        <source>%1；已加入 dialout 组，本次登录尚未生效</source>
+        <translation>%1; added to the dialout group, not yet in effect for this login</translation>
+    </message>
+    <message>
+        <source>%1；当前用户已在 dialout 组中</source>
+        <translation>%1; this user is in the dialout group</translation>
+    </message>
+    <message>
+        <source>已发出连接请求，%1 ms 内无应答</source>
+        <translation>Link request sent, no answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>仪器应答了连接请求</source>
+        <translation>The instrument answered the link request</translation>
+    </message>
+    <message>
+        <source>本程序正通过此端口连接仪器，未检查</source>
+        <translation>This program is linked to the instrument through this port; not checked</translation>
+    </message>
+</context>
+<context>
     <name>varnodek::TForm1</name>
     <message>
         <source>无法加载英文界面</source>
@@ -1101,6 +1311,10 @@
     <message>
         <source>快速读取</source>
         <translation>Fast read</translation>
+    </message>
+    <message>
+        <source>串口诊断</source>
+        <translation>Port diagnosis</translation>
     </message>
 </context>
 </TS>

@@ -21,7 +21,7 @@
 #include "control/measurement_recorder.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
-#include "serial/port_names.h"
+#include "serial/port_diagnosis.h"
 
 namespace varnodek::cli {
 
@@ -36,61 +36,33 @@ std::string fromQ(const QString& s) { return s.toStdString(); }
 
 // --- ports ---
 
-enum class PortState { Missing, CannotOpen, NoAnswer, Instrument };
-
-// Why a device that exists could not be opened, from the system's own answer.
-std::string openProblem(const std::string& path, const std::string& qtReason) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const int err = fd < 0 ? errno : 0;
-  if (fd >= 0) ::close(fd);
-  if (err == EACCES || err == EPERM)
-    return "permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in again)";
-  if (err == EBUSY) return "busy: another program has it open";
-  // It opens here but not for the serial component: another program holds its lock.
-  if (err == 0) return "busy: " + qtReason;
-  return std::strerror(err) + std::string(" (") + qtReason + ")";
+// The line a row has always had: "missing: ...", "cannot open: ...", and so on.
+std::string portsLine(const PortDiagnosis& row) {
+  switch (row.verdict) {
+    case PortVerdict::kNoDevice: return "missing: no device";
+    case PortVerdict::kMissing: return "missing: " + row.devicePath + " does not exist";
+    case PortVerdict::kPermissionDenied:
+      return "cannot open: permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log in "
+             "again)";
+    case PortVerdict::kBusy:
+      return "cannot open: busy: " + (row.error == EBUSY ? std::string("another program has it open") : row.reason);
+    case PortVerdict::kCannotOpen: return "cannot open: " + row.reason;
+    case PortVerdict::kNoAnswer: return "opens, but no instrument answers the link request";
+    case PortVerdict::kInstrument: return "instrument found";
+    case PortVerdict::kInUseHere: return "in use by this program";
+  }
+  return {};
 }
 
 }  // namespace
 
 int runPorts(const CliOptions&) {
-  const PortRoots roots = PortRoots::fromEnvironment();
   bool found = false;
-  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-    const std::string name = portName(slot);
-    const std::string path = devicePathFor(name, roots);
-    std::string what;
-    PortState state = PortState::Missing;
-    struct stat st {};
-    if (path.empty()) {
-      what = "missing: no device";
-    } else if (::stat(path.c_str(), &st) != 0) {
-      what = "missing: " + path + " does not exist";
-    } else {
-      SerialComm port;
-      bool answered = false;
-      port.setReceiveHandler([&](const std::uint8_t* bytes, std::uint16_t length) {
-        RxBuffer buf{};
-        if (takeIn(buf, bytes, length) && replyFits(length, FunLink) && isLinkEcho(buf, kDeviceAddr)) answered = true;
-      });
-      port.setCommName(name);
-      port.StartComm();
-      if (!port.isOpen()) {
-        state = PortState::CannotOpen;
-        what = "cannot open: " + openProblem(path, port.lastError());
-      } else {
-        const RequestFrame frame = linkRequest(kDeviceAddr).frame();
-        port.expectReply(layout::link::kSize);
-        port.WriteCommData(frame.data(), static_cast<std::uint16_t>(frame.size()));
-        answered = waitUntil([&] { return answered; }, kScanInterval);
-        state = answered ? PortState::Instrument : PortState::NoAnswer;
-        what = answered ? "instrument found" : "opens, but no instrument answers the link request";
-      }
-      port.StopComm();
-    }
-    found = found || state == PortState::Instrument;
-    std::printf("%-6s %-28s %s\n", portLabel(slot).c_str(), path.empty() ? "-" : path.c_str(), what.c_str());
-  }
+  diagnosePorts(PortDiagnosisOptions(std::chrono::milliseconds(kScanInterval)), [&](const PortDiagnosis& row) {
+    found = found || row.verdict == PortVerdict::kInstrument;
+    std::printf("%-6s %-28s %s\n", row.label.c_str(), row.devicePath.empty() ? "-" : row.devicePath.c_str(),
+                portsLine(row).c_str());
+  });
   std::fflush(stdout);
   return found ? kExitOk : kExitNoInstrument;
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,18 @@ class HostController : public QObject {
   // behaviour's own is kPollInterval.
   void setPollInterval(int ms);
 
+  // The window's ports check (工具 > 串口诊断). Linked: the port in use, which the check
+  // must leave alone; polling goes on. Before the link the scan is paused and its port
+  // closed (the check would find it held by this program); the end of the check resumes
+  // it with the probe it broke off. Nothing resumes after closePort.
+  struct PortInUse {
+    std::optional<int> slot;
+    std::string device;
+  };
+  PortInUse beginPortsCheck();
+  void endPortsCheck();
+  bool scanPausedForCheck() const { return scanPaused_; }
+
   HostState& state() { return state_; }
   const HostState& state() const { return state_; }
 
@@ -161,6 +175,7 @@ class HostController : public QObject {
   bool liveStale_ = false;
   // The stale text as it was shown, so a language switch meanwhile does not keep it up.
   QString noDataShown_;
+  bool scanPaused_ = false;  // by a ports check, to be resumed at its end
   MeasurementRecorder recorder_;
   std::vector<std::pair<int, LiveListener>> liveListeners_;
   int nextListenerId_ = 1;

@@ -37,6 +37,23 @@ void HostController::ComFindTimer() {
   state_.ComScanNum = state_.ComScanNum < kLastScanPort ? static_cast<std::uint8_t>(state_.ComScanNum + 1) : 1;
 }
 
+HostController::PortInUse HostController::beginPortsCheck() {
+  if (state_.Connected) return {portSlot(comm_.CommName()), comm_.devicePath()};
+  if (!comFind_.isActive()) return {};
+  scanPaused_ = true;
+  setTimerEnabled(comFind_, false);
+  // The probe in flight is broken off: it is the first one made again.
+  if (const auto slot = portSlot(comm_.CommName())) state_.ComScanNum = static_cast<std::uint8_t>(*slot);
+  comm_.StopComm();
+  return {};
+}
+
+void HostController::endPortsCheck() {
+  if (!scanPaused_) return;
+  scanPaused_ = false;
+  setTimerEnabled(comFind_, true);
+}
+
 void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
   state_.Connected = true;

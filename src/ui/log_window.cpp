@@ -3,6 +3,7 @@
 #include "ui/log_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -23,12 +24,15 @@
 #include "ui/cells_table_model.h"
 #include "ui/table_texts.h"
 #include "ui/trend_chart.h"
+#include "ui/window_state.h"
 
 namespace varnodek {
 
 namespace {
 
 constexpr int kListColumns = 6;
+// Its size, place and splitters, under window/log.
+const QString kStateName = QStringLiteral("log");
 // Ten minutes at the workbench's fastest poll, 250 ms.
 constexpr int kTrendReadings = 2400;
 
@@ -66,7 +70,13 @@ LogWindow::LogWindow(LogWindowSeams seams, QWidget* parent) : QMainWindow(parent
   texts_.add(this, kLogWindowTitleSource, [this](const QString& t) { setWindowTitle(t); });
   buildControls();
   resize(1000, 620);
+  restoreWindowState(seams_.settings, kStateName, this);
   refresh();
+}
+
+void LogWindow::closeEvent(QCloseEvent* event) {
+  saveWindowState(seams_.settings, kStateName, this);
+  QMainWindow::closeEvent(event);
 }
 
 void LogWindow::buildControls() {

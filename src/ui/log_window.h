@@ -16,6 +16,8 @@
 #include "ui/static_texts.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QSettings;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,7 @@ struct LogWindowSeams {
   std::function<QString()> problem;
   std::filesystem::path exportFolder;
   FileOpener openFile;
+  QSettings* settings = nullptr;  // not owned; null: size and splitters are not remembered
 };
 
 class LogWindow : public QMainWindow {
@@ -69,6 +72,7 @@ class LogWindow : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   struct SessionEntry {

@@ -1,10 +1,13 @@
 // Program start: the application titled "Project", its options (--sort opens the sorting
 // workbench with a new session, --lang en|zh the language for this run), the main window,
-// the event loop until the window closes.
+// the event loop until the window closes; without a display, one line saying how to run it
+// anyway.
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "ui/display_check.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 #include "util/version.h"
@@ -24,7 +27,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  varnodek::HostApplication app(argc, argv);
+  // Qt aborts in the application's constructor when there is no display. Without one a
+  // core application reads the arguments (so --help still answers), then one line says why.
+  const bool display = varnodek::displayGiven(argc, argv);
+  const std::unique_ptr<QCoreApplication> app = display ? std::make_unique<varnodek::HostApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Varnodek 电池内阻测试仪上位机"));
   // Not addHelpOption(): its --help-all would be one more option to answer.
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
   // Taken before the application was made; listed here so --help shows it.
   parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("显示版本号")));
   // Qt's own options (-platform ...) are taken out of the arguments before these are read.
-  if (!parser.parse(QApplication::arguments())) {
+  if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "varnodek: %s See varnodek --help\n", qUtf8Printable(parser.errorText()));
     return 1;
   }
@@ -60,8 +67,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!display) {
+    std::fputs(varnodek::kNoDisplayLine, stderr);
+    return 1;
+  }
   varnodek::TForm1 form(std::move(seams));
   form.show();
   if (parser.isSet(sort)) form.openWorkbench(varnodek::WorkbenchStart::kNewSession);
-  return app.exec();
+  return app->exec();
 }

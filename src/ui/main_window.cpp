@@ -29,6 +29,7 @@
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
 #include "ui/table_texts.h"
+#include "ui/port_diagnosis_dialog.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -163,7 +164,9 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
 }
 
 TForm1::~TForm1() {
-  // The tool windows read from and write to the log; they go first.
+  // The tool windows read from and write to the log; they go first. The ports check
+  // dialog before the controller it would tell.
+  delete portDiagnosis_;
   delete workbench_;
   delete logWindow_;
   controller_->recorder().setLog(nullptr);
@@ -238,6 +241,7 @@ void TForm1::openLogWindow() {
     seams.problem = [this] { return logKeeper_->problem(); };
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
+    seams.settings = settings_.get();
     logWindow_ = new LogWindow(std::move(seams));
     logWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(logWindow_, &QObject::destroyed, this, [this] { logWindow_ = nullptr; });
@@ -488,11 +492,35 @@ void TForm1::buildToolsMenu() {
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
+  Tools1->addSeparator();
+  portDiagnosisItem_ = addItem("PortDiagnosisItem", QT_TR_NOOP("串口诊断"));
+  connect(portDiagnosisItem_, &QAction::triggered, this, &TForm1::openPortDiagnosis);
   // The other language, named in its own words; the text follows the language shown.
   Tools1->addSeparator();
   languageItem_ = Tools1->addAction(QString());
   languageItem_->setObjectName(QStringLiteral("LanguageItem"));
   connect(languageItem_, &QAction::triggered, this, [this] { setLanguage(otherLanguage(currentLanguage())); });
+}
+
+void TForm1::openPortDiagnosis() {
+  if (portDiagnosis_ == nullptr) {
+    PortDiagnosisSeams seams;
+    seams.begin = [this] {
+      PortDiagnosisOptions options{std::chrono::milliseconds(kScanInterval)};
+      const HostController::PortInUse own = controller_->beginPortsCheck();
+      options.ownSlot = own.slot;
+      options.ownDevice = own.device;
+      return options;
+    };
+    seams.end = [this] { controller_->endPortsCheck(); };
+    portDiagnosis_ = new PortDiagnosisDialog(std::move(seams), this);
+    portDiagnosis_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(portDiagnosis_, &QObject::destroyed, this, [this] { portDiagnosis_ = nullptr; });
+  }
+  portDiagnosis_->show();
+  portDiagnosis_->raise();
+  portDiagnosis_->activateWindow();
+  portDiagnosis_->run();
 }
 
 void TForm1::bindCommands() {
@@ -555,6 +583,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The ports check first: the scan its end resumes is stopped below with the rest.
+  if (portDiagnosis_ != nullptr) portDiagnosis_->close();
   // The workbench goes with the program (its session stays open for resuming).
   if (workbench_ != nullptr) workbench_->close();
   // The log window too: left open it would keep the program running.

@@ -34,6 +34,7 @@ namespace varnodek {
 class HistoryCellDelegate;
 class LogKeeper;
 class LogWindow;
+class PortDiagnosisDialog;
 class WorkbenchWindow;
 class HistoryTableModel;
 class HistoryCells;
@@ -131,6 +132,10 @@ class TForm1 : public QMainWindow, public HostView {
   void setFastRead(bool on);
   // 工具 English / 中文: every open window in that language at once, remembered.
   void setLanguage(Language language);
+  // 工具 > 串口诊断: the ports check in a dialog (one; raised, and run again when idle). The
+  // port the host is linked through is left alone; before the link the scan waits for it.
+  void openPortDiagnosis();
+  PortDiagnosisDialog* portDiagnosis() const { return portDiagnosis_; }
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -235,6 +240,7 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* workbenchItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
+  QAction* portDiagnosisItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
@@ -248,6 +254,7 @@ class TForm1 : public QMainWindow, public HostView {
   std::filesystem::path profilesPath_;
   WorkbenchWindow* workbench_ = nullptr;
   int workbenchListener_ = 0;
+  PortDiagnosisDialog* portDiagnosis_ = nullptr;
 
   // Last: it calls back into the view and talks to comm_, both declared above.
   std::unique_ptr<HostController> controller_;

@@ -36,6 +36,7 @@
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/table_texts.h"
+#include "ui/window_state.h"
 #include "ui/window_style.h"
 #include "ui/workbench_cells_model.h"
 #include "workbench/profile_store.h"
@@ -46,6 +47,8 @@ namespace {
 
 const QString kSettingProfile = QStringLiteral("workbench/profile");
 const QString kSettingIdPrefix = QStringLiteral("workbench/idPrefix");
+// Its size, place and splitters, under window/workbench.
+const QString kStateName = QStringLiteral("workbench");
 constexpr int kIdFontPixels = 26;
 constexpr int kCounterMax = 99999999;
 constexpr int kStatisticsWidth = 300;
@@ -107,6 +110,7 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
   controller_->setIdCounter(prefix.toStdString(), 1, sorting::kDefaultCounterWidth);
   setPollInterval(poll_->value());
   resize(1180, 720);
+  restoreWindowState(seams_.settings, kStateName, this);
 }
 
 WorkbenchWindow::~WorkbenchWindow() = default;
@@ -216,6 +220,7 @@ void WorkbenchWindow::buildControls() {
   layout->addLayout(commands);
 
   auto* split = new QSplitter(Qt::Horizontal, central);
+  split->setObjectName(QStringLiteral("TableSideSplitter"));
   model_ = new WorkbenchCellsModel(this);
   proxy_ = new QSortFilterProxyModel(this);
   proxy_->setSourceModel(model_);
@@ -865,6 +870,7 @@ void WorkbenchWindow::closeEvent(QCloseEvent* e) {
   // session it would hide an earlier one that has cells from the next offer.
   if (seams_.setPollInterval) seams_.setPollInterval(kPollInterval);
   if (controller_->hasSession() && controller_->cells().empty()) controller_->finishSession();
+  saveWindowState(seams_.settings, kStateName, this);
   QMainWindow::closeEvent(e);
 }
 

@@ -148,6 +148,58 @@ TEST_F(ControllerTest, LinkUp_InHistoryMode_StillStartsPolling) {
   EXPECT_FALSE(view.livePanel);
 }
 
+// --- the window's ports check ---
+
+TEST_F(ControllerTest, PortsCheck_BeforeLink_PausesTheScanAndResumesWithTheBrokenOffProbe) {
+  for (int i = 0; i < 3; ++i) ctl->ComFindTimer();
+  ASSERT_TRUE(comm.isOpen());
+  const HostController::PortInUse own = ctl->beginPortsCheck();
+  EXPECT_FALSE(own.slot.has_value());
+  EXPECT_EQ(own.device, "");
+  EXPECT_FALSE(ctl->ComFind().isActive());
+  EXPECT_FALSE(comm.isOpen()) << "the scan's open port would read as held by this program";
+  EXPECT_TRUE(ctl->scanPausedForCheck());
+
+  comm.clearRecords();
+  ctl->endPortsCheck();
+  EXPECT_TRUE(ctl->ComFind().isActive());
+  EXPECT_TRUE(comm.events.empty()) << "nothing is opened before the next tick";
+  ctl->ComFindTimer();
+  EXPECT_EQ(comm.namesStarted(), (std::vector<std::string>{"COM3"}));
+  ctl->endPortsCheck();
+  EXPECT_EQ(comm.namesStarted().size(), 1u) << "a second end resumes nothing more";
+}
+
+TEST_F(ControllerTest, PortsCheck_Linked_NamesThePortInUseAndLeavesItAndThePollAlone) {
+  ctl->ComFindTimer();
+  ctl->ComFindTimer();
+  comm.setDevicePath("/dev/ttyUSB1");
+  comm.push(encodeLinkReply(kDeviceAddr));
+  ASSERT_TRUE(st().Connected);
+  comm.clearRecords();
+
+  const HostController::PortInUse own = ctl->beginPortsCheck();
+  EXPECT_EQ(own.slot, 2);
+  EXPECT_EQ(own.device, "/dev/ttyUSB1");
+  EXPECT_FALSE(ctl->scanPausedForCheck());
+  ctl->endPortsCheck();
+  EXPECT_TRUE(comm.events.empty());
+  EXPECT_TRUE(comm.isOpen());
+  EXPECT_TRUE(ctl->comunication().isActive());
+}
+
+TEST_F(ControllerTest, PortsCheck_EndingAfterThePortClosedOrWithTheScanOff_StartsNothing) {
+  ctl->beginPortsCheck();
+  ctl->closePort();
+  ctl->endPortsCheck();
+  EXPECT_FALSE(ctl->ComFind().isActive()) << "the way out was taken meanwhile";
+
+  ctl->ComFind().stop();
+  ctl->beginPortsCheck();
+  ctl->endPortsCheck();
+  EXPECT_FALSE(ctl->ComFind().isActive()) << "a scan that was off stays off";
+}
+
 TEST(HostControllerLifetime, ReleasesReceiveHandlerOnDestruction) {
   FakeComm comm;
   FakeView view;

@@ -65,6 +65,7 @@ class SimProcess {
   SimProcess& operator=(const SimProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // The next line on stdout, without its newline; nothing when none came in time. The
   // event loop keeps running meanwhile, so the host under test is not frozen.

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -20,6 +21,7 @@
 #include "ui/history_cell_delegate.h"
 #include "ui/language.h"
 #include "ui/log_window.h"
+#include "ui/port_diagnosis_dialog.h"
 #include "ui/window_fixture.h"
 #include "ui/workbench_window.h"
 
@@ -138,6 +140,33 @@ TEST_F(LanguageTest, TheChoiceIsRememberedAndTheCommandLineOverridesIt) {
   overridden->controller().ComFind().stop();
   EXPECT_EQ(currentLanguage(), Language::kChinese);
   EXPECT_EQ(overridden->findChild<QPushButton*>(QStringLiteral("Button1"))->text(), QStringLiteral("实时测量"));
+}
+
+TEST_F(LanguageTest, PortDiagnosisFollowsTheLanguageTheSerialLayersWordsIncluded) {
+  PortDiagnosisDialog dialog({}, window.get());
+  PortDiagnosis row;
+  row.slot = 2;
+  row.label = "COM2";
+  row.devicePath = "/dev/ttyUSB0";
+  row.verdict = PortVerdict::kPermissionDenied;
+  row.reason = "Permission denied";
+  row.dialout = DialoutMembership::kNotMember;
+  const auto texts = [&] {
+    return QStringList{dialog.windowTitle(), dialog.table()->horizontalHeaderItem(kColumnFix)->text(),
+                       PortDiagnosisDialog::cellText(row, kColumnVerdict, {}),
+                       PortDiagnosisDialog::cellText(row, kColumnDetail, {}),
+                       PortDiagnosisDialog::cellText(row, kColumnFix, {})};
+  };
+  const QStringList chinese = texts();
+  EXPECT_EQ(chinese.value(2), QStringLiteral("无权限"));
+
+  languageItem()->trigger();
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("Port diagnosis"), QStringLiteral("Fix"), QStringLiteral("No permission"),
+                                  QStringLiteral("Permission denied; this user is not in the dialout group"),
+                                  QStringLiteral("Join the dialout group: sudo usermod -aG dialout $USER, then log "
+                                                 "out and in again")}));
+  languageItem()->trigger();
+  EXPECT_EQ(texts(), chinese);
 }
 
 // Room a push button has for its caption: its contents rect, less the style's margin.

@@ -3,8 +3,9 @@
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
-// resume bar), "sort-profiles" (the profile dialog). A second argument "en" shows it in
-// English.
+// resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
+// the ports of the environment, the window not yet linked). A second argument "en" shows it
+// in English.
 #include <QComboBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include "ui/log_window.h"
 #include "ui/pack_dialog.h"
 #include "ui/main_window.h"
+#include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
 
 using namespace varnodek;
@@ -61,6 +63,15 @@ int main(int argc, char** argv) {
   form.controller().setPause([](int) {});
   form.controller().setSettle([](int) {});
   form.controller().ComFind().stop();
+
+  if (std::strcmp(scene, "diagnosis") == 0) {
+    // The dialog alone, in the display's corner: the script trims the picture to it.
+    QTimer::singleShot(300, &form, [&form] {
+      form.openPortDiagnosis();
+      form.portDiagnosis()->move(0, 0);
+    });
+    return app.exec();
+  }
 
   form.controller().ComFindTimer();
   comm.push(encodeLinkReply(1));
