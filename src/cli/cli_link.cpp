@@ -96,7 +96,7 @@ std::string InstrumentLink::where() const {
   return serial_.devicePath().empty() ? port : port + " (" + serial_.devicePath() + ")";
 }
 
-int InstrumentLink::connect() {
+int InstrumentLink::connect(const std::function<bool()>& stop) {
   openLog();
   HostController& c = *controller_;
   c.FormCreate();
@@ -108,7 +108,8 @@ int InstrumentLink::connect() {
   const int timeoutMs = options_.timeoutS * 1000;
   QElapsedTimer clock;
   clock.start();
-  const auto left = [&] { return std::max<qint64>(0, timeoutMs - clock.elapsed()); };
+  const auto stopping = [&] { return stop && stop(); };
+  const auto left = [&] { return stopping() ? 0 : std::max<qint64>(0, timeoutMs - clock.elapsed()); };
   std::string lastProblem;
   while (left() > 0) {
     bool opened = false;
@@ -120,15 +121,18 @@ int InstrumentLink::connect() {
         continue;
       }
       opened = true;
-      if (waitUntil([&] { return c.state().Connected; }, static_cast<int>(std::min<qint64>(kScanInterval, left()))))
+      if (waitUntil([&] { return c.state().Connected; }, static_cast<int>(std::min<qint64>(kScanInterval, left())),
+                    stop))
         return kExitOk;
       lastProblem = where() + ": no instrument answered the link request";
     }
     // Nothing to wait on this round: try again a scan interval later.
-    if (!opened) waitUntil([] { return false; }, static_cast<int>(std::min<qint64>(kScanInterval, left())));
+    if (!opened) waitUntil([] { return false; }, static_cast<int>(std::min<qint64>(kScanInterval, left())), stop);
   }
   serial_.StopComm();
-  if (one) {
+  if (stopping()) {
+    message_ = "stopped before an instrument answered";
+  } else if (one) {
     message_ = lastProblem.empty() ? "no instrument found" : lastProblem;
   } else {
     message_ = "no instrument found on COM1..COM16 within " + std::to_string(options_.timeoutS) + " s";

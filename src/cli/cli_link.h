@@ -60,8 +60,9 @@ class InstrumentLink {
   ~InstrumentLink();
 
   // Opens the log (unless --no-log), then finds the instrument: the given port or device,
-  // else the scan. kExitOk, or kExitNoInstrument with message() set.
-  int connect();
+  // else the scan. kExitOk, or kExitNoInstrument with message() set; also when stop()
+  // held before an instrument answered (the caller knows it asked to stop).
+  int connect(const std::function<bool()>& stop = {});
   // After connect(): until the counts have come; kExitLine on time-out.
   int waitCounts();
   // The way out: a running download is ended in the log as the window ends it.

@@ -237,7 +237,9 @@ int runLive(const CliOptions& options) {
 
   InstrumentLink link(options);
   link.controller().comunication().setInterval(options.intervalMs);
-  if (const int rc = link.connect(); rc != kExitOk) {
+  // Ctrl+C while it still looks for the instrument is an end like any other.
+  if (const int rc = link.connect([&] { return stopped; }); rc != kExitOk) {
+    if (stopped) return kExitOk;
     complain(link.message());
     return rc;
   }

@@ -192,6 +192,19 @@ TEST_F(CliTest, Live_CtrlC_StopsCleanlyWithExitZero) {
   EXPECT_EQ(slurp(errFile), "");
 }
 
+TEST_F(CliTest, Live_CtrlCBeforeAnInstrumentAnswers_StopsAtOnceWithExitZero) {
+  startSim({"--silent"});
+  const auto errFile = file("live-silent.err");
+  // Long enough that only the interrupt can end it within the wait below.
+  SimProcess cli(VARNODEK_CLI_BINARY, {"live", "--port", "COM1", "--timeout", "600"}, errFile);
+  ASSERT_TRUE(cli.started());
+  // Let it open the port and send its first link request.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return contains(sim->log(), "in  "); }, kWaitMs)) << sim->log();
+  ASSERT_TRUE(cli.interrupt());
+  EXPECT_EQ(cli.waitExit(30000), 0) << slurp(errFile);
+  EXPECT_EQ(slurp(errFile), "");
+}
+
 TEST_F(CliTest, SetClock_SucceedsOrNamesTheRefusedStep) {
   startSim();
   const Result ok = run({"set-clock"});
