@@ -24,6 +24,7 @@
 
 #include "protocol/reply.h"
 #include "protocol/value_text.h"
+#include "support/permissions_bind.h"
 #include "support/workbook_readback.h"
 
 using namespace varnodek;
@@ -433,10 +434,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportFolderTest,
                                            FolderCase{"FileAsParent", "home", "home/Varnodek", "Not a directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- real permissions (no effect on root, where the seam cases below stand in) ----
+// ---- real permissions (root's override set aside for them; the seam cases below also stand in) ----
 
 TEST_F(ExportTest, ReadOnlyFolderCannotTakeTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const test::PermissionsBind permissions;
+  if (!permissions.binds()) GTEST_SKIP() << "cannot make file permissions bind this process";
   fs::create_directories(folder_);
   writeFile(folder_ / "Data1.xlsx", "old");
   ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
@@ -450,7 +452,8 @@ TEST_F(ExportTest, ReadOnlyFolderCannotTakeTheFile) {
 }
 
 TEST_F(ExportTest, ReadOnlyParentCannotTakeTheFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const test::PermissionsBind permissions;
+  if (!permissions.binds()) GTEST_SKIP() << "cannot make file permissions bind this process";
   ASSERT_EQ(::chmod(root_.c_str(), 0500), 0);
   const ExportResult result = SaveDateToExcel(initialTable(), folder_);
   ::chmod(root_.c_str(), 0700);

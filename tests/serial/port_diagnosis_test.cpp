@@ -13,6 +13,7 @@
 #include <string>
 
 #include "protocol/frames.h"
+#include "support/permissions_bind.h"
 #include "support/port_scene.h"
 
 namespace varnodek {
@@ -75,7 +76,8 @@ TEST(PortDiagnosis, OwnPortBySlotIsNotOpened) {
 }
 
 TEST(PortDiagnosis, UnreadablePseudoTerminalIsAPermissionProblem) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not stop root from opening the device";
+  const test::PermissionsBind permissions;
+  if (!permissions.binds()) GTEST_SKIP() << "cannot make file permissions bind this process";
   test::ConfigHome home;
   test::Pty locked;
   ASSERT_EQ(::chmod(locked.slavePath().c_str(), 0), 0) << std::strerror(errno);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/permissions_bind.h"
 #include "support/port_scene.h"
 #include "window_fixture.h"
 
@@ -115,7 +116,8 @@ TEST_F(PortDiagnosisDialogTest, EachSituationIsShownWithItsVerdictDetailAndFix) 
 }
 
 TEST_F(PortDiagnosisDialogTest, UnreadablePseudoTerminalShowsThePermissionFix) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not stop root from opening the device";
+  const test::PermissionsBind permissions;
+  if (!permissions.binds()) GTEST_SKIP() << "cannot make file permissions bind this process";
   test::Pty locked;
   ASSERT_EQ(::chmod(locked.slavePath().c_str(), 0), 0) << std::strerror(errno);
   scene.home.link(PortScene::kNotSerial, locked.slavePath());
