@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_faults.h"
 #include "export/export_fixture.h"
 #include "protocol/reply.h"
 #include "support/csv_readback.h"
@@ -297,72 +298,20 @@ TEST_F(CsvExportTest, RefusedArgumentsCreateNothing) {
 
 // ---- failed writes: nothing partial, nothing temporary, nothing existing changed ----
 
-void truncateToHalf(const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }
-
-ExportFileHooks writeHook(std::function<int(const fs::path&, const ExportFileHooks::Write&)> hook) {
-  ExportFileHooks hooks;
-  hooks.writeWorkbook = std::move(hook);
-  return hooks;
+// The CSV's own: a writer that claims success but left more than it was given.
+std::vector<FaultCase> csvFaults() {
+  std::vector<FaultCase> faults = writeFaults("X");
+  faults.push_back({"WriterClaimsSuccessButFileIsLonger",
+                    [] {
+                      return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
+                        const int rc = write();
+                        std::ofstream(temp, std::ios::binary | std::ios::app) << "extra\r\n";
+                        return rc;
+                      });
+                    },
+                    "Input/output error"});
+  return faults;
 }
-
-struct FaultCase {
-  const char* name;
-  std::function<ExportFileHooks()> hooks;
-  const char* reason;
-};
-
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
-const FaultCase kFaults[] = {
-    {"DiskFullMidSave",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         EXPECT_EQ(write(), 0);
-         truncateToHalf(temp);
-         return ENOSPC;
-       });
-     },
-     "No space left on device"},
-    {"IoErrorBeforeAnyByte",
-     [] { return writeHook([](const fs::path&, const ExportFileHooks::Write&) { return EIO; }); },
-     "Input/output error"},
-    {"WriterClaimsSuccessButFileIsShort",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         const int rc = write();
-         truncateToHalf(temp);
-         return rc;
-       });
-     },
-     "Input/output error"},
-    {"WriterClaimsSuccessButBytesAreDamaged",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         const int rc = write();
-         std::fstream f(temp, std::ios::in | std::ios::out | std::ios::binary);
-         f.seekp(static_cast<std::streamoff>(fs::file_size(temp) / 3));
-         f.put('X');
-         return rc;
-       });
-     },
-     "Input/output error"},
-    {"WriterClaimsSuccessButFileIsLonger",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         const int rc = write();
-         std::ofstream(temp, std::ios::binary | std::ios::app) << "extra\r\n";
-         return rc;
-       });
-     },
-     "Input/output error"},
-    {"NamingFailsWithDiskFull",
-     [] {
-       ExportFileHooks hooks;
-       hooks.link = [](const fs::path&, const fs::path&) { return ENOSPC; };
-       return hooks;
-     },
-     "No space left on device"},
-};
 
 TextTable bigTable() {
   TextTable table({{"编号", "内阻(mΩ)", "判定结果"}});
@@ -386,7 +335,7 @@ TEST_P(CsvFaultTest, ReportsTheReasonAndLeavesEveryFileAsItWas) {
   EXPECT_EQ(entries(folder_), std::set<std::string>{"Data1.csv"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CsvFaultTest, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Cases, CsvFaultTest, ::testing::ValuesIn(csvFaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A real write failure: a file-size limit makes the writes past it fail.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/csv_export.h"
+#include "export/export_faults.h"
 #include "export/export_fixture.h"
 #include "export/workbook_export.h"
 #include "support/csv_readback.h"
@@ -232,32 +233,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, PathExportTest, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the name is taken while the file is written ----
-
-// How the finished file gets its name: a hard link, an exclusive rename where hard links
-// are refused, an exclusive create and copy where neither works.
-enum class Publish { kLink, kRename, kCopy };
-
-std::string publishName(Publish p) { return p == Publish::kLink ? "Link" : p == Publish::kRename ? "Rename" : "Copy"; }
-
-int sysLink(const fs::path& from, const fs::path& to) { return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
-int sysRename(const fs::path& from, const fs::path& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
-}
-
-// Hooks that force the given way and call beforePublish(target) just before it.
-ExportFileHooks publishHooks(Publish how, std::function<void(const fs::path&)> beforePublish) {
-  ExportFileHooks hooks;
-  hooks.link = [=](const fs::path& temp, const fs::path& target) {
-    if (how != Publish::kLink) return EPERM;
-    beforePublish(target);
-    return sysLink(temp, target);
-  };
-  hooks.renameNoReplace = [=](const fs::path& temp, const fs::path& target) {
-    beforePublish(target);
-    return how == Publish::kRename ? sysRename(temp, target) : EINVAL;
-  };
-  return hooks;
-}
 
 class PathPublishTest : public ScratchFolderTest,
                         public ::testing::WithParamInterface<std::tuple<Format, Publish, bool>> {};

@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "export/export_faults.h"
 #include "protocol/reply.h"
 #include "protocol/value_text.h"
 #include "support/permissions_bind.h"
 #include "support/workbook_readback.h"
 
 using namespace varnodek;
+using namespace varnodek::testing;
 namespace fs = std::filesystem;
 
 namespace {
@@ -465,31 +467,6 @@ TEST_F(ExportTest, ReadOnlyParentCannotTakeTheFolder) {
 
 // ---- the name is taken between the check and the creation ----
 
-// How the finished file gets its name: a hard link, an exclusive rename where hard links
-// are refused, an exclusive create and copy where neither works.
-enum class Publish { kLink, kRename, kCopy };
-
-std::string publishName(Publish p) { return p == Publish::kLink ? "Link" : p == Publish::kRename ? "Rename" : "Copy"; }
-
-int sysLink(const fs::path& from, const fs::path& to) { return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
-int sysRename(const fs::path& from, const fs::path& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
-}
-
-// Hooks that force the given way and call beforePublish(target) just before each attempt.
-ExportFileHooks publishHooks(Publish how, std::function<void(const fs::path&)> beforePublish) {
-  ExportFileHooks hooks;
-  hooks.link = [=](const fs::path& temp, const fs::path& target) {
-    if (how != Publish::kLink) return EPERM;
-    beforePublish(target);
-    return sysLink(temp, target);
-  };
-  hooks.renameNoReplace = [=](const fs::path& temp, const fs::path& target) {
-    beforePublish(target);
-    return how == Publish::kRename ? sysRename(temp, target) : EINVAL;
-  };
-  return hooks;
-}
 
 class ExportPublishTest : public ExportTest, public ::testing::WithParamInterface<std::tuple<Publish, bool>> {};
 
@@ -538,70 +515,18 @@ TEST_F(ExportTest, GivesUpWhenEveryNameKeepsBeingTaken) {
 
 // ---- failed writes: nothing partial, nothing temporary, nothing existing changed ----
 
-struct FaultCase {
-  const char* name;
-  std::function<ExportFileHooks()> hooks;
-  const char* reason;
-};
-
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
-void truncateToHalf(const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }
-
-ExportFileHooks writeHook(std::function<int(const fs::path&, const ExportFileHooks::Write&)> hook) {
-  ExportFileHooks hooks;
-  hooks.writeWorkbook = std::move(hook);
-  return hooks;
+// The workbook's own: the finished file's name refused.
+std::vector<FaultCase> workbookFaults() {
+  std::vector<FaultCase> faults = writeFaults("\x55\xAA\x55");
+  faults.push_back({"NamingRefused",
+                    [] {
+                      ExportFileHooks hooks;
+                      hooks.link = [](const fs::path&, const fs::path&) { return EACCES; };
+                      return hooks;
+                    },
+                    "Permission denied"});
+  return faults;
 }
-
-const FaultCase kFaults[] = {
-    {"DiskFullMidSave",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         EXPECT_EQ(write(), 0);
-         truncateToHalf(temp);
-         return ENOSPC;
-       });
-     },
-     "No space left on device"},
-    {"IoErrorBeforeAnyByte",
-     [] { return writeHook([](const fs::path&, const ExportFileHooks::Write&) { return EIO; }); },
-     "Input/output error"},
-    {"WriterClaimsSuccessButFileIsShort",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         const int rc = write();
-         truncateToHalf(temp);
-         return rc;
-       });
-     },
-     "Input/output error"},
-    {"WriterClaimsSuccessButBytesAreDamaged",
-     [] {
-       return writeHook([](const fs::path& temp, const ExportFileHooks::Write& write) {
-         const int rc = write();
-         std::fstream f(temp, std::ios::in | std::ios::out | std::ios::binary);
-         f.seekp(static_cast<std::streamoff>(fs::file_size(temp) / 3));
-         f.put('\x55').put('\xAA').put('\x55');
-         return rc;
-       });
-     },
-     "Input/output error"},
-    {"NamingFailsWithDiskFull",
-     [] {
-       ExportFileHooks hooks;
-       hooks.link = [](const fs::path&, const fs::path&) { return ENOSPC; };
-       return hooks;
-     },
-     "No space left on device"},
-    {"NamingRefused",
-     [] {
-       ExportFileHooks hooks;
-       hooks.link = [](const fs::path&, const fs::path&) { return EACCES; };
-       return hooks;
-     },
-     "Permission denied"},
-};
 
 class ExportFaultTest : public ExportTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -619,7 +544,7 @@ TEST_P(ExportFaultTest, ReportsTheReasonAndLeavesEveryFileAsItWas) {
   expectFolderHolds({"Data1.xlsx"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExportFaultTest, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFaultTest, ::testing::ValuesIn(workbookFaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportTest, CellTextBeyondTheSheetLimitFailsInsteadOfTruncating) {
