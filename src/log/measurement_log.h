@@ -16,10 +16,18 @@ namespace varnodek::log {
 using TimeMs = std::int64_t;
 using RowId = std::int64_t;
 
+// What a failure means for the one who wrote: try the same again later, or not.
+enum class LogErrorKind : std::uint8_t {
+  kFailed = 0,  // the log cannot take it: a full disk, an I/O error, damage, a closed log
+  kBusy,        // another program holds the log's lock: the same write later will do
+  kGone,        // the file was deleted or replaced since it was opened: nothing written
+};
+
 // An expected failure: which step failed and the database's own words.
 struct LogError {
   std::string operation;  // "append reading", "open", ...
   std::string message;
+  LogErrorKind kind = LogErrorKind::kFailed;
 };
 
 // A value or the error that stopped it. ok() when there is no error.
@@ -184,6 +192,14 @@ struct LogFilter {
 class MeasurementLog {
  public:
   virtual ~MeasurementLog() = default;
+
+  // True when the file the log was opened from was deleted or replaced since: what is written
+  // from now on would be on no disk, so every write fails with kGone instead.
+  virtual bool gone() = 0;
+  // How long a write waits for another program's lock before it fails with kBusy. A caller
+  // that keeps its writes for later asks for a short wait while it tries them again.
+  virtual int busyWaitMs() const = 0;
+  virtual void setBusyWaitMs(int ms) = 0;
 
   // Each append is its own committed transaction when it returns ok.
   virtual LogResult<RowId> beginSession(const SessionStart& start) = 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,14 +63,31 @@ std::string systemReason(int error) { return std::strerror(error); }
 
 bool isDamage(int primaryCode) { return primaryCode == SQLITE_CORRUPT || primaryCode == SQLITE_NOTADB; }
 
-enum class Header { kMissingOrEmpty, kSqlite, kOther, kUnreadable };
+enum class Header { kMissing, kEmpty, kSqlite, kOther, kNotRegular, kUnreadable };
 
-// Reads at most the first 16 bytes; the file is opened for reading only.
-Header readHeader(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// What kind of file it is, for a detail: "a FIFO", "a character device" ...
+std::string kindOfFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Reads at most the first 16 bytes; the file is opened for reading only, and without waiting:
+// opening a FIFO must not hang until a writer comes. A folder is left to the reading, which
+// names it.
+Header readHeader(const std::string& path, int& error, std::string& kind) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = errno;
-    return error == ENOENT ? Header::kMissingOrEmpty : Header::kUnreadable;
+    return error == ENOENT ? Header::kMissing : Header::kUnreadable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    kind = kindOfFile(st.st_mode);
+    ::close(fd);
+    return Header::kNotRegular;
   }
   char bytes[kMagicSize];
   std::size_t got = 0;
@@ -85,7 +103,7 @@ Header readHeader(const std::string& path, int& error) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (got == 0) return Header::kMissingOrEmpty;
+  if (got == 0) return Header::kEmpty;
   return got == kMagicSize && std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
 }
 
@@ -176,6 +194,48 @@ std::optional<Attempt> inspect(const std::string& path, Database& db) {
   return std::nullopt;
 }
 
+// The folder of path, "." for a bare name.
+fs::path folderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// A log that cannot be opened gets what the operator can do about it, when this user's
+// permissions are the reason.
+OpenedLog withRemedy(OpenedLog out, const std::string& path) {
+  if (out.problem != OpenProblem::kCannotOpen || path.empty()) return out;
+  const fs::path folder = folderOf(path);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return out;
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    out.remedy = OpenRemedy::kMakeFileWritable;
+    out.remedyPath = path;
+    out.detail += "; the file is read-only for this user: make it writable (chmod u+w " + path + ")";
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    out.remedy = OpenRemedy::kMakeFolderWritable;
+    out.remedyPath = folder.string();
+    out.detail += "; the folder " + folder.string() +
+                  " is not writable for this user: make it writable (chmod u+w " + folder.string() +
+                  ") or choose another place for the log";
+  }
+  return out;
+}
+
+// The header's verdict as a problem, or nothing when SQLite is to read on.
+std::optional<Attempt> headerProblem(const std::string& path, Header header, int error, const std::string& kind) {
+  switch (header) {
+    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
+    case Header::kOther:
+      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
+    case Header::kNotRegular:
+      return Attempt{problem(OpenProblem::kNotALog, path, kind + ", not a log file; left as it is"), false, {}};
+    case Header::kMissing:
+    case Header::kEmpty:
+    case Header::kSqlite: break;
+  }
+  return std::nullopt;
+}
+
 Attempt tryOpen(const std::string& path) {
   if (path.empty()) return cannotOpen("(no path)", "no folder for the log is known (HOME is not set)");
 
@@ -187,13 +247,9 @@ Attempt tryOpen(const std::string& path) {
   }
 
   int error = 0;
-  switch (readHeader(path, error)) {
-    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
-    case Header::kOther:
-      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
-    case Header::kMissingOrEmpty:
-    case Header::kSqlite: break;
-  }
+  std::string kind;
+  const Header header = readHeader(path, error, kind);
+  if (auto refused = headerProblem(path, header, error, kind)) return std::move(*refused);
 
   auto opened = Database::open(path);
   if (!opened.ok()) return cannotOpen(path, opened.error->message);
@@ -225,10 +281,33 @@ Attempt tryOpen(const std::string& path) {
     return failure(path, db, *migrated.error);
   }
 
-  auto store = sqlite::makeSqliteStore(std::move(db));
+  auto store = sqlite::makeSqliteStore(std::move(db), sqlite::StoreMode::kReadWrite);
   if (!store.ok()) return cannotOpen(path, store.error->operation + ": " + store.error->message);
   Attempt out;
   out.result.log = std::move(store.value);
+  return out;
+}
+
+OpenedLog openForReading(const std::string& path) {
+  if (path.empty()) return problem(OpenProblem::kCannotOpen, "(no path)", "no folder for the log is known (HOME is not set)");
+  int error = 0;
+  std::string kind;
+  const Header header = readHeader(path, error, kind);
+  if (header == Header::kMissing) return problem(OpenProblem::kCannotOpen, path, "does not exist");
+  if (auto refused = headerProblem(path, header, error, kind)) return std::move(refused->result);
+
+  auto opened = Database::open(path, Database::Mode::kReadOnly);
+  if (!opened.ok()) return problem(OpenProblem::kCannotOpen, path, opened.error->message);
+  Database db = std::move(opened.value);
+  db.setBusyTimeout(kBusyTimeoutMs);
+  if (auto found = inspect(path, db)) {
+    if (!found->damaged) return std::move(found->result);
+    return problem(OpenProblem::kDamaged, path, "damaged (" + found->damage + "); left as it is");
+  }
+  auto store = sqlite::makeSqliteStore(std::move(db), sqlite::StoreMode::kReadOnly);
+  if (!store.ok()) return problem(OpenProblem::kCannotOpen, path, store.error->operation + ": " + store.error->message);
+  OpenedLog out;
+  out.log = std::move(store.value);
   return out;
 }
 
@@ -322,7 +401,15 @@ std::string defaultLogPath() {
 
 OpenedLog openSqliteLog(const std::string& path, TimeMs nowMs) {
   try {
-    return openOrMoveAside(path, nowMs);
+    return withRemedy(openOrMoveAside(path, nowMs), path);
+  } catch (const std::exception& e) {
+    return problem(OpenProblem::kCannotOpen, path, e.what());
+  }
+}
+
+OpenedLog openSqliteLogForReading(const std::string& path) {
+  try {
+    return openForReading(path);
   } catch (const std::exception& e) {
     return problem(OpenProblem::kCannotOpen, path, e.what());
   }

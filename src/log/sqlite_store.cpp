@@ -2,6 +2,8 @@
 // one statement prepared once, and every outside value (filter texts included) is bound.
 #include "log/sqlite_store.h"
 
+#include "log/sqlite_schema.h"
+
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -361,7 +363,11 @@ CaptureRow captureRowAt(const Statement& s) {
 
 class SqliteStore final : public MeasurementLog {
  public:
-  static LogResult<std::unique_ptr<MeasurementLog>> make(Database db);
+  static LogResult<std::unique_ptr<MeasurementLog>> make(Database db, StoreMode mode);
+
+  bool gone() override { return db_.hasMoved(); }
+  int busyWaitMs() const override { return db_.busyTimeout(); }
+  void setBusyWaitMs(int ms) override { db_.setBusyTimeout(ms); }
 
   LogResult<RowId> beginSession(const SessionStart& start) override;
   LogResult<RowId> appendReading(RowId session, const LiveReading& reading) override;
@@ -403,52 +409,65 @@ class SqliteStore final : public MeasurementLog {
       listPackCells_;
 };
 
-LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
+LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db, StoreMode mode) {
   using Result = LogResult<std::unique_ptr<MeasurementLog>>;
   std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(db)));
+  // Each statement with the schema version that made its tables, and whether it only reads.
   struct Prepared {
     Statement SqliteStore::*member;
     const char* sql;
     const char* operation;
+    int since;
+    bool reads;
   };
   const Prepared all[] = {
-      {&SqliteStore::insertSession_, kInsertSession, kOpBeginSession},
-      {&SqliteStore::insertReading_, kInsertReading, kOpAppendReading},
-      {&SqliteStore::countReading_, kCountReading, kOpAppendReading},
-      {&SqliteStore::insertDownload_, kInsertDownload, kOpBeginDownload},
-      {&SqliteStore::insertRecord_, kInsertRecord, kOpAppendRecord},
-      {&SqliteStore::countRecord_, kCountRecord, kOpAppendRecord},
-      {&SqliteStore::endDownload_, kEndDownload, kOpEndDownload},
-      {&SqliteStore::markInterrupted_, kMarkInterrupted, kOpMarkInterrupted},
-      {&SqliteStore::listSessions_, kListSessions, kOpSessions},
-      {&SqliteStore::listDownloads_, kListDownloads, kOpDownloads},
-      {&SqliteStore::oneDownload_, kOneDownload, kOpDownload},
-      {&SqliteStore::listRecords_, kListRecords, kOpRecords},
-      {&SqliteStore::pageReadings_, kPageReadings, kOpReadings},
-      {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount},
-      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings},
-      {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession},
-      {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture},
-      {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture},
-      {&SqliteStore::insertCapture_, kInsertCapture, kOpAppendCapture},
-      {&SqliteStore::captureState_, kCaptureState, kOpRemoveCapture},
-      {&SqliteStore::markRemoved_, kMarkRemoved, kOpRemoveCapture},
-      {&SqliteStore::makeCurrent_, kMakeCurrent, kOpRemoveCapture},
-      {&SqliteStore::finishSortSession_, kFinishSortSession, kOpFinishSortSession},
-      {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions},
-      {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished},
-      {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures},
-      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack},
-      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack},
-      {&SqliteStore::listPacks_, kListPacks, kOpPacks},
-      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks},
+      {&SqliteStore::insertSession_, kInsertSession, kOpBeginSession, 1, false},
+      {&SqliteStore::insertReading_, kInsertReading, kOpAppendReading, 1, false},
+      {&SqliteStore::countReading_, kCountReading, kOpAppendReading, 1, false},
+      {&SqliteStore::insertDownload_, kInsertDownload, kOpBeginDownload, 1, false},
+      {&SqliteStore::insertRecord_, kInsertRecord, kOpAppendRecord, 1, false},
+      {&SqliteStore::countRecord_, kCountRecord, kOpAppendRecord, 1, false},
+      {&SqliteStore::endDownload_, kEndDownload, kOpEndDownload, 1, false},
+      {&SqliteStore::markInterrupted_, kMarkInterrupted, kOpMarkInterrupted, 1, false},
+      {&SqliteStore::listSessions_, kListSessions, kOpSessions, 1, true},
+      {&SqliteStore::listDownloads_, kListDownloads, kOpDownloads, 1, true},
+      {&SqliteStore::oneDownload_, kOneDownload, kOpDownload, 1, true},
+      {&SqliteStore::listRecords_, kListRecords, kOpRecords, 1, true},
+      {&SqliteStore::pageReadings_, kPageReadings, kOpReadings, 1, true},
+      {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount, 1, true},
+      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings, 1, true},
+      {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession, 2, false},
+      {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture, 2, false},
+      {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture, 2, false},
+      {&SqliteStore::insertCapture_, kInsertCapture, kOpAppendCapture, 2, false},
+      {&SqliteStore::captureState_, kCaptureState, kOpRemoveCapture, 2, false},
+      {&SqliteStore::markRemoved_, kMarkRemoved, kOpRemoveCapture, 2, false},
+      {&SqliteStore::makeCurrent_, kMakeCurrent, kOpRemoveCapture, 2, false},
+      {&SqliteStore::finishSortSession_, kFinishSortSession, kOpFinishSortSession, 2, false},
+      {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions, 2, true},
+      {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished, 2, true},
+      {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures, 2, true},
+      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack, 3, false},
+      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack, 3, false},
+      {&SqliteStore::listPacks_, kListPacks, kOpPacks, 3, true},
+      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks, 3, true},
   };
+  int version = kSchemaVersion;
+  if (mode == StoreMode::kReadOnly) {
+    const auto read = schemaVersion(store->db_);
+    if (!read.ok()) return Result{nullptr, read.error};
+    version = read.value;
+  }
   for (const Prepared& p : all) {
+    // A reader prepares no writes: every write then fails at its BEGIN on the read-only file.
+    if (mode == StoreMode::kReadOnly && (!p.reads || p.since > version)) continue;
     auto statement = Statement::prepare(store->db_, p.sql, p.operation);
     if (!statement.ok()) return Result{nullptr, statement.error};
     (*store).*p.member = std::move(statement.value);
   }
-  if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
+  if (mode == StoreMode::kReadWrite) {
+    if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
+  }
   return Result{std::move(store), std::nullopt};
 }
 
@@ -871,6 +890,8 @@ LogResult<std::vector<PackRow>> SqliteStore::packs(RowId sortSession) {
 
 }  // namespace
 
-LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db) { return SqliteStore::make(std::move(db)); }
+LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db, StoreMode mode) {
+  return SqliteStore::make(std::move(db), mode);
+}
 
 }  // namespace varnodek::log::sqlite

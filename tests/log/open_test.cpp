@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -171,6 +173,31 @@ TEST(LogOpen, FilesThatAreNotALogAreLeftAsTheyAre) {
     EXPECT_NE(opened.detail.find(path), std::string::npos) << opened.detail;
     EXPECT_EQ(fileBytes(path), before) << c.name;
     EXPECT_FALSE(exists(path + "-wal") || exists(path + "-shm")) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << c.name;
+  }
+}
+
+// Opening a FIFO for reading waits for a writer: only regular files are opened, and anything
+// else at the log's path is left alone at once.
+TEST(LogOpen, SpecialFilesAreNotALogAndAreLeftAloneAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"linkToZeroes", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
+      {"linkToNull", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, "a character device"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.file("log.sqlite");
+    c.make(path);
+    auto opened = openSqliteLog(path, kNowMs);
+    EXPECT_FALSE(opened.log) << c.name;
+    EXPECT_EQ(opened.problem, OpenProblem::kNotALog) << c.name << ": " << opened.detail;
+    EXPECT_NE(opened.detail.find(c.says), std::string::npos) << opened.detail;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << c.name;
   }
 }
