@@ -163,6 +163,8 @@ void HostController::endFastPace() {
 void HostController::closePort() {
   if (state_.Reading == 1)
     recorder_.downloadEnded(resendsSinceRecord_ > 0 ? log::DownloadEnd::kLineLost : log::DownloadEnd::kInterrupted);
+  // What waited for a busy log gets its last try before the program ends.
+  recorder_.finish();
   // A ports check that ends after this must not start the scan again.
   scanPaused_ = false;
   comm_.StopComm();

@@ -12,6 +12,7 @@ namespace varnodek {
 void HostController::comunicationTimer() {
   // No time-out or retry count: every tick asks again.
   sendRequest(state_.CountsReady ? liveRequest(state_.DeviceAddr) : countsRequest(state_.DeviceAddr));
+  recorder_.retryWaiting();
 }
 
 void HostController::countsReply(std::size_t length) {
