@@ -1,5 +1,8 @@
 // The log verbs: lists of what the measurement log holds, tab-separated with a header line,
 // and the export of one download, session or sorting session, all through the log's API.
+// They only read: the log is opened for reading, and a log they cannot use is left as it is.
+#include <sys/stat.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <cstdio>
@@ -27,11 +30,34 @@ std::string endText(const std::optional<log::DownloadEnd>& end) {
   return "interrupted";
 }
 
-// Tabs and line breaks in a stored text would break the columns.
-std::string field(std::string s) {
-  for (char& c : s)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return s;
+// A stored text as one field: control characters (tabs and line breaks would break the
+// columns, others would act on the terminal: BEL, ESC, the C1 controls) as \xHH, and the
+// backslash doubled so an escape reads as one.
+std::string field(const std::string& s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    // U+0080..U+009F are C2 80..C2 9F in UTF-8.
+    const bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else if (c1) {
+      const auto next = static_cast<unsigned char>(s[++i]);
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0xF];
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
 }
 
 log::TimeMs dayStartMs(const std::string& date, int addDays) {
@@ -88,24 +114,133 @@ int logFailed(const log::LogError& e) {
   return kExitFile;
 }
 
+constexpr const char* kSessionsHeader = "id\tstarted\tport\tdevice\treadings\tdownloads\n";
+constexpr const char* kDownloadsHeader = "id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n";
+constexpr const char* kSortingHeader = "id\tname\tstarted\tfinished\tcaptures\n";
+
+const char* headerOf(Verb verb) {
+  switch (verb) {
+    case Verb::LogSessions: return kSessionsHeader;
+    case Verb::LogDownloads: return kDownloadsHeader;
+    case Verb::LogSorting: return kSortingHeader;
+    default: return "";
+  }
+}
+
+// Why the log cannot be read before it is opened, or nothing. A path the operator named
+// whose folder does not exist is a mistake; the window's log not made yet is an empty log.
+std::optional<std::string> missingLog(const CliOptions& o, const std::string& path, bool& empty) {
+  empty = false;
+  if (path.empty() && o.verb == Verb::LogExport) return std::string("no home folder known");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return std::nullopt;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!o.logPath.empty() && !folder.empty() && !std::filesystem::is_directory(folder, ec))
+    return "the folder " + folder.string() + " of " + path + " does not exist";
+  if (o.verb == Verb::LogExport) return path + " does not exist";
+  empty = true;
+  return std::nullopt;
+}
+
+int listSessions(log::MeasurementLog& logs, const log::LogFilter& filter) {
+  const auto rows = logs.sessions(filter);
+  if (!rows.ok()) return logFailed(*rows.error);
+  std::fputs(kSessionsHeader, stdout);
+  for (const auto& s : rows.value)
+    std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
+                field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
+                static_cast<long long>(s.downloadCount));
+  return stdoutFinished();
+}
+
+int listDownloads(log::MeasurementLog& logs, const log::LogFilter& filter) {
+  const auto rows = logs.downloads(filter);
+  if (!rows.ok()) return logFailed(*rows.error);
+  std::fputs(kDownloadsHeader, stdout);
+  for (const auto& d : rows.value)
+    std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s\n", static_cast<long long>(d.id),
+                static_cast<long long>(d.sessionId), localStampText(d.startedMs).c_str(),
+                d.endedMs ? localStampText(*d.endedMs).c_str() : "", static_cast<char>('A' + d.memory), d.countAsked,
+                static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str());
+  return stdoutFinished();
+}
+
+int listSorting(log::MeasurementLog& logs, const log::LogFilter& filter) {
+  const auto rows = logs.sortSessions(filter);
+  if (!rows.ok()) return logFailed(*rows.error);
+  std::fputs(kSortingHeader, stdout);
+  for (const auto& s : rows.value)
+    std::printf("%lld\t%s\t%s\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
+                localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
+                static_cast<long long>(s.captureCount));
+  return stdoutFinished();
+}
+
+int exportDownload(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
+                   const OutputTarget& target) {
+  const auto row = logs.download(o.id);
+  if (!row.ok()) return logFailed(*row.error);
+  if (!row.value) {
+    complain("measurement log: no download " + std::to_string(o.id) + " in " + path);
+    return kExitFile;
+  }
+  const auto records = logs.records(o.id);
+  if (!records.ok()) return logFailed(*records.error);
+  if (const auto damaged = damagedRecords(records.value); !damaged.empty()) {
+    complain("measurement log: download " + std::to_string(o.id) + ": records " + rowList(damaged) +
+             " do not match their raw reply (the log is damaged there); nothing written");
+    return kExitFile;
+  }
+  // Drawn as the download drew it: the same workbook as the window's export.
+  return writeHistoryTable(recordsTable(records.value), target);
+}
+
+int exportSession(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
+                  const OutputTarget& target) {
+  const auto sessions = logs.sessions({});
+  if (!sessions.ok()) return logFailed(*sessions.error);
+  const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
+                                 [&](const log::SessionRow& s) { return s.id == o.id; });
+  if (!known) {
+    complain("measurement log: no session " + std::to_string(o.id) + " in " + path);
+    return kExitFile;
+  }
+  ReadingsTable table(logs, o.id);
+  return writeTable(table, {1, kReadingColumns - 1}, target);
+}
+
+int exportSorting(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
+                  const OutputTarget& target) {
+  const auto sessions = logs.sortSessions({});
+  if (!sessions.ok()) return logFailed(*sessions.error);
+  const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
+                                 [&](const log::SortSessionRow& s) { return s.id == o.id; });
+  if (!known) {
+    complain("measurement log: no sorting session " + std::to_string(o.id) + " in " + path);
+    return kExitFile;
+  }
+  const auto captures = logs.captures(o.id);
+  if (!captures.ok()) return logFailed(*captures.error);
+  return writeTable(CapturesTable(captures.value), {1, CapturesTable::kColumns - 1}, target);
+}
+
 }  // namespace
 
 int runLog(const CliOptions& o) {
   const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
-  const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path));
-  const bool list = o.verb != Verb::LogExport;
-  if (!exists && list) {
-    // Nothing logged yet: an empty list, and no log made just for reading it.
-    if (o.verb == Verb::LogSessions) std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
-    if (o.verb == Verb::LogDownloads) std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
-    if (o.verb == Verb::LogSorting) std::printf("id\tname\tstarted\tfinished\tcaptures\n");
-    return kExitOk;
-  }
-  if (!exists) {
-    complain("measurement log: " + (path.empty() ? std::string("no home folder known") : path + " does not exist"));
+  bool empty = false;
+  if (const auto missing = missingLog(o, path, empty)) {
+    complain("measurement log: " + *missing);
     return kExitFile;
   }
-  log::OpenedLog opened = log::openSqliteLog(path, QDateTime::currentMSecsSinceEpoch());
+  if (empty) {
+    // Nothing logged yet: an empty list, and no log made just for reading it.
+    std::fputs(headerOf(o.verb), stdout);
+    return stdoutFinished();
+  }
+  // Only read: a damaged, newer or foreign log is an error, and stays exactly as it is.
+  log::OpenedLog opened = log::openSqliteLogForReading(path);
   if (!opened.log) {
     complain("measurement log: " + opened.detail);
     return kExitFile;
@@ -113,37 +248,9 @@ int runLog(const CliOptions& o) {
   log::MeasurementLog& logs = *opened.log;
   const log::LogFilter filter = filterOf(o);
   switch (o.verb) {
-    case Verb::LogSessions: {
-      const auto rows = logs.sessions(filter);
-      if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
-      for (const auto& s : rows.value)
-        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
-                    field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
-                    static_cast<long long>(s.downloadCount));
-      return kExitOk;
-    }
-    case Verb::LogDownloads: {
-      const auto rows = logs.downloads(filter);
-      if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
-      for (const auto& d : rows.value)
-        std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s\n", static_cast<long long>(d.id),
-                    static_cast<long long>(d.sessionId), localStampText(d.startedMs).c_str(),
-                    d.endedMs ? localStampText(*d.endedMs).c_str() : "", static_cast<char>('A' + d.memory),
-                    d.countAsked, static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str());
-      return kExitOk;
-    }
-    case Verb::LogSorting: {
-      const auto rows = logs.sortSessions(filter);
-      if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tname\tstarted\tfinished\tcaptures\n");
-      for (const auto& s : rows.value)
-        std::printf("%lld\t%s\t%s\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
-                    localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
-                    static_cast<long long>(s.captureCount));
-      return kExitOk;
-    }
+    case Verb::LogSessions: return listSessions(logs, filter);
+    case Verb::LogDownloads: return listDownloads(logs, filter);
+    case Verb::LogSorting: return listSorting(logs, filter);
     default: break;
   }
 
@@ -153,45 +260,9 @@ int runLog(const CliOptions& o) {
     return kExitFile;
   }
   switch (o.kind) {
-    case ExportKind::Download: {
-      const auto row = logs.download(o.id);
-      if (!row.ok()) return logFailed(*row.error);
-      if (!row.value) {
-        complain("measurement log: no download " + std::to_string(o.id) + " in " + path);
-        return kExitFile;
-      }
-      const auto records = logs.records(o.id);
-      if (!records.ok()) return logFailed(*records.error);
-      // Drawn as the download drew it: the same workbook as the window's export.
-      return writeHistoryTable(recordsTable(records.value), target);
-    }
-    case ExportKind::Session: {
-      const auto sessions = logs.sessions({});
-      if (!sessions.ok()) return logFailed(*sessions.error);
-      const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
-                                     [&](const log::SessionRow& s) { return s.id == o.id; });
-      if (!known) {
-        complain("measurement log: no session " + std::to_string(o.id) + " in " + path);
-        return kExitFile;
-      }
-      ReadingsTable table(logs, o.id);
-      const int rc = writeTable(table, {1, kReadingColumns - 1}, target);
-      if (table.error()) return logFailed(*table.error());
-      return rc;
-    }
-    case ExportKind::Sorting: {
-      const auto sessions = logs.sortSessions({});
-      if (!sessions.ok()) return logFailed(*sessions.error);
-      const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
-                                     [&](const log::SortSessionRow& s) { return s.id == o.id; });
-      if (!known) {
-        complain("measurement log: no sorting session " + std::to_string(o.id) + " in " + path);
-        return kExitFile;
-      }
-      const auto captures = logs.captures(o.id);
-      if (!captures.ok()) return logFailed(*captures.error);
-      return writeTable(CapturesTable(captures.value), {1, CapturesTable::kColumns - 1}, target);
-    }
+    case ExportKind::Download: return exportDownload(logs, o, path, target);
+    case ExportKind::Session: return exportSession(logs, o, path, target);
+    case ExportKind::Sorting: return exportSorting(logs, o, path, target);
   }
   return kExitFile;
 }
