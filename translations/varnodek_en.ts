@@ -150,6 +150,18 @@
         <source>写入测量记录失败: %1。</source>
         <translation>Writing to the measurement log failed: %1.</translation>
     </message>
+    <message>
+        <source>请让当前用户可以写入文件夹 %1（例如 chmod u+w），然后重新打开测量记录。</source>
+        <translation>Give this user write access to the folder %1 (chmod u+w, for example), then open the measurement log again. </translation>
+    </message>
+    <message>
+        <source>文件 %1 对当前用户只读：请让它可写（例如 chmod u+w），然后重新打开测量记录。</source>
+        <translation>The file %1 is read-only for this user: make it writable (chmod u+w, for example), then open the measurement log again. </translation>
+    </message>
+    <message>
+        <source>测量记录文件 %1 已被删除或替换：已在原处新建测量记录，此后的数据写入新文件。</source>
+        <translation>The measurement log %1 was deleted or replaced: a new log was made in its place, and what comes from now on goes into it.</translation>
+    </message>
 </context>
 <context>
     <name>LogWindow</name>
@@ -268,6 +280,18 @@
     <message>
         <source>测量记录</source>
         <translation>Measurement log</translation>
+    </message>
+    <message>
+        <source>测量记录已损坏：存储器%1 的第 %2 条记录与其原始数据不符，未显示，也不能导出。</source>
+        <translation>The measurement log is damaged: records %2 of memory %1 do not match their raw replies; not shown and cannot be exported.</translation>
+    </message>
+    <message>
+        <source>测量记录已损坏：第 %1 条实时数据与其原始数据不符，未导出。</source>
+        <translation>The measurement log is damaged: live readings %1 do not match their raw replies; nothing exported.</translation>
+    </message>
+    <message>
+        <source>读取测量记录失败，未导出: %1</source>
+        <translation>Reading the measurement log failed, nothing exported: %1</translation>
     </message>
 </context>
 <context>

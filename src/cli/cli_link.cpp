@@ -98,7 +98,8 @@ void InstrumentLink::openLog() {
   if (opened.problem == log::OpenProblem::kCorruptMovedAside)
     complain("measurement log: " + path + " was damaged; moved to " + opened.movedAside + " and a new one made");
   if (!opened.log) {
-    complain("measurement log: " + opened.detail + "; going on without it");
+    const std::string remedy = opened.remedyText.empty() ? std::string() : "; " + opened.remedyText;
+    complain("measurement log: " + opened.detail + remedy + "; going on without it");
     return;
   }
   log_ = std::move(opened.log);

@@ -201,22 +201,21 @@ fs::path folderOf(const std::string& path) {
 }
 
 // A log that cannot be opened gets what the operator can do about it, when this user's
-// permissions are the reason.
+// permissions are the reason (judged by the effective IDs, as the open itself was).
 OpenedLog withRemedy(OpenedLog out, const std::string& path) {
   if (out.problem != OpenProblem::kCannotOpen || path.empty()) return out;
   const fs::path folder = folderOf(path);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return out;
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+  if (::access(path.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     out.remedy = OpenRemedy::kMakeFileWritable;
     out.remedyPath = path;
-    out.detail += "; the file is read-only for this user: make it writable (chmod u+w " + path + ")";
-  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    out.remedyText = "the file is read-only for this user: make it writable (chmod u+w " + path + ")";
+  } else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     out.remedy = OpenRemedy::kMakeFolderWritable;
     out.remedyPath = folder.string();
-    out.detail += "; the folder " + folder.string() +
-                  " is not writable for this user: make it writable (chmod u+w " + folder.string() +
-                  ") or choose another place for the log";
+    out.remedyText = "the folder " + folder.string() + " is not writable for this user: make it writable (chmod u+w " +
+                     folder.string() + ") or choose another place for the log";
   }
   return out;
 }

@@ -34,10 +34,11 @@ enum class OpenRemedy : std::uint8_t {
 struct OpenedLog {
   std::unique_ptr<MeasurementLog> log;  // null unless the log can be used
   OpenProblem problem = OpenProblem::kNone;
-  std::string detail;      // one line: the file, the reason and, with a remedy, what to do
+  std::string detail;      // one line: the file and the reason
   std::string movedAside;  // where a damaged file was put
   OpenRemedy remedy = OpenRemedy::kNone;
   std::string remedyPath;  // the folder or file the remedy names
+  std::string remedyText;  // the remedy in words, for the command line
 };
 
 // Opens (creating the folder and the file when needed) the log at path and brings its schema

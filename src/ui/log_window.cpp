@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
+#include "log/stored_reply.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/table_texts.h"
@@ -308,6 +310,13 @@ void LogWindow::showEntry(int row) {
       model_->setTable(nullptr);
       return;
     }
+    if (const auto damaged = damagedRecords(records.value); !damaged.empty()) {
+      // Shown as they are stored they would pass for what the instrument sent.
+      showStatus(tr("测量记录已损坏：存储器%1 的第 %2 条记录与其原始数据不符，未显示，也不能导出。")
+                     .arg(memoryLetter(d->row.memory), fromUtf8(rowList(damaged))));
+      model_->setTable(nullptr);
+      return;
+    }
     auto cells = std::make_shared<HistoryCells>(recordsTable(records.value));
     // The header the main window shows, so the two exports of a download stay equal.
     const auto header = historyHeaderTexts();
@@ -318,14 +327,28 @@ void LogWindow::showEntry(int row) {
     const auto& s = std::get<SessionEntry>(e);
     auto readings = std::make_shared<ReadingsTable>(*log_, s.row.id);
     readings->setHeader(readingHeaderTexts());
-    model_->setTable(std::move(readings), kReadingColumns);
+    // Said when the table meets it (the rows are read as they are shown), after the paint.
+    const std::weak_ptr<ReadingsTable> failed = readings;
+    readings->setFailureShown([this, failed] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, failed] {
+            if (const auto table = failed.lock(); table && model_->table() == table) showStatus(readFailureText(*table));
+          },
+          Qt::QueuedConnection);
+    });
+    model_->setTable(readings, kReadingColumns);
     showStatus(tr("%1 条实时数据").arg(s.row.readingCount));
-    // The trend of the session's end: as many readings as ten minutes hold at the fastest poll.
+    if (!readings->readFailure().empty()) showStatus(readFailureText(*readings));
+    // The trend of the session's end: as many readings as ten minutes hold at the fastest poll;
+    // a reading that does not match its raw reply is not drawn.
     std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>> points;
     if (const auto last = log_->lastReadings(s.row.id, kTrendReadings); last.ok()) {
-      for (const auto& r : last.value)
+      for (const auto& r : last.value) {
+        if (!log::matchesRawReply(r.reading)) continue;
         points.push_back({r.reading.hostTimeMs,
                           {r.reading.values.resistanceMilliohm.value, r.reading.values.voltageVolt.value}});
+      }
     }
     trend_->setReadings(points);
     trend_->show();
@@ -334,8 +357,22 @@ void LogWindow::showEntry(int row) {
   detail_->resizeColumnsToContents();
 }
 
-void LogWindow::saved(const ExportResult& result) {
+QString LogWindow::readFailureText(const CellSource& table) const {
+  if (const auto* readings = dynamic_cast<const ReadingsTable*>(&table); readings && !readings->damagedRows().empty()) {
+    return tr("测量记录已损坏：第 %1 条实时数据与其原始数据不符，未导出。")
+        .arg(fromUtf8(rowList(readings->damagedRows())));
+  }
+  const std::string_view failure = table.readFailure();
+  return tr("读取测量记录失败，未导出: %1").arg(QString::fromUtf8(failure.data(), static_cast<qsizetype>(failure.size())));
+}
+
+void LogWindow::saved(const ExportResult& result, const CellSource& table) {
   if (!result.ok) {
+    // The log failed under the table: that is what the operator must hear, not the file.
+    if (!table.readFailure().empty()) {
+      showStatus(readFailureText(table));
+      return;
+    }
     showStatus(exportFailureMessage(result).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return;
   }
@@ -352,9 +389,10 @@ void LogWindow::exportWorkbook() {
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];
   if (std::holds_alternative<DownloadEntry>(e)) {
     // The same export as the main window's, so the two workbooks of a download are equal.
-    saved(SaveDateToExcel(*model_->table(), seams_.exportFolder));
+    saved(SaveDateToExcel(*model_->table(), seams_.exportFolder), *model_->table());
   } else {
-    saved(SaveTableWorkbook(*model_->table(), {1, kReadingColumns - 1}, seams_.exportFolder, "Data"));
+    saved(SaveTableWorkbook(*model_->table(), {1, kReadingColumns - 1}, seams_.exportFolder, "Data"),
+          *model_->table());
   }
 }
 
@@ -366,7 +404,7 @@ void LogWindow::exportCsv() {
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];
   const bool download = std::holds_alternative<DownloadEntry>(e);
   const ColumnRange columns = download ? ColumnRange{1, kGridColumns - 1} : ColumnRange{1, kReadingColumns - 1};
-  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"));
+  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"), *model_->table());
 }
 
 }  // namespace varnodek

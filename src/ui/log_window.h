@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "export/cell_source.h"
 #include "export/file_publish.h"
 #include "log/measurement_log.h"
 #include "ui/dialogs.h"
@@ -89,7 +90,9 @@ class LogWindow : public QMainWindow {
   void retranslateUi();
   log::LogFilter filter() const;
   void showStatus(const QString& text);
-  void saved(const ExportResult& result);
+  // What the operator reads when the log failed under a table: damage by row, or the error.
+  QString readFailureText(const CellSource& table) const;
+  void saved(const ExportResult& result, const CellSource& table);
 
   LogWindowSeams seams_;
   StaticTexts texts_{"LogWindow"};

@@ -173,8 +173,15 @@ TForm1::~TForm1() {
 }
 
 void TForm1::attachLog() {
-  logKeeper_->setProblemShown([this](const QString& text) { showLogProblem(text); });
-  controller_->recorder().setProblemHandler([this](const log::LogError& error) { logKeeper_->writeFailed(error); });
+  logKeeper_->setProblemShown([this](const QString& text, bool mustBeSeen) { showLogProblem(text, mustBeSeen); });
+  controller_->recorder().setProblemHandler([this](const log::LogError& error) {
+    // A file deleted or replaced under the host: a new log at the path takes what comes.
+    if (error.kind == log::LogErrorKind::kGone) {
+      useLog(logKeeper_->replaceGone());
+      return;
+    }
+    logKeeper_->writeFailed(error);
+  });
   {
     const QSignalBlocker quiet(liveLoggingItem_);
     liveLoggingItem_->setChecked(settings_->value(kSettingLiveLogging, true).toBool());
@@ -223,10 +230,28 @@ void TForm1::setFastRead(bool on) {
   controller_->setFastDownload(on);
 }
 
-void TForm1::showLogProblem(const QString& text) {
+void TForm1::showLogProblem(const QString& text, bool mustBeSeen) {
   // Said once, where the operator looks; the item's tip keeps it for later.
   setStatusText(text);
   logWindowItem_->setToolTip(text);
+  // What happened while measuring would be gone from the status bar with the next reading: a
+  // box keeps it in view until the operator has read it. Shown after the handler that found
+  // it, never inside the line's receive handler; one box at a time, with the latest text.
+  if (!mustBeSeen) return;
+  logAlertText_ = text;
+  if (logAlertPending_) return;
+  logAlertPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    logAlertPending_ = false;
+    if (!shutDown_) dialogs_->message(this, kAppTitle, logAlertText_);
+  });
+}
+
+void TForm1::useLog(log::MeasurementLog* log) {
+  controller_->recorder().setLog(log);
+  if (workbench_ != nullptr) workbench_->controller().setLog(log);
+  // The log window lists the log in use, not the one that is gone.
+  if (logWindow_ != nullptr) logWindow_->refresh();
 }
 
 void TForm1::setLiveLogging(bool on) {
@@ -254,10 +279,11 @@ void TForm1::openLogWindow() {
 }
 
 log::MeasurementLog* TForm1::reopenLog() {
-  const bool wasDown = logKeeper_->current() == nullptr || logKeeper_->failed();
+  log::MeasurementLog* const before = logKeeper_->current();
+  const bool wasDown = before == nullptr || logKeeper_->failed();
   log::MeasurementLog* log = logKeeper_->open();
-  // A log that came back is written to again from now on.
-  if (wasDown && log != nullptr) {
+  // A log that came back (or a new one, the file gone) is written to from now on.
+  if ((wasDown || log != before) && log != nullptr) {
     controller_->recorder().setLog(log);
     logWindowItem_->setToolTip(QString());
   } else if (log == nullptr) {

@@ -181,7 +181,10 @@ class TForm1 : public QMainWindow, public HostView {
   log::MeasurementLog* reopenLog();
   void workbenchClosed();
   void attachFastRead();
-  void showLogProblem(const QString& text);
+  // A log problem in the status bar and the 测量记录 item's tip; mustBeSeen ones in a box too.
+  void showLogProblem(const QString& text, bool mustBeSeen);
+  // The log every part of the program writes to from now on (the recorder, the workbench).
+  void useLog(log::MeasurementLog* log);
   QPushButton* button(HostButton which) const;
   // The fixed texts, the link field and the table's header in the language shown.
   void retranslateUi();
@@ -245,6 +248,8 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* About1 = nullptr;
 
   bool shutDown_ = false;
+  bool logAlertPending_ = false;  // a log problem's box is on its way
+  QString logAlertText_;
   StaticTexts texts_;
 
   std::unique_ptr<QSettings> settings_;

@@ -16,6 +16,7 @@
 
 #include "log/sqlite_schema.h"
 #include "log_fixture.h"
+#include "support/permissions_bind.h"
 
 namespace varnodek::log::testing {
 
@@ -329,6 +330,50 @@ TEST(LogOpen, PlacesThatCannotHoldALogAreReportedWithTheReason) {
     EXPECT_EQ(opened.problem, OpenProblem::kCannotOpen) << c.path << ": " << opened.detail;
     EXPECT_NE(opened.detail.find(c.reason), std::string::npos) << opened.detail;
     EXPECT_EQ(opened.detail.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+// A folder or file this user may not write: the reason, and what the operator must do.
+TEST(LogOpen, AFolderOrFileThisUserMayNotWriteSaysWhatToDo) {
+  struct Case {
+    const char* name;
+    bool logThere;
+    mode_t folderMode, fileMode;
+    OpenRemedy remedy;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"readOnlyFolderNoLogYet", false, 0555, 0, OpenRemedy::kMakeFolderWritable, "is not writable for this user"},
+      {"readOnlyFolderWithALog", true, 0555, 0644, OpenRemedy::kMakeFolderWritable, "is not writable for this user"},
+      {"readOnlyLog", true, 0755, 0444, OpenRemedy::kMakeFileWritable, "the file is read-only for this user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path place = folder.path() / "data";
+    fs::create_directories(place);
+    const std::string path = (place / "log.sqlite").string();
+    if (c.logThere) {
+      auto made = openSqliteLog(path, kNowMs);
+      ASSERT_TRUE(made.log) << made.detail;
+      ASSERT_TRUE(made.log->beginSession({1, "COM1", ""}).ok());
+      made = {};
+      ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chmod(place.c_str(), c.folderMode), 0);
+    OpenedLog opened;
+    {
+      const test::PermissionsBind bind;
+      if (!bind.binds()) GTEST_SKIP() << "file permissions do not bind this process";
+      opened = openSqliteLog(path, kNowMs);
+    }
+    ::chmod(place.c_str(), 0755);
+    EXPECT_FALSE(opened.log);
+    EXPECT_EQ(opened.problem, OpenProblem::kCannotOpen) << opened.detail;
+    EXPECT_EQ(opened.remedy, c.remedy) << opened.detail;
+    EXPECT_NE(opened.remedyText.find(c.says), std::string::npos) << opened.remedyText;
+    EXPECT_NE(opened.remedyText.find("chmod u+w " + opened.remedyPath), std::string::npos) << opened.remedyText;
+    EXPECT_EQ(opened.remedyPath, c.remedy == OpenRemedy::kMakeFileWritable ? path : place.string());
   }
 }
 
