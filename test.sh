@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and tests need (Debian 12), builds, and runs every test:
 # once in the normal build, once under AddressSanitizer + UBSan, then the bounded fuzz runs
-# and the Debian package's check.
+# and the Debian package's check; the generated files are built once with Make as well.
 # Exits non-zero on any failure. VARNODEK_QUICK=1 skips the sanitizer and fuzz passes.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +13,12 @@ jobs="$(nproc)"
 cmake --preset default
 cmake --build --preset default
 ctest --preset default -j "$jobs"
+
+# The packagers' way, plain cmake with the Makefiles generator, which unlike Ninja makes no
+# folder for a generated file: the window's resources (the compiled translation, the icons),
+# the files the build itself generates, are built with it.
+cmake -S . -B build/make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DVARNODEK_TESTS=OFF >/dev/null
+cmake --build build/make -j "$jobs" --target varnodek_ui_resources_1 varnodek_ui_resources_2
 
 if [ "${VARNODEK_QUICK:-0}" != 1 ]; then
   # Leaks are errors; halt on the first report.
