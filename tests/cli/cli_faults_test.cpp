@@ -112,7 +112,9 @@ TEST_F(CliFaultsTest, LogVerbsOnALogTheyCannotUse_OneLineExit4_TheFileLeftExactl
       EXPECT_TRUE(contains(r.err, c.says)) << r.err;
     }
     EXPECT_EQ(namesIn(logFile().parent_path()), names) << "nothing moved aside, no -wal, -shm or -journal";
-    if (fs::is_regular_file(logFile())) EXPECT_EQ(bytesOf(logFile()), bytes) << "not a byte changed";
+    if (fs::is_regular_file(logFile())) {
+      EXPECT_EQ(bytesOf(logFile()), bytes) << "not a byte changed";
+    }
   }
   // The same with --log naming the file.
   const Result named = run({"log", "sessions", "--log", logFile().string()});
@@ -218,7 +220,9 @@ TEST_F(CliFaultsTest, LogExport_AReadErrorMidwayPublishesNothingAndSaysWhatFaile
     auto after = namesIn(home.path());
     after.erase(exportFolder().filename().string());
     EXPECT_EQ(after, before) << "no scratch file left";
-    if (fs::exists(exportFolder())) EXPECT_TRUE(namesIn(exportFolder()).empty());
+    if (fs::exists(exportFolder())) {
+      EXPECT_TRUE(namesIn(exportFolder()).empty());
+    }
   }
   // To standard output the rows before the damage are out already; the failure is still said.
   const Result out = run({"log", "export", id, "--session", "--log", big.string(), "-o", "-"});

@@ -94,7 +94,9 @@ TEST(LogReader, FilesItCannotUseAreProblemsLeftAsTheyWereWithNothingBeside) {
     EXPECT_EQ(opened.detail.find('\n'), std::string::npos) << "one line";
     opened = {};
     EXPECT_EQ(namesIn(folder.path()), names) << "nothing moved aside, no -wal, -shm or -journal";
-    if (fs::is_regular_file(path)) EXPECT_EQ(fileBytes(path), bytes) << "not a byte changed";
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(fileBytes(path), bytes) << "not a byte changed";
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST_F(ReadingsTableTest, TheFirstFailureIsKeptSaidOnceAndEndsTheReading) {
     for (; row < table.rowCount() && table.readFailure().empty(); ++row) (void)table.cell(1, row);
     EXPECT_NE(std::string(table.readFailure()).find(c.says), std::string::npos) << table.readFailure();
     EXPECT_EQ(said, 1);
-    if (c.damagedRow != 0) EXPECT_EQ(table.damagedRows(), std::vector<int>{c.damagedRow});
+    if (c.damagedRow != 0) {
+      EXPECT_EQ(table.damagedRows(), std::vector<int>{c.damagedRow});
+    }
     // Even where the log could answer again, the table does not ask: it stays failed.
     EXPECT_EQ(table.cell(1, 1), "");
     EXPECT_EQ(table.cell(1, 4999), "");
