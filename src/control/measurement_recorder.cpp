@@ -69,7 +69,8 @@ void MeasurementRecorder::note(const Entry& entry) {
 void MeasurementRecorder::giveUp(log::LogError error) {
   // From here on the host measures without the log; the report is made once.
   if (!waiting_.empty()) {
-    error.message += "; " + std::to_string(waiting_.size()) + " readings or records that waited for it are not in the log";
+    error.message +=
+        "; " + std::to_string(waiting_.size()) + " readings or records that waited for it are not in the log";
   }
   for (const Entry& e : waiting_) note(e);
   waiting_.clear();
@@ -100,39 +101,38 @@ std::optional<log::LogError> MeasurementRecorder::ensureDownload() {
 }
 
 std::optional<log::LogError> MeasurementRecorder::apply(const Entry& entry) {
-  return std::visit(
-      Overloaded{
-          [&](const log::SessionStart&) -> std::optional<log::LogError> {
-            note(entry);
-            session_.reset();
-            download_.reset();
-            return ensureSession();
-          },
-          [&](const log::LiveReading& r) -> std::optional<log::LogError> {
-            if (auto failed = ensureSession()) return failed;
-            if (!session_) return std::nullopt;
-            return log_->appendReading(*session_, r).error;
-          },
-          [&](const log::DownloadStart&) -> std::optional<log::LogError> {
-            note(entry);
-            download_.reset();
-            return ensureDownload();
-          },
-          [&](const log::StoredRecord& r) -> std::optional<log::LogError> {
-            if (auto failed = ensureDownload()) return failed;
-            if (!download_) return std::nullopt;
-            return log_->appendRecord(*download_, r).error;
-          },
-          [&](const DownloadEnding& e) -> std::optional<log::LogError> {
-            if (download_) {
-              if (auto failed = log_->endDownload(*download_, e.endedMs, e.end).error) return failed;
-            }
-            note(entry);
-            download_.reset();
-            return std::nullopt;
-          },
-      },
-      entry);
+  return std::visit(Overloaded{
+                        [&](const log::SessionStart&) -> std::optional<log::LogError> {
+                          note(entry);
+                          session_.reset();
+                          download_.reset();
+                          return ensureSession();
+                        },
+                        [&](const log::LiveReading& r) -> std::optional<log::LogError> {
+                          if (auto failed = ensureSession()) return failed;
+                          if (!session_) return std::nullopt;
+                          return log_->appendReading(*session_, r).error;
+                        },
+                        [&](const log::DownloadStart&) -> std::optional<log::LogError> {
+                          note(entry);
+                          download_.reset();
+                          return ensureDownload();
+                        },
+                        [&](const log::StoredRecord& r) -> std::optional<log::LogError> {
+                          if (auto failed = ensureDownload()) return failed;
+                          if (!download_) return std::nullopt;
+                          return log_->appendRecord(*download_, r).error;
+                        },
+                        [&](const DownloadEnding& e) -> std::optional<log::LogError> {
+                          if (download_) {
+                            if (auto failed = log_->endDownload(*download_, e.endedMs, e.end).error) return failed;
+                          }
+                          note(entry);
+                          download_.reset();
+                          return std::nullopt;
+                        },
+                    },
+                    entry);
 }
 
 void MeasurementRecorder::submit(Entry entry) {

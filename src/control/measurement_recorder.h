@@ -77,7 +77,8 @@ class MeasurementRecorder {
     log::DownloadEnd end = log::DownloadEnd::kComplete;
   };
   // One write, in the order the host did things.
-  using Entry = std::variant<log::SessionStart, log::LiveReading, log::DownloadStart, log::StoredRecord, DownloadEnding>;
+  using Entry =
+      std::variant<log::SessionStart, log::LiveReading, log::DownloadStart, log::StoredRecord, DownloadEnding>;
 
   void submit(Entry entry);
   // Writes waiting entries from the front: stops when the log is busy or the batch is done.

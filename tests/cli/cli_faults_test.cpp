@@ -39,7 +39,9 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class CliFaultsTest : public CliTest {
  protected:
@@ -101,7 +103,9 @@ TEST_F(CliFaultsTest, LogVerbsOnALogTheyCannotUse_OneLineExit4_TheFileLeftExactl
     const auto names = namesIn(logFile().parent_path());
     const auto bytes = fs::is_regular_file(logFile()) ? bytesOf(logFile()) : std::vector<char>{};
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"log", "sessions"}, {"log", "downloads"}, {"log", "sorting"},
+         {std::vector<std::string>{"log", "sessions"},
+          {"log", "downloads"},
+          {"log", "sorting"},
           {"log", "export", "1", "-o", file(std::string(c.name) + ".csv").string()}}) {
       SCOPED_TRACE(args[1]);
       const Result r = run(args);
@@ -250,7 +254,10 @@ TEST_F(CliFaultsTest, LogExport_AStoredValueThatNoLongerMatchesItsReplyIsDamageN
                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
   ASSERT_NE(at, bytes.end());
   *(at + static_cast<std::ptrdiff_t>(layout::record::kResistance)) ^= 0x04;
-  { std::ofstream(logFile(), std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
+  {
+    std::ofstream(logFile(), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   ASSERT_EQ(run({"log", "downloads"}).status, 0) << "the file itself is sound";
 
   const Result r = run({"log", "export", id, "-o", file("c-again.xlsx").string()});
@@ -281,8 +288,8 @@ TEST_F(CliFaultsTest, AFullDiskUnderAWorkbookIsOurOneLineAlone) {
   const fs::path full = file("full");
   fs::create_directories(full);
   const auto probe = file("unshare.err");
-  SimProcess check("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", full.string()},
-                   probe);
+  SimProcess check("/usr/bin/unshare",
+                   {"-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"", full.string()}, probe);
   if (!check.started() || check.waitExit(kWaitMs) != 0)
     GTEST_SKIP() << "no mount namespace for a small file system here: " << slurp(probe);
 
@@ -300,8 +307,8 @@ TEST_F(CliFaultsTest, AFullDiskUnderAWorkbookIsOurOneLineAlone) {
   const fs::path out = full / "big.xlsx";
   const std::string script = "mount -t tmpfs -o size=64k none \"$1\" && exec \"$0\" log export 1 --session -o \"$2\"";
   const auto errFile = file("full.err");
-  SimProcess shell("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", script, VARNODEK_CLI_BINARY, full.string(), out.string()},
-                   errFile);
+  SimProcess shell("/usr/bin/unshare",
+                   {"-rm", "/bin/sh", "-c", script, VARNODEK_CLI_BINARY, full.string(), out.string()}, errFile);
   ASSERT_TRUE(shell.started());
   while (shell.readLine(kWaitMs)) {
   }
@@ -313,8 +320,8 @@ TEST_F(CliFaultsTest, AFullDiskUnderAWorkbookIsOurOneLineAlone) {
 }
 
 TEST_F(CliFaultsTest, ALineGivenByItsDeviceIsLoggedWithThatDevice) {
-  sim = std::make_unique<SimProcess>(std::vector<std::string>{"--wire", "--records", kRecords},
-                                     home.path() / "sim.log");
+  sim =
+      std::make_unique<SimProcess>(std::vector<std::string>{"--wire", "--records", kRecords}, home.path() / "sim.log");
   ASSERT_TRUE(sim->started());
   // A simulator without a slot: its pseudo-terminal is known only by its path.
   const std::optional<std::string> line = sim->readLine(kWaitMs);
@@ -334,7 +341,11 @@ TEST_F(CliFaultsTest, ListingsShowStoredControlCharactersEscaped) {
     auto opened = log::openSqliteLog(logFile().string(), 0);
     ASSERT_TRUE(opened.log) << opened.detail;
     ASSERT_TRUE(opened.log->beginSession({1, "COM\a1", "/dev/tty\x1b[31mUSB0\\"}).ok());
-    ASSERT_TRUE(opened.log->beginSortSession({"crate\t7\r\n\xC2\x9B" "2J", "{}", 2}).ok());
+    ASSERT_TRUE(opened.log
+                    ->beginSortSession({"crate\t7\r\n\xC2\x9B"
+                                        "2J",
+                                        "{}", 2})
+                    .ok());
   }
   const Result sessions = run({"log", "sessions"});
   ASSERT_EQ(sessions.status, 0) << sessions.err;
@@ -343,8 +354,7 @@ TEST_F(CliFaultsTest, ListingsShowStoredControlCharactersEscaped) {
   ASSERT_EQ(sorting.status, 0) << sorting.err;
   EXPECT_TRUE(contains(sorting.out, "\tcrate\\x097\\x0D\\x0A\\u009B2J\t")) << sorting.out;
   for (const std::string& out : {sessions.out, sorting.out})
-    for (const char c : out)
-      EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    for (const char c : out) EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }
 
 // Another program holds the log's write lock longer than the busy timeout while readings

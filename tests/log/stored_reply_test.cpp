@@ -1,11 +1,12 @@
 // A row read back is checked against its raw reply: an intact reply and its values pass; a
 // flipped byte in the raw bytes (its CRC), a changed value, date, threshold or verdict, and
 // a reply cut short do not.
+#include "log/stored_reply.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "log/stored_reply.h"
 #include "protocol/reply.h"
 
 namespace varnodek::log {

@@ -87,7 +87,8 @@ inline DamagedLog makeLogWithDamagedPage(const std::string& path, double fractio
     leaves = count.value.int64(0);
     count.value.reset();
     auto pick = log::sqlite::Statement::prepare(
-        db.value, "SELECT pageno FROM dbstat WHERE name = 'reading' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET ?1",
+        db.value,
+        "SELECT pageno FROM dbstat WHERE name = 'reading' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET ?1",
         "pick a page");
     pick.value.bind(1, static_cast<std::int64_t>(static_cast<double>(leaves) * fraction));
     EXPECT_TRUE(pick.value.step().value);

@@ -101,9 +101,8 @@ TEST_F(LogFaultsTest, AReadErrorInTheMiddleOfAnExportPublishesNothingAndSaysWhat
   const int session = rowOf(logs, QStringLiteral("实时测量"));
   ASSERT_GE(session, 0) << logs->statusText().toStdString();
   logs->showEntry(session);
-  for (const auto& exportIt : {std::function<void()>([&] { logs->exportCsv(); }), std::function<void()>([&] {
-                                 logs->exportWorkbook();
-                               })}) {
+  for (const auto& exportIt :
+       {std::function<void()>([&] { logs->exportCsv(); }), std::function<void()>([&] { logs->exportWorkbook(); })}) {
     exportIt();
     EXPECT_TRUE(logs->statusText().startsWith(QStringLiteral("读取测量记录失败，未导出: read readings: ")))
         << logs->statusText().toStdString();
@@ -129,7 +128,8 @@ TEST_F(LogFaultsTest, StoredRowsThatNoLongerMatchTheirRawReplyAreNamedAndNeither
 
   LogWindow* logs = openLogWindow(*window);
   logs->showEntry(rowOf(logs, QStringLiteral("下载")));
-  EXPECT_EQ(logs->statusText(), QStringLiteral("测量记录已损坏：存储器C 的第 3 条记录与其原始数据不符，未显示，也不能导出。"));
+  EXPECT_EQ(logs->statusText(),
+            QStringLiteral("测量记录已损坏：存储器C 的第 3 条记录与其原始数据不符，未显示，也不能导出。"));
   EXPECT_EQ(logs->detail()->model()->rowCount(), 0);
   logs->exportWorkbook();
   EXPECT_EQ(exported(), 0u);
@@ -151,7 +151,8 @@ TEST_F(LogFaultsTest, AWriteThatFailsForGoodStaysInViewUntilTheOperatorHasSeenIt
   EXPECT_TRUE(dialogs.boxes.empty()) << "never a box inside the line's receive handler";
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("写入测量记录失败: "))) << dialogs.boxes[0].text.toStdString();
+  EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("写入测量记录失败: ")))
+      << dialogs.boxes[0].text.toStdString();
   EXPECT_TRUE(dialogs.boxes[0].text.endsWith(QStringLiteral("测量照常进行，但不写入测量记录。")));
   EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("LogWindowItem"))->toolTip(), dialogs.boxes[0].text);
   liveReading();
