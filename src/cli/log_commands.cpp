@@ -114,19 +114,6 @@ int logFailed(const log::LogError& e) {
   return kExitFile;
 }
 
-constexpr const char* kSessionsHeader = "id\tstarted\tport\tdevice\treadings\tdownloads\n";
-constexpr const char* kDownloadsHeader = "id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n";
-constexpr const char* kSortingHeader = "id\tname\tstarted\tfinished\tcaptures\n";
-
-const char* headerOf(Verb verb) {
-  switch (verb) {
-    case Verb::LogSessions: return kSessionsHeader;
-    case Verb::LogDownloads: return kDownloadsHeader;
-    case Verb::LogSorting: return kSortingHeader;
-    default: return "";
-  }
-}
-
 // Why the log cannot be read before it is opened, or nothing. A path the operator named
 // whose folder does not exist is a mistake; the window's log not made yet is an empty log.
 std::optional<std::string> missingLog(const CliOptions& o, const std::string& path, bool& empty) {
@@ -143,88 +130,6 @@ std::optional<std::string> missingLog(const CliOptions& o, const std::string& pa
   return std::nullopt;
 }
 
-int listSessions(log::MeasurementLog& logs, const log::LogFilter& filter) {
-  const auto rows = logs.sessions(filter);
-  if (!rows.ok()) return logFailed(*rows.error);
-  std::fputs(kSessionsHeader, stdout);
-  for (const auto& s : rows.value)
-    std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
-                field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
-                static_cast<long long>(s.downloadCount));
-  return stdoutFinished();
-}
-
-int listDownloads(log::MeasurementLog& logs, const log::LogFilter& filter) {
-  const auto rows = logs.downloads(filter);
-  if (!rows.ok()) return logFailed(*rows.error);
-  std::fputs(kDownloadsHeader, stdout);
-  for (const auto& d : rows.value)
-    std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s\n", static_cast<long long>(d.id),
-                static_cast<long long>(d.sessionId), localStampText(d.startedMs).c_str(),
-                d.endedMs ? localStampText(*d.endedMs).c_str() : "", static_cast<char>('A' + d.memory), d.countAsked,
-                static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str());
-  return stdoutFinished();
-}
-
-int listSorting(log::MeasurementLog& logs, const log::LogFilter& filter) {
-  const auto rows = logs.sortSessions(filter);
-  if (!rows.ok()) return logFailed(*rows.error);
-  std::fputs(kSortingHeader, stdout);
-  for (const auto& s : rows.value)
-    std::printf("%lld\t%s\t%s\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
-                localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
-                static_cast<long long>(s.captureCount));
-  return stdoutFinished();
-}
-
-int exportDownload(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
-                   const OutputTarget& target) {
-  const auto row = logs.download(o.id);
-  if (!row.ok()) return logFailed(*row.error);
-  if (!row.value) {
-    complain("measurement log: no download " + std::to_string(o.id) + " in " + path);
-    return kExitFile;
-  }
-  const auto records = logs.records(o.id);
-  if (!records.ok()) return logFailed(*records.error);
-  if (const auto damaged = damagedRecords(records.value); !damaged.empty()) {
-    complain("measurement log: download " + std::to_string(o.id) + ": records " + rowList(damaged) +
-             " do not match their raw reply (the log is damaged there); nothing written");
-    return kExitFile;
-  }
-  // Drawn as the download drew it: the same workbook as the window's export.
-  return writeHistoryTable(recordsTable(records.value), target);
-}
-
-int exportSession(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
-                  const OutputTarget& target) {
-  const auto sessions = logs.sessions({});
-  if (!sessions.ok()) return logFailed(*sessions.error);
-  const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
-                                 [&](const log::SessionRow& s) { return s.id == o.id; });
-  if (!known) {
-    complain("measurement log: no session " + std::to_string(o.id) + " in " + path);
-    return kExitFile;
-  }
-  ReadingsTable table(logs, o.id);
-  return writeTable(table, {1, kReadingColumns - 1}, target);
-}
-
-int exportSorting(log::MeasurementLog& logs, const CliOptions& o, const std::string& path,
-                  const OutputTarget& target) {
-  const auto sessions = logs.sortSessions({});
-  if (!sessions.ok()) return logFailed(*sessions.error);
-  const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
-                                 [&](const log::SortSessionRow& s) { return s.id == o.id; });
-  if (!known) {
-    complain("measurement log: no sorting session " + std::to_string(o.id) + " in " + path);
-    return kExitFile;
-  }
-  const auto captures = logs.captures(o.id);
-  if (!captures.ok()) return logFailed(*captures.error);
-  return writeTable(CapturesTable(captures.value), {1, CapturesTable::kColumns - 1}, target);
-}
-
 }  // namespace
 
 int runLog(const CliOptions& o) {
@@ -236,7 +141,9 @@ int runLog(const CliOptions& o) {
   }
   if (empty) {
     // Nothing logged yet: an empty list, and no log made just for reading it.
-    std::fputs(headerOf(o.verb), stdout);
+    if (o.verb == Verb::LogSessions) std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
+    if (o.verb == Verb::LogDownloads) std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
+    if (o.verb == Verb::LogSorting) std::printf("id\tname\tstarted\tfinished\tcaptures\n");
     return stdoutFinished();
   }
   // Only read: a damaged, newer or foreign log is an error, and stays exactly as it is.
@@ -248,9 +155,37 @@ int runLog(const CliOptions& o) {
   log::MeasurementLog& logs = *opened.log;
   const log::LogFilter filter = filterOf(o);
   switch (o.verb) {
-    case Verb::LogSessions: return listSessions(logs, filter);
-    case Verb::LogDownloads: return listDownloads(logs, filter);
-    case Verb::LogSorting: return listSorting(logs, filter);
+    case Verb::LogSessions: {
+      const auto rows = logs.sessions(filter);
+      if (!rows.ok()) return logFailed(*rows.error);
+      std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
+      for (const auto& s : rows.value)
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
+                    field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
+                    static_cast<long long>(s.downloadCount));
+      return stdoutFinished();
+    }
+    case Verb::LogDownloads: {
+      const auto rows = logs.downloads(filter);
+      if (!rows.ok()) return logFailed(*rows.error);
+      std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
+      for (const auto& d : rows.value)
+        std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s\n", static_cast<long long>(d.id),
+                    static_cast<long long>(d.sessionId), localStampText(d.startedMs).c_str(),
+                    d.endedMs ? localStampText(*d.endedMs).c_str() : "", static_cast<char>('A' + d.memory),
+                    d.countAsked, static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str());
+      return stdoutFinished();
+    }
+    case Verb::LogSorting: {
+      const auto rows = logs.sortSessions(filter);
+      if (!rows.ok()) return logFailed(*rows.error);
+      std::printf("id\tname\tstarted\tfinished\tcaptures\n");
+      for (const auto& s : rows.value)
+        std::printf("%lld\t%s\t%s\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
+                    localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
+                    static_cast<long long>(s.captureCount));
+      return stdoutFinished();
+    }
     default: break;
   }
 
@@ -260,9 +195,49 @@ int runLog(const CliOptions& o) {
     return kExitFile;
   }
   switch (o.kind) {
-    case ExportKind::Download: return exportDownload(logs, o, path, target);
-    case ExportKind::Session: return exportSession(logs, o, path, target);
-    case ExportKind::Sorting: return exportSorting(logs, o, path, target);
+    case ExportKind::Download: {
+      const auto row = logs.download(o.id);
+      if (!row.ok()) return logFailed(*row.error);
+      if (!row.value) {
+        complain("measurement log: no download " + std::to_string(o.id) + " in " + path);
+        return kExitFile;
+      }
+      const auto records = logs.records(o.id);
+      if (!records.ok()) return logFailed(*records.error);
+      if (const auto damaged = damagedRecords(records.value); !damaged.empty()) {
+        complain("measurement log: download " + std::to_string(o.id) + ": records " + rowList(damaged) +
+                 " do not match their raw reply (the log is damaged there); nothing written");
+        return kExitFile;
+      }
+      // Drawn as the download drew it: the same workbook as the window's export.
+      return writeHistoryTable(recordsTable(records.value), target);
+    }
+    case ExportKind::Session: {
+      const auto sessions = logs.sessions({});
+      if (!sessions.ok()) return logFailed(*sessions.error);
+      const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
+                                     [&](const log::SessionRow& s) { return s.id == o.id; });
+      if (!known) {
+        complain("measurement log: no session " + std::to_string(o.id) + " in " + path);
+        return kExitFile;
+      }
+      // A read failure on the way is said by the save, and nothing is published.
+      ReadingsTable table(logs, o.id);
+      return writeTable(table, {1, kReadingColumns - 1}, target);
+    }
+    case ExportKind::Sorting: {
+      const auto sessions = logs.sortSessions({});
+      if (!sessions.ok()) return logFailed(*sessions.error);
+      const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
+                                     [&](const log::SortSessionRow& s) { return s.id == o.id; });
+      if (!known) {
+        complain("measurement log: no sorting session " + std::to_string(o.id) + " in " + path);
+        return kExitFile;
+      }
+      const auto captures = logs.captures(o.id);
+      if (!captures.ok()) return logFailed(*captures.error);
+      return writeTable(CapturesTable(captures.value), {1, CapturesTable::kColumns - 1}, target);
+    }
   }
   return kExitFile;
 }

@@ -97,7 +97,6 @@ ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session) : log
   std::copy(kReadingHeaderTexts.begin(), kReadingHeaderTexts.end(), header_.begin());
   const auto count = log_.readingCount(session_);
   if (!count.ok()) {
-    error_ = count.error;
     fail(count.error->operation + ": " + count.error->message);
     return;
   }
@@ -132,7 +131,6 @@ bool ReadingsTable::fetch(int pageIndex) const {
   if (!page_.empty() && firstRow_ == pageIndex * kPage) return true;
   const auto got = log_.readings(session_, pageStarts_[static_cast<std::size_t>(pageIndex)], kPage);
   if (!got.ok()) {
-    error_ = got.error;
     fail(got.error->operation + ": " + got.error->message);
     return false;
   }

@@ -73,8 +73,6 @@ class ReadingsTable final : public CellSource {
   std::string_view cell(int column, int row) const override;
   std::string_view readFailure() const override { return failure_; }
   void setFailureShown(FailureShown shown) { shown_ = std::move(shown); }
-  // The log's error that ended the reading, if that was it.
-  const std::optional<log::LogError>& error() const { return error_; }
   // The readings (table rows, from 1) found damaged, if that was it.
   const std::vector<int>& damagedRows() const { return damaged_; }
 
@@ -92,7 +90,6 @@ class ReadingsTable final : public CellSource {
   mutable std::vector<std::array<std::string, kReadingColumns>> page_;
   mutable log::RowId lastId_ = 0;                // the last reading id of the page
   mutable std::vector<log::RowId> pageStarts_{0};  // the reading id before page k
-  mutable std::optional<log::LogError> error_;
   mutable std::vector<int> damaged_;
   mutable std::string failure_;
   FailureShown shown_;
