@@ -69,14 +69,6 @@ class LogFaultsTest : public WindowTest {
     comm.push(encodeLiveReply(1, l));
   }
 
-  void download(int n) {
-    child<QComboBox>("ComboBox1")->setCurrentIndex(2);
-    window->ComboBox1Click();
-    window->ComboBox1Change();
-    window->BitBtn1Click();
-    for (int k = 1; k <= n; ++k) answerRecord(k);
-  }
-
   // Another connection does something to the window's log file.
   void change(const char* sql) {
     auto db = log::sqlite::Database::open(logPath().string());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -84,6 +85,18 @@ class WindowTest : public ::testing::Test {
   }
 
   void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
+
+  // Memory C with n records, downloaded through the window.
+  void download(int n) {
+    QComboBox* memories = window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(memories, nullptr);
+    memories->setCurrentIndex(2);
+    window->ComboBox1Click();
+    window->ComboBox1Change();
+    window->BitBtn1Click();
+    for (int k = 1; k <= n; ++k) answerRecord(k);
+    ASSERT_EQ(window->statusText(), QStringLiteral("下载完成。"));
+  }
 
   QTemporaryDir dir;
   FakeComm comm;
