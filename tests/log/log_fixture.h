@@ -14,6 +14,7 @@
 
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
+#include "log/sqlite_schema.h"
 
 namespace varnodek::log::testing {
 
@@ -60,6 +61,14 @@ inline std::vector<std::string> queryColumn(const std::string& path, const char*
   for (auto row = statement.value.step(); row.ok() && row.value; row = statement.value.step())
     rows.push_back(statement.value.text(0));
   return rows;
+}
+
+// A file at schema version 1 (the first log, before sorting sessions), with rows of sql.
+inline void makeVersionOneFile(const std::string& path, const char* sql) {
+  auto db = sqlite::Database::open(path);
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(sqlite::migrate(db.value, 1).ok());
+  ASSERT_TRUE(db.value.exec(sql, "fill a version-1 file").ok());
 }
 
 inline std::string integrity(const std::string& path) {

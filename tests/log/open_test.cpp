@@ -109,12 +109,7 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
 TEST(LogOpen, MigratesAVersionOneFileKeepingItsRows) {
   TempFolder folder;
   const std::string path = folder.file("log.sqlite");
-  {
-    auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(sqlite::migrate(db.value, 1).ok());
-    ASSERT_TRUE(db.value
-                    .exec(R"sql(
+  makeVersionOneFile(path, R"sql(
 INSERT INTO session (id, started_ms, port, device_path, reading_count) VALUES (7, 1000, 'COM4', '/dev/ttyS3', 1);
 INSERT INTO reading (session_id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw)
   VALUES (7, 1001, 0.5, 0, 3.7, 0, NULL, 2, 1, x'0104');
@@ -122,10 +117,7 @@ INSERT INTO download (id, session_id, started_ms, memory, count_asked, record_co
 INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute, second,
                     r, r_kind, v, v_kind, t, t_kind, r_fw, r_wp, v_wp, verdict, raw)
   VALUES (3, 1, 1003, 21, 1, 30, 9, 5, 0, 12.5, 0, 4.1, 0, 25.0, 0, 10, 20, 30, 2, x'01');
-)sql",
-                          "fill a version-1 file")
-                    .ok());
-  }
+)sql");
   ASSERT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
 
   auto opened = openSqliteLog(path, kNowMs);

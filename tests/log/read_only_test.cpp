@@ -139,16 +139,9 @@ TEST(LogReader, ReadsAUsableLogWithoutChangingIt) {
 TEST(LogReader, AnOlderLogIsReadAsItIsAndWhatItHasNotIsEmpty) {
   TempFolder folder;
   const std::string path = folder.file("log.sqlite");
-  {
-    auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(sqlite::migrate(db.value, 1).ok());
-    ASSERT_TRUE(db.value
-                    .exec("INSERT INTO session (id, started_ms, port, device_path) VALUES (4, 1000, 'COM4', '');"
-                          "PRAGMA journal_mode = WAL;",
-                          "fill a version-1 file")
-                    .ok());
-  }
+  makeVersionOneFile(path,
+                     "INSERT INTO session (id, started_ms, port, device_path) VALUES (4, 1000, 'COM4', '');"
+                     "PRAGMA journal_mode = WAL;");
   const auto bytes = fileBytes(path);
   {
     auto opened = openSqliteLogForReading(path);

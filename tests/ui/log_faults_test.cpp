@@ -24,24 +24,6 @@ namespace fs = std::filesystem;
 
 class LogFaultsTest : public WindowTest {
  protected:
-  // A second window on a log of the test's choosing, with the fixture's boxes and opener.
-  std::unique_ptr<TForm1> windowOn(const fs::path& log, FakeComm& line) {
-    WindowSeams seams;
-    seams.comm = &line;
-    seams.dialogs = &dialogs;
-    seams.openFile = [this](const QString& path) {
-      opened.push_back(path);
-      return true;
-    };
-    seams.exportFolder = exportFolder();
-    seams.logPath = log;
-    seams.settingsFile = dir.filePath(QStringLiteral("faults.conf"));
-    auto w = std::make_unique<TForm1>(std::move(seams));
-    w->controller().ComFind().stop();
-    w->controller().setPause([](int) {});
-    return w;
-  }
-
   fs::path exportFolder() const { return fs::path(dir.path().toStdString()) / "Varnodek"; }
   std::size_t exported() const {
     std::error_code ec;
@@ -87,7 +69,7 @@ TEST_F(LogFaultsTest, AReadErrorInTheMiddleOfAnExportPublishesNothingAndSaysWhat
   const fs::path big = fs::path(dir.path().toStdString()) / "big.sqlite";
   makeLogWithDamagedPage(big.string(), 0.25);
   FakeComm line;
-  auto w = windowOn(big, line);
+  auto w = windowOnLog(big, line);
   LogWindow* logs = openLogWindow(*w);
   ASSERT_NE(logs, nullptr);
   const int session = rowOf(logs, QStringLiteral("实时测量"));
@@ -234,7 +216,7 @@ TEST_F(LogFaultsTest, AFolderThisUserMayNotWriteSaysWhatToDo) {
       ::chmod(place.c_str(), 0755);
       GTEST_SKIP() << "file permissions do not bind this process";
     }
-    w = windowOn(place / "log.sqlite", line);
+    w = windowOnLog(place / "log.sqlite", line);
   }
   ::chmod(place.c_str(), 0755);
   EXPECT_TRUE(w->statusText().contains(
