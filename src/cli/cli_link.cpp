@@ -72,9 +72,10 @@ void InstrumentLink::logFailed(const log::LogError& error) {
   }
   // Deleted or replaced under us: what comes from now on goes into a log at the same path.
   complain("measurement log: " + logPath() + " was deleted or replaced while in use; a new log is started there");
-  controller_->recorder().setLog(nullptr);
-  log_.reset();
+  // The old log lives until the recorder has the new one; what waited goes into that.
+  const std::unique_ptr<log::MeasurementLog> gone = std::move(log_);
   openLog();
+  if (!log_) controller_->recorder().setLog(nullptr);
 }
 
 InstrumentLink::~InstrumentLink() {

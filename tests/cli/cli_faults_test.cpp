@@ -410,5 +410,43 @@ TEST_F(CliFaultsTest, Live_ALockHeldPastTheBusyTimeout_NoReadingLostNoTimeFrozen
   EXPECT_EQ(logged, printed);
 }
 
+// The log file deleted while live readings come in: said in one line, and the rest of the
+// readings go into a new log at the same path.
+TEST_F(CliFaultsTest, Live_TheLogDeletedMidRun_ANewLogAtItsPathTakesTheRest) {
+  startSim();
+  constexpr int kReadings = 20;
+  const auto errFile = file("live-gone.err");
+  SimProcess cli(VARNODEK_CLI_BINARY, {"live", "--count", std::to_string(kReadings), "--interval", "200"}, errFile);
+  ASSERT_TRUE(cli.started());
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    const auto line = cli.readLine(kWaitMs);
+    ASSERT_TRUE(line) << slurp(errFile);
+    lines.push_back(*line);
+  }
+  ASSERT_TRUE(fs::remove(logFile()));
+  while (const auto line = cli.readLine(kWaitMs)) lines.push_back(*line);
+  EXPECT_EQ(cli.waitExit(kWaitMs), 0) << slurp(errFile);
+  const std::string err = slurp(errFile);
+  EXPECT_EQ(err, "varnodek-cli: measurement log: " + logFile().string() +
+                     " was deleted or replaced while in use; a new log is started there\n");
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kReadings + 1));
+
+  std::vector<long long> printed;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::size_t a = lines[i].find(',');
+    printed.push_back(std::stoll(lines[i].substr(a + 1, lines[i].find(',', a + 1) - a - 1)));
+  }
+  auto db = log::sqlite::Database::open(logFile().string());
+  auto q = log::sqlite::Statement::prepare(db.value, "SELECT host_ms FROM reading ORDER BY id", "the readings");
+  ASSERT_TRUE(q.ok());
+  std::vector<long long> logged;
+  for (auto row = q.value.step(); row.ok() && row.value; row = q.value.step()) logged.push_back(q.value.int64(0));
+  q.value.reset();
+  // The readings from the one that found the file gone to the last, each once.
+  ASSERT_GE(logged.size(), static_cast<std::size_t>(kReadings - 5 - 1)) << "only those before the deletion are gone";
+  EXPECT_EQ(logged, std::vector<long long>(printed.end() - static_cast<std::ptrdiff_t>(logged.size()), printed.end()));
+}
+
 }  // namespace
 }  // namespace varnodek::cli_test
