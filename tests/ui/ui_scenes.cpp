@@ -1,7 +1,9 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
-// window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
+// window after that download), "log-damaged" (that download with a stored value changed
+// on the disk), "log-gone" (the box after the log file was deleted under the running host),
+// "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked). A second argument "en" shows it
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "log/sqlite_db.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
 #include "ui/host_application.h"
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
   comm.push(reply);
 
   const bool tableEnd = std::strcmp(scene, "table-end") == 0;
-  const bool logScene = std::strcmp(scene, "log") == 0;
+  const bool damagedScene = std::strcmp(scene, "log-damaged") == 0;
+  const bool logScene = std::strcmp(scene, "log") == 0 || damagedScene;
   if (std::strcmp(scene, "table") == 0 || tableEnd || logScene) {
     // Memory B (20 records) or D (60) chosen; each request
     // answered at once.
@@ -112,6 +116,15 @@ int main(int argc, char** argv) {
     QTimer::singleShot(200, grid, [grid] { grid->scrollToBottom(); });
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
+  if (damagedScene) {
+    auto db = log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
+    (void)db.value.exec("UPDATE record SET r = 175.30 WHERE number IN (7, 12)", "change two stored values");
+  }
+  if (std::strcmp(scene, "log-gone") == 0) {
+    std::filesystem::remove(std::filesystem::path(scratch.path().toStdString()) / "log.sqlite");
+    form.controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, live));
+  }
   if (logScene) {
     QTimer::singleShot(200, &form, [&form] {
       form.openLogWindow();
