@@ -54,21 +54,21 @@ StoredRecord storedRecordOf(const RxBuffer& RxBuf, std::size_t length) {
   return r;
 }
 
+// Field by field, without a row of its own: an export checks every row it reads.
 bool matchesRawReply(const LiveReading& reading) {
   const auto buf = acceptedAgain(reading.raw, FunLive);
   if (!buf) return false;
-  const LiveReading again = liveReadingOf(*buf, reading.raw.size(), reading.hostTimeMs);
-  return again.values == reading.values && again.verdict == reading.verdict;
+  return liveValues(*buf) == reading.values && (*buf)[layout::live::kVerdict] == reading.verdict;
 }
 
 bool matchesRawReply(const StoredRecord& record) {
   const auto buf = acceptedAgain(record.raw, FunRecord);
   if (!buf) return false;
-  const StoredRecord again = storedRecordOf(*buf, record.raw.size());
-  return again.number == record.number && again.year == record.year && again.month == record.month &&
-         again.day == record.day && again.hour == record.hour && again.minute == record.minute &&
-         again.second == record.second && again.values == record.values && again.rFw == record.rFw &&
-         again.rWp == record.rWp && again.vWp == record.vWp && again.verdict == record.verdict;
+  const RecordFields f = decodeRecord(*buf);
+  return f.number == record.number && f.year == record.year && f.month == record.month && f.day == record.day &&
+         f.hour == record.hour && f.minute == record.minute && f.second == record.second && f.rFw == record.rFw &&
+         f.rWp == record.rWp && f.vWp == record.vWp && f.verdict == record.verdict &&
+         recordValues(*buf) == record.values;
 }
 
 }  // namespace varnodek::log
