@@ -58,35 +58,33 @@ OpenedLog problem(OpenProblem kind, const std::string& path, const std::string& 
   return out;
 }
 
+
 std::string systemReason(int error) { return std::strerror(error); }
 
 bool isDamage(int primaryCode) { return primaryCode == SQLITE_CORRUPT || primaryCode == SQLITE_NOTADB; }
 
 enum class Header { kMissingOrEmpty, kSqlite, kOther, kUnreadable };
 
-// Reads at most the first 16 bytes; the file is opened for reading only.
-Header readHeader(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return error == ENOENT ? Header::kMissingOrEmpty : Header::kUnreadable;
+// Reads at most the first 16 bytes, through the connection's own file handle. Not through a
+// descriptor of its own: closing that would drop every POSIX lock this process holds on the
+// file, those of another connection open on it here included, and a second program would
+// then take the log for unused and delete its WAL under that connection.
+Header readHeader(const std::string& path, Database& db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    return Header::kUnreadable;
   }
-  char bytes[kMagicSize];
-  std::size_t got = 0;
-  while (got < kMagicSize) {
-    const ssize_t n = ::read(fd, bytes + got, kMagicSize - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      ::close(fd);
-      return Header::kUnreadable;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (got == 0) return Header::kMissingOrEmpty;
-  return got == kMagicSize && std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
+  // The size as the file system has it (SQLite reports a one-byte file as empty).
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return Header::kUnreadable;
+  if (size == 0) return Header::kMissingOrEmpty;
+  char bytes[kMagicSize] = {};
+  const int rc = file->pMethods->xRead(file, bytes, kMagicSize, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) return Header::kOther;
+  if (rc != SQLITE_OK) return Header::kUnreadable;
+  return std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
 }
 
 // One attempt at opening; damaged says the file must be moved aside before the next.
@@ -186,20 +184,18 @@ Attempt tryOpen(const std::string& path) {
     if (ec) return cannotOpen(path, "cannot create the folder " + folder.string() + ": " + ec.message());
   }
 
-  int error = 0;
-  switch (readHeader(path, error)) {
-    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
-    case Header::kOther:
-      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
-    case Header::kMissingOrEmpty:
-    case Header::kSqlite: break;
-  }
-
   auto opened = Database::open(path);
   if (!opened.ok()) return cannotOpen(path, opened.error->message);
   Database db = std::move(opened.value);
   db.setBusyTimeout(kBusyTimeoutMs);
   db.setLeaveWalOnClose(true);
+  switch (readHeader(path, db)) {
+    case Header::kUnreadable: return cannotOpen(path, "cannot read the file");
+    case Header::kOther:
+      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
+    case Header::kMissingOrEmpty:
+    case Header::kSqlite: break;
+  }
 
   if (auto found = inspect(path, db)) return std::move(*found);
   if (db.isReadOnly()) return cannotOpen(path, "the file can only be read");
