@@ -95,6 +95,17 @@ class LinkThreadTest : public HostOnSimTest {
     click("BitBtn1");
   }
 
+  // Until the window says the download is done; fails only when no row came for long.
+  ::testing::AssertionResult waitOwnDone() {
+    for (;;) {
+      const std::size_t from = window->rowsAdded.size();
+      if (!QTest::qWaitFor(
+              [&] { return window->statusText() == kDownloadDone || window->rowsAdded.size() != from; }, kWaitMs))
+        return ::testing::AssertionFailure() << "stalled after row " << from << ": " << window->statusText().toStdString();
+      if (window->statusText() == kDownloadDone) return ::testing::AssertionSuccess();
+    }
+  }
+
   bool waitRows(std::size_t n) {
     return QTest::qWaitFor([&] { return window->rowsAdded.size() >= n; }, kWaitMs);
   }
@@ -134,7 +145,7 @@ TEST_F(LinkThreadTest, TheExchangeGoesOnWhileTheWindowsThreadIsBlocked) {
   const auto blockedFrom = std::chrono::system_clock::now();
   std::this_thread::sleep_for(kBlock);
   const auto blockedUntil = std::chrono::system_clock::now();
-  ASSERT_TRUE(waitDownloadDone());
+  ASSERT_TRUE(waitOwnDone());
 
   // The simulator saw the requests keep their pace meanwhile.
   const auto requests = recordRequests(sim->log());
