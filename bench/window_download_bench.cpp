@@ -6,7 +6,8 @@
 // the time from the request for the first record to that for the last. Then the same while
 // the window is busy: the 测量记录 window showing a large log's readings, the workbench's
 // trend redrawing, the window's thread stalled as by a 65535-row repaint, a modal box open.
-// --gui-thread runs the controller on the window's thread as before, for comparison.
+// --gui-thread 1 runs the controller on the window's thread as before, for comparison; --log
+// PATH gives the large log (log_bench --keep), else one of --readings N is made.
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -124,6 +125,7 @@ int run(int argc, char** argv) {
   const int pieces = argInt(argc, argv, "--pieces", 4);
   const bool guiThread = argValue(argc, argv, "--gui-thread", "") == "1";
   const std::string bigLog = argValue(argc, argv, "--log", "");
+  const int bigLogReadings = argInt(argc, argv, "--readings", kBigLogReadings);
   TempDir config("varnodek-window-download-bench");
   ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   const std::vector<std::string> line = pieces > 0 ? std::vector<std::string>{"--wire", "--pieces",
@@ -142,7 +144,7 @@ int run(int argc, char** argv) {
   if (!bigLog.empty()) {
     std::filesystem::copy_file(bigLog, logPath);
   } else {
-    makeBigLog(logPath, kBigLogReadings);
+    makeBigLog(logPath, bigLogReadings);
   }
 
   HostApplication app(argc, argv);

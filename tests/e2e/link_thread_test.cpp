@@ -169,6 +169,21 @@ TEST_F(LinkThreadTest, TheExchangeGoesOnWhileTheWindowsThreadIsBlocked) {
   expectTableHolds(1, kMemoryA, kRecords);
 }
 
+TEST_F(LinkThreadTest, ClockSetWaitsOnItsOwnThreadAndSucceeds) {
+  startSim({"--wire", "--pieces", "4"});
+  startOwnHost();
+  waitOwnLinked();
+  // Pressed while polling runs: the wait before the time stamp lets a poll's reply land
+  // on the link's thread, and the three steps follow.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>("Button2")->isEnabled(); }, kWaitMs));
+  click("Button2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusText().endsWith(QStringLiteral("同步成功")); }, kWaitMs))
+      << window->statusText().toStdString();
+  // The time stamp then the success, nothing between.
+  EXPECT_EQ(window->statusText().size(), QStringLiteral("yyyy-MM-dd hh:mm:ss同步成功").size());
+  EXPECT_NE(sim->log().find("(clock "), std::string::npos);
+}
+
 enum class Midway { kClose, kClear, kUnplug };
 
 struct MidwayCase {
