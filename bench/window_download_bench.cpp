@@ -7,7 +7,8 @@
 // the window is busy: the 测量记录 window showing a large log's readings, the workbench's
 // trend redrawing, the window's thread stalled as by a 65535-row repaint, a modal box open.
 // --gui-thread 1 runs the controller on the window's thread as before, for comparison; --log
-// PATH gives the large log (log_bench --keep), else one of --readings N is made.
+// PATH gives the large log (log_bench --keep), else one of --readings N is made; --quiet-only 1
+// leaves the busy window out.
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -126,6 +127,8 @@ int run(int argc, char** argv) {
   const bool guiThread = argValue(argc, argv, "--gui-thread", "") == "1";
   const std::string bigLog = argValue(argc, argv, "--log", "");
   const int bigLogReadings = argInt(argc, argv, "--readings", kBigLogReadings);
+  // --quiet-only 1: the quiet window alone (xvfb-run's own 8-bit screen cannot show the charts).
+  const int loads = argValue(argc, argv, "--quiet-only", "") == "1" ? 1 : 2;
   TempDir config("varnodek-window-download-bench");
   ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   const std::vector<std::string> line = pieces > 0 ? std::vector<std::string>{"--wire", "--pieces",
@@ -253,7 +256,7 @@ int run(int argc, char** argv) {
 
   enum Kind { kWindowFast, kCliFast, kWindowClassic, kKinds };
   std::vector<double> perRecord[2][kKinds];
-  for (int load = 0; load < 2; ++load) {
+  for (int load = 0; load < loads; ++load) {
     busy = load == 1;
     if (busy) {
       form.openLogWindow();
@@ -296,7 +299,7 @@ int run(int argc, char** argv) {
   f.set("platform", QApplication::platformName().toStdString());
   f.set("controller_thread", guiThread ? "window" : "link");
   f.set("pieces", pieces);
-  for (int load = 0; load < 2; ++load) {
+  for (int load = 0; load < loads; ++load) {
     const std::string key = load == 0 ? "" : "busy_";
     const double wf = median(perRecord[load][kWindowFast]), cf = median(perRecord[load][kCliFast]),
                  wc = median(perRecord[load][kWindowClassic]);
