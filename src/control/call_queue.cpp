@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <chrono>
 
 namespace varnodek {
 
 namespace {
 
 const QEvent::Type kWakeUp = static_cast<QEvent::Type>(QEvent::registerEventType());
+// The longest a wake-up runs calls in a row before the event loop gets a turn.
+constexpr std::chrono::milliseconds kSlice{5};
 
 }  // namespace
 
@@ -42,22 +45,30 @@ void CallQueue::release() {
 
 bool CallQueue::event(QEvent* event) {
   if (event->type() != kWakeUp) return QObject::event(event);
-  runNext();
-  return true;
-}
-
-void CallQueue::runNext() {
-  Call call;
   {
     const std::lock_guard lock(mutex_);
     wakeUpPosted_ = false;
-    if (held_ > 0 || calls_.empty()) return;
-    call = std::move(calls_.front());
-    calls_.pop_front();
-    // Posted before the call runs: a nested event loop inside it goes on with the rest.
-    postWakeUp();
   }
-  call();
+  runPending();
+  return true;
+}
+
+void CallQueue::runPending() {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    Call call;
+    {
+      const std::lock_guard lock(mutex_);
+      if (held_ > 0 || calls_.empty()) return;
+      call = std::move(calls_.front());
+      calls_.pop_front();
+      // Posted before the call runs: a nested event loop inside it goes on with the rest.
+      postWakeUp();
+    }
+    call();
+    // A turn of the event loop now and then, so the thread still paints and takes input.
+    if (std::chrono::steady_clock::now() - start >= kSlice) return;
+  }
 }
 
 }  // namespace varnodek

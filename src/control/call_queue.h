@@ -31,8 +31,9 @@ class CallQueue : public QObject {
   bool event(QEvent* event) override;
 
  private:
-  // One call a posted event, so a nested event loop in a call still runs the next ones.
-  void runNext();
+  // The calls waiting, in order, for a few milliseconds at most; a nested event loop in a
+  // call goes on with the next ones.
+  void runPending();
   // Called with mutex_ held.
   void postWakeUp();
 
