@@ -43,7 +43,7 @@ namespace varnodek::bench {
 namespace {
 
 constexpr int kFastRecords = 400;
-constexpr int kClassicRecords = 25;
+constexpr int kClassicRecords = 49;
 // 36 bytes at 115200 8N1 and the simulator's 1 ms turnaround; classic waits 120 ms on top.
 constexpr double kWireFloorMs = 36 * 10 * 1000.0 / 115200 + 1.0;
 constexpr double kClassicFloorMs = 120.0 + kWireFloorMs;
