@@ -32,13 +32,26 @@ class HostLink::Thread : public QThread {
       // Commands still waiting are dropped with the queue, after the controller.
       link_.tearDownOnThread();
     }
+    const std::lock_guard lock(mutex_);
+    tornDown_ = true;
+    done_.notify_one();
+  }
+
+ public:
+  // Until everything the thread made is gone. QThread::wait() alone would do, but its own
+  // locks are invisible to the thread checker; this hand-over is a plain mutex.
+  void waitTornDown() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return tornDown_; });
   }
 
  private:
   HostLink& link_;
   std::mutex mutex_;
   std::condition_variable made_;
+  std::condition_variable done_;
   bool ready_ = false;
+  bool tornDown_ = false;
 };
 
 HostLink::HostLink(CommFactory makeComm, HostView& view)
@@ -59,6 +72,7 @@ HostLink::~HostLink() {
   }
   stopped_ = true;
   thread_->quit();
+  thread_->waitTornDown();
   thread_->wait();
 }
 
