@@ -3,8 +3,7 @@
 
 namespace varnodek {
 
-QueuedHostView::QueuedHostView(HostView& target, CallQueue& targetQueue)
-    : target_(target), targetQueue_(targetQueue) {}
+QueuedHostView::QueuedHostView(HostView& target, CallQueue& targetQueue) : target_(target), targetQueue_(targetQueue) {}
 
 void QueuedHostView::setSelection(int index, const QString& text) {
   selectedIndex_ = index;

@@ -77,8 +77,7 @@ class LinkThreadTest : public HostOnSimTest {
 
   void waitOwnLinked() {
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ask([](HostController& c) { return c.state().Connected && c.state().CountsReady; }); },
-        kWaitMs))
+        [&] { return ask([](HostController& c) { return c.state().Connected && c.state().CountsReady; }); }, kWaitMs))
         << "port " << text<QLineEdit>("Edit1").toStdString();
     // The counts reached the window too.
     ASSERT_TRUE(QTest::qWaitFor([&] { return text<QLabel>("Label12") != QStringLiteral("0"); }, kWaitMs));
@@ -99,9 +98,10 @@ class LinkThreadTest : public HostOnSimTest {
   ::testing::AssertionResult waitOwnDone() {
     for (;;) {
       const std::size_t from = window->rowsAdded.size();
-      if (!QTest::qWaitFor(
-              [&] { return window->statusText() == kDownloadDone || window->rowsAdded.size() != from; }, kWaitMs))
-        return ::testing::AssertionFailure() << "stalled after row " << from << ": " << window->statusText().toStdString();
+      if (!QTest::qWaitFor([&] { return window->statusText() == kDownloadDone || window->rowsAdded.size() != from; },
+                           kWaitMs))
+        return ::testing::AssertionFailure()
+               << "stalled after row " << from << ": " << window->statusText().toStdString();
       if (window->statusText() == kDownloadDone) return ::testing::AssertionSuccess();
     }
   }
@@ -212,8 +212,8 @@ TEST_P(MidwayTest, EndsTheFastDownloadAsAlways) {
       window->close();
       rowsShown = window->rowsAdded.size();
       // The port was closed before the window went.
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return sim->log().find("host closed the port") != std::string::npos; }, kWaitMs));
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return sim->log().find("host closed the port") != std::string::npos; }, kWaitMs));
       break;
     case Midway::kClear: {
       click("BitBtn3");
@@ -229,8 +229,8 @@ TEST_P(MidwayTest, EndsTheFastDownloadAsAlways) {
     }
     case Midway::kUnplug:
       // The resends find no line: the rest would go at the classic pace, and nothing comes.
-      ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return window->statusText() == QString::fromUtf8(kTextFastFallback); }, kWaitMs));
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return window->statusText() == QString::fromUtf8(kTextFastFallback); }, kWaitMs));
       EXPECT_EQ(window->rowsAdded, oneTo(60));
       rowsShown = window->rowsAdded.size();
       window->close();
