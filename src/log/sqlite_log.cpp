@@ -59,6 +59,7 @@ OpenedLog problem(OpenProblem kind, const std::string& path, const std::string& 
   return out;
 }
 
+
 std::string systemReason(int error) { return std::strerror(error); }
 
 bool isDamage(int primaryCode) { return primaryCode == SQLITE_CORRUPT || primaryCode == SQLITE_NOTADB; }
@@ -74,37 +75,49 @@ std::string kindOfFile(mode_t mode) {
   return "not a regular file";
 }
 
-// Reads at most the first 16 bytes; the file is opened for reading only, and without waiting:
-// opening a FIFO must not hang until a writer comes. A folder is left to the reading, which
-// names it.
-Header readHeader(const std::string& path, int& error, std::string& kind) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+// What is at the path, by stat alone, before SQLite opens it. Not by opening it: opening a
+// FIFO waits for a writer, and closing a descriptor of our own would drop every POSIX lock
+// this process holds on the file (another connection's included), so a second program would
+// take the log for unused and delete its WAL under that connection. kSqlite here means only
+// "a regular file with bytes in it"; readHeader then reads them through SQLite. A folder is
+// left to SQLite, which names it.
+Header statPath(const std::string& path, int& error, std::string& kind) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     error = errno;
     return error == ENOENT ? Header::kMissing : Header::kUnreadable;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     kind = kindOfFile(st.st_mode);
-    ::close(fd);
     return Header::kNotRegular;
   }
-  char bytes[kMagicSize];
-  std::size_t got = 0;
-  while (got < kMagicSize) {
-    const ssize_t n = ::read(fd, bytes + got, kMagicSize - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      ::close(fd);
-      return Header::kUnreadable;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  return S_ISREG(st.st_mode) && st.st_size == 0 ? Header::kEmpty : Header::kSqlite;
+}
+
+// Reads at most the first 16 bytes, through the connection's own file handle (see statPath).
+Header readHeader(const std::string& path, Database& db, int& error) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    error = EIO;
+    return Header::kUnreadable;
   }
-  ::close(fd);
-  if (got == 0) return Header::kEmpty;
-  return got == kMagicSize && std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
+  // The size as the file system has it (SQLite reports a one-byte file as empty).
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    error = ec.value();
+    return Header::kUnreadable;
+  }
+  if (size == 0) return Header::kEmpty;
+  char bytes[kMagicSize] = {};
+  const int rc = file->pMethods->xRead(file, bytes, kMagicSize, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) return Header::kOther;
+  if (rc != SQLITE_OK) {
+    error = EIO;
+    return Header::kUnreadable;
+  }
+  return std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
 }
 
 // One attempt at opening; damaged says the file must be moved aside before the next.
@@ -247,14 +260,14 @@ Attempt tryOpen(const std::string& path) {
 
   int error = 0;
   std::string kind;
-  const Header header = readHeader(path, error, kind);
-  if (auto refused = headerProblem(path, header, error, kind)) return std::move(*refused);
+  if (auto refused = headerProblem(path, statPath(path, error, kind), error, kind)) return std::move(*refused);
 
   auto opened = Database::open(path);
   if (!opened.ok()) return cannotOpen(path, opened.error->message);
   Database db = std::move(opened.value);
   db.setBusyTimeout(kBusyTimeoutMs);
   db.setLeaveWalOnClose(true);
+  if (auto refused = headerProblem(path, readHeader(path, db, error), error, kind)) return std::move(*refused);
 
   if (auto found = inspect(path, db)) return std::move(*found);
   if (db.isReadOnly()) return cannotOpen(path, "the file can only be read");
@@ -291,7 +304,7 @@ OpenedLog openForReading(const std::string& path) {
   if (path.empty()) return problem(OpenProblem::kCannotOpen, "(no path)", "no folder for the log is known (HOME is not set)");
   int error = 0;
   std::string kind;
-  const Header header = readHeader(path, error, kind);
+  const Header header = statPath(path, error, kind);
   if (header == Header::kMissing) return problem(OpenProblem::kCannotOpen, path, "does not exist");
   if (auto refused = headerProblem(path, header, error, kind)) return std::move(refused->result);
 
@@ -299,6 +312,7 @@ OpenedLog openForReading(const std::string& path) {
   if (!opened.ok()) return problem(OpenProblem::kCannotOpen, path, opened.error->message);
   Database db = std::move(opened.value);
   db.setBusyTimeout(kBusyTimeoutMs);
+  if (auto refused = headerProblem(path, readHeader(path, db, error), error, kind)) return std::move(refused->result);
   if (auto found = inspect(path, db)) {
     if (!found->damaged) return std::move(found->result);
     return problem(OpenProblem::kDamaged, path, "damaged (" + found->damage + "); left as it is");

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   WindowSeams seams;
   seams.openFile = [](const QString&) { return true; };
   TForm1 window(std::move(seams));
-  window.controller().setPause([](int) {});
+  window.link().run([](HostController& c) { c.setPause([](int) {}); });
   window.show();
 
   window.openWorkbench();

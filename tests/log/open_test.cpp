@@ -144,6 +144,40 @@ INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute
   EXPECT_EQ(integrity(path), "ok");
 }
 
+TEST(LogOpen, ASecondConnectionInTheProcessLeavesTheFirstOnesLocksInPlace) {
+  TempFolder folder;
+  const std::string path = folder.file("log.sqlite");
+  auto first = openSqliteLog(path, kNowMs);
+  ASSERT_TRUE(first.log) << first.detail;
+  const RowId s = first.log->beginSession({1, "COM1", ""}).value;
+  // The link's connection beside the window's, as the host opens them.
+  auto second = openSqliteLog(path, kNowMs);
+  ASSERT_TRUE(second.log) << second.detail;
+
+  // Another program (a fresh one: a forked child would share this one's idea of the locks)
+  // opens the log and closes it again. The log is in use here, so that program must neither
+  // checkpoint it away nor delete the WAL.
+  const std::string look = "import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                           "c.execute('SELECT count(*) FROM session').fetchall(); c.close()";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/usr/bin/python3", "python3", "-c", look.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  LiveReading reading;
+  reading.raw.assign(14, 3);
+  ASSERT_TRUE(first.log->appendReading(s, reading).ok());
+  ASSERT_TRUE(second.log->appendReading(s, reading).ok());
+  EXPECT_TRUE(exists(path + "-wal"));
+  // What was committed here is in the log as any other program reads it.
+  EXPECT_EQ(queryColumn(path, "SELECT count(*) FROM reading"), std::vector<std::string>{"2"});
+}
+
 TEST(LogOpen, FilesThatAreNotALogAreLeftAsTheyAre) {
   struct Case {
     const char* name;
