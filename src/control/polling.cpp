@@ -27,7 +27,7 @@ void HostController::InputData(std::size_t length) {
   if (!replyFits(length, FunLive)) return;
   markLiveFresh();
   recorder_.liveReply(state_.RxBuf, length);
-  const LiveSample sample = decodeLive(state_.RxBuf);
+  const LiveSample sample = liveSampleOf(state_.RxBuf);
   view_.setResistanceText(QString::fromStdString(sample.resistance.text));
   // The unit stays as it was for the overload and no-reading texts.
   if (sample.resistance.unit) view_.setResistanceUnit(QString::fromStdString(*sample.resistance.unit));

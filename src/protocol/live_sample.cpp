@@ -3,7 +3,7 @@
 
 namespace varnodek {
 
-LiveSample decodeLive(const RxBuffer& RxBuf) {
+LiveSample liveSampleOf(const RxBuffer& RxBuf) {
   LiveSample s;
   s.values = liveValues(RxBuf);
   s.verdict = RxBuf[layout::live::kVerdict];

@@ -16,6 +16,6 @@ struct LiveSample {
   LiveText temperature;
 };
 
-LiveSample decodeLive(const RxBuffer& RxBuf);
+LiveSample liveSampleOf(const RxBuffer& RxBuf);
 
 }  // namespace varnodek

@@ -268,7 +268,7 @@ log::MeasurementLog* TForm1::reopenLog() {
   return log;
 }
 
-void TForm1::openWorkbench(WorkbenchStart start) {
+void TForm1::openWorkbench() {
   if (workbench_ == nullptr) {
     WorkbenchSeams seams;
     seams.settings = settings_.get();
@@ -276,12 +276,14 @@ void TForm1::openWorkbench(WorkbenchStart start) {
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
     seams.setPollInterval = [this](int ms) { controller_->setPollInterval(ms); };
+    seams.showLive = [this] { Button1Click(); };
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
-    workbenchListener_ = controller_->addLiveListener([this](const RxBuffer& RxBuf, std::size_t) {
-      if (workbench_ != nullptr) workbench_->liveReply(RxBuf);
-    });
+    // The reading reaches the workbench's controller decoded, with the host's live mode.
+    WorkbenchController& bench = workbench_->controller();
+    workbenchListener_ = controller_->addLiveListener(
+        {[&bench](const LiveSample& sample) { bench.liveReading(sample); }, [&bench](bool live) { bench.setLiveMode(live); }});
     // The log as it is (a log given up after a failed write is still a valid object);
     // opened again only when there is none.
     log::MeasurementLog* log = logKeeper_->current();
@@ -289,7 +291,7 @@ void TForm1::openWorkbench(WorkbenchStart start) {
     // Live mode, as 实时测量 gives it. Before the link the host is in live mode already,
     // and a poll then would take the scan's reply; polling starts with the link.
     if (controller_->state().Connected) Button1Click();
-    workbench_->start(start == WorkbenchStart::kOfferResume);
+    workbench_->start();
   }
   workbench_->show();
   workbench_->raise();

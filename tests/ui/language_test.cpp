@@ -77,7 +77,7 @@ TEST_F(LanguageTest, StartsInChineseWhateverTheSystemLocale) {
 TEST_F(LanguageTest, TheItemSwitchesEveryOpenWindowAndBackToTheSameTexts) {
   linkUp();
   window->openLogWindow();
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   ASSERT_NE(window->logWindow(), nullptr);
   ASSERT_NE(window->workbench(), nullptr);
   const auto chinese = namedTexts();

@@ -1,5 +1,5 @@
 // The 电池分选 window on the main window's fake port and a real log: opening it from the
-// 工具 menu, the ID field and its keys (a scanner's code, Space, Ctrl+Z), retests, the
+// 工具 menu, the ID field and its keys (a scanner's code, F2, Ctrl+Z), retests, the
 // sorted table and its colours, the statistics panel, resuming, the poll interval, the
 // profile dialog and a broken profiles.json.
 #include "ui/workbench_window.h"
@@ -197,22 +197,22 @@ TEST_F(WorkbenchWindowTest, HalfTypedCodeSurvivesACaptureAndEscapeGivesTheIdBack
   EXPECT_EQ(text(w, 1, Column::kId), QStringLiteral("B01-0002"));
 }
 
-TEST_F(WorkbenchWindowTest, SpaceCapturesByHandAndCtrlZTakesBack) {
+TEST_F(WorkbenchWindowTest, CaptureKeyCapturesByHandAndCtrlZTakesBack) {
   linkUp();
   WorkbenchWindow* w = open();
   QLineEdit* field = w->idField();
   probesOff();
-  QTest::keyClick(field, Qt::Key_Space);
+  QTest::keyClick(field, kCaptureKey);
   EXPECT_EQ(w->model().rowCount(), 0);
   EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有可采集的读数"))) << w->statusText().toStdString();
 
-  // One reading, not yet stable: Space takes it.
+  // One reading, not yet stable: the capture key takes it.
   reading(27500, 4170);
-  QTest::keyClick(field, Qt::Key_Space);
+  QTest::keyClick(field, kCaptureKey);
   ASSERT_EQ(w->model().rowCount(), 1);
   EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("27.500"));
   EXPECT_TRUE(w->model().cells()[0].manual);
-  EXPECT_EQ(field->text(), QStringLiteral("B01-0002")) << "Space typed nothing";
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0002")) << "the key typed nothing";
   // The same cell held on: not taken a second time.
   for (int i = 0; i < 4; ++i) reading(27500, 4170);
   EXPECT_EQ(w->model().rowCount(), 1);
@@ -232,14 +232,14 @@ TEST_F(WorkbenchWindowTest, SpaceCapturesByHandAndCtrlZTakesBack) {
   EXPECT_TRUE(captures[0].removed);
 }
 
-TEST_F(WorkbenchWindowTest, PausedNothingIsTakenByItselfButSpaceStillCaptures) {
+TEST_F(WorkbenchWindowTest, PausedNothingIsTakenByItselfButTheCaptureKeyStillCaptures) {
   linkUp();
   WorkbenchWindow* w = open();
   QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
   EXPECT_TRUE(w->controller().paused());
   cell(20000, 4200);
   EXPECT_EQ(w->model().rowCount(), 0);
-  QTest::keyClick(w->idField(), Qt::Key_Space);
+  QTest::keyClick(w->idField(), kCaptureKey);
   EXPECT_EQ(w->model().rowCount(), 1);
   QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
   EXPECT_FALSE(w->controller().paused());
@@ -367,7 +367,11 @@ TEST_F(MetalsTest, StatisticsPanelFollowsEachCaptureAndUndo) {
   EXPECT_EQ(label(w, "StatSdR"), QStringLiteral("20.000"));
   EXPECT_EQ(grades->item(1, 1)->text(), QStringLiteral("0")) << "the Silver cell was taken back";
   EXPECT_EQ(grades->item(0, 2)->text(), QStringLiteral("33.3%"));
-  EXPECT_EQ(w->lastGradeText(), QStringLiteral("—"));
+  // The panel shows the capture that is now the last one: B01-0003.
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("Reject"));
+  EXPECT_TRUE(label(w, "LastCell").contains(QStringLiteral("B01-0003")));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("—")) << "nothing left to show";
 }
 
 TEST_F(WorkbenchWindowTest, StatisticsOfAnEmptySessionAndOfOneCellShowNoSpread) {
@@ -422,7 +426,9 @@ TEST_F(WorkbenchWindowTest, ReopenedTheBarOffersTheUnfinishedSessionAndContinueB
   w = open();
   auto* bar = part<QWidget>(w, "ResumeBar");
   ASSERT_FALSE(bar->isHidden());
-  EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first));
+  EXPECT_TRUE(label(w, "ResumeText").startsWith(QStringLiteral("上次的分选会话 %1（2 节电池，最后采集 ").arg(first)))
+      << label(w, "ResumeText").toStdString();
+  EXPECT_TRUE(label(w, "ResumeText").endsWith(QStringLiteral("）未结束")));
   EXPECT_EQ(w->model().rowCount(), 0);
   QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
   EXPECT_TRUE(bar->isHidden());
@@ -447,14 +453,15 @@ TEST_F(WorkbenchWindowTest, OfferLeftUnansweredIsMadeAgainNotHiddenByTheEmptySes
   for (int i = 0; i < 2; ++i) {
     w = open();
     ASSERT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << i;
-    EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first)) << i;
+    EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("%1（2 节电池").arg(first))) << i;
+    // A profile chosen meanwhile writes nothing either.
+    emit part<QComboBox>(w, "ProfileChooser")->activated(1);
     close(w);
   }
   const auto opened = log::openSqliteLog(logPath().string(), 0);
   const auto sessions = opened.log->sortSessions({}).value;
-  ASSERT_EQ(sessions.size(), 3u);
-  EXPECT_TRUE(sessions[0].finishedMs && sessions[1].finishedMs) << "the empty ones are ended";
-  EXPECT_FALSE(sessions[2].finishedMs);
+  ASSERT_EQ(sessions.size(), 1u) << "a window opened and closed without a capture leaves no session row";
+  EXPECT_FALSE(sessions[0].finishedMs);
 }
 
 TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) {
@@ -474,14 +481,15 @@ TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) 
   EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("21.000"));
 }
 
-TEST_F(WorkbenchWindowTest, NewSessionStartWithAnUnfinishedSessionAsksNothing) {
+// varnodek --sort captures into a new session at once, and still offers what a crash left.
+TEST_F(WorkbenchWindowTest, SortStartOffersTheUnfinishedSessionWithoutBlockingCapture) {
   linkUp();
   WorkbenchWindow* w = open();
   cell(20000, 4200);
   close(w);
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   w = window->workbench();
-  EXPECT_TRUE(part<QWidget>(w, "ResumeBar")->isHidden());
+  EXPECT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << "the earlier session is offered";
   EXPECT_EQ(w->model().rowCount(), 0);
   cell(21000, 4200);
   EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
@@ -513,9 +521,7 @@ TEST_F(WorkbenchWindowTest, PollIntervalIsSetInStepsWhileOpenAndRestoredOnClose)
   // No listener is left: readings after the close reach no workbench.
   cell(20000, 4200);
   const auto opened = log::openSqliteLog(logPath().string(), 0);
-  const auto sessions = opened.log->sortSessions({}).value;
-  ASSERT_EQ(sessions.size(), 1u);
-  EXPECT_EQ(sessions[0].captureCount, 0);
+  EXPECT_TRUE(opened.log->sortSessions({}).value.empty()) << "nothing was captured, nothing is in the log";
 }
 
 TEST_F(WorkbenchWindowTest, ExitFromTheMainWindowClosesTheWorkbenchToo) {
@@ -559,7 +565,7 @@ TEST_F(WorkbenchWindowTest, ChosenProfileAndIdPrefixAreRememberedAndUsed) {
   emit chooser->activated(1);
   close(w);
 
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   w = window->workbench();
   EXPECT_EQ(part<QComboBox>(w, "ProfileChooser")->currentIndex(), 1);
   EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[1].name);
@@ -598,7 +604,7 @@ TEST_F(WorkbenchWindowTest, FinishedSessionTakesNothingMoreUntilANewOneStarts) {
   close(w);
   // The finished session is not offered; the one running at the close is.
   w = open();
-  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池）")));
+  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池，"))) << label(w, "ResumeText").toStdString();
 }
 
 TEST_F(WorkbenchWindowTest, BrokenProfilesFileIsReportedKeptAsideAndTheExamplesAreUsed) {

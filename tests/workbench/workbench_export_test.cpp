@@ -117,7 +117,7 @@ TEST_F(WorkbenchTest, APackIsKeptInTheLogAndItsGroupsGoIntoTheWorkbookAndACsv) {
   RecordingWorkbenchView again;
   WorkbenchController resumed(again);
   resumed.setLog(opened.log.get());
-  ASSERT_TRUE(resumed.resume(id));
+  ASSERT_TRUE(this->resumed(resumed, id));
   ASSERT_TRUE(resumed.pack());
   EXPECT_EQ(resumed.pack()->cells.size(), 4u);
 }
@@ -138,11 +138,11 @@ TEST_F(WorkbenchTest, PacksFromTheSimulatorsCratesTwoSTwoPAndFourteenSFiveP) {
   const auto& script = crate;
   std::int64_t cycleMs = 0;
   for (const auto& c : script.cells) cycleMs += static_cast<std::int64_t>((script.gapSeconds + c.holdSeconds) * 1000);
+  const log::TimeMs start = nowMs;
+  controller->setPollInterval(250);
   for (std::int64_t t = 0; t < cycleMs; t += 250) {
-    const auto bytes = encodeLiveReply(kDeviceAddr, sim::scriptedLiveAt(script, 3, t));
-    RxBuffer buf{};
-    std::copy(bytes.begin(), bytes.end(), buf.begin());
-    controller->liveReply(buf, nowMs + t);
+    nowMs = start + t;
+    feed(sim::scriptedLiveAt(script, 3, t));
   }
   ASSERT_EQ(controller->cells().size(), 90u) << "one capture a scripted cell";
 
