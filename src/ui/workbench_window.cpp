@@ -559,10 +559,15 @@ void WorkbenchWindow::chooseProfile(int index) {
 
 void WorkbenchWindow::editProfiles() {
   ProfileDialog dialog(profiles_, seams_.profilesPath, this);
-  if (dialog.exec() == QDialog::Accepted) {
-    setProfiles(dialog.saved());
+  if (dialog.exec() == QDialog::Accepted) profilesSaved(dialog.saved());
+  focusId();
+}
+
+void WorkbenchWindow::profilesSaved(const std::vector<sorting::GradeProfile>& saved) {
+  {
+    setProfiles(saved);
     QString text = tr("分选方案已保存到 %1。").arg(pathText(seams_.profilesPath));
-    const auto edit = controller_->profilesEdited(dialog.saved());
+    const auto edit = controller_->profilesEdited(saved);
     const QString session = fromUtf8(controller_->profile().name);
     switch (edit.kind) {
       case WorkbenchController::ProfileEdit::kNotThisSession:
@@ -583,7 +588,6 @@ void WorkbenchWindow::editProfiles() {
     }
     setStatusText(text);
   }
-  focusId();
 }
 
 void WorkbenchWindow::regradeClicked() {

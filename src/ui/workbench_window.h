@@ -106,6 +106,9 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   const sorting::GradeProfile& chosenProfile() const;
   // After the profile dialog saved: the chooser shows the new list.
   void setProfiles(const std::vector<sorting::GradeProfile>& profiles);
+  // The dialog saved these: the chooser shows them, and the status says which session the
+  // change applies to (an edit of the running session's profile offers a regrade).
+  void profilesSaved(const std::vector<sorting::GradeProfile>& saved);
 
   // For tests and the screenshots.
   WorkbenchCellsModel& model() { return *model_; }

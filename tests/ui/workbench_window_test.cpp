@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 
+#include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
 #include "ui/profile_dialog.h"
 #include "ui/workbench_cells_model.h"
@@ -264,6 +265,159 @@ TEST_F(WorkbenchWindowTest, RetestReplacesTheRowAndShowsTheRetestCount) {
   EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("26.000")) << "the old reading left the statistics";
   EXPECT_EQ(w->idField()->text(), QStringLiteral("B01-0003"));
   EXPECT_EQ(w->model().flashedRow(), 0) << "the replaced row is the one flashed";
+}
+
+// A barcode may hold spaces (Code 39, Code 128, QR): a scan of "LOT 42 A" is one ID, and no
+// key of it captures, even with a cell on the probes.
+TEST_F(WorkbenchWindowTest, ScannedCodeWithSpacesIsOneIdAndCapturesNothing) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  probesOff();
+  reading(27500, 4170);  // a cell on the probes, not yet settled
+  QTest::keyClicks(field, QStringLiteral("LOT 42 A"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(w->model().rowCount(), 0) << "the spaces of the code captured";
+  EXPECT_EQ(field->text(), QStringLiteral("LOT 42 A"));
+  // Accepted, visibly: the field flashes and the status names the next cell's ID.
+  EXPECT_TRUE(w->idFlashing());
+  EXPECT_EQ(w->statusText(), QStringLiteral("下一节电池的编号: LOT 42 A"));
+  w->flashTimer();
+  EXPECT_FALSE(w->idFlashing());
+  for (int i = 0; i < 3; ++i) reading(27500, 4170);
+  ASSERT_EQ(w->model().rowCount(), 1);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("LOT 42 A"));
+  // A space typed onto the ID shown starts typing; it does not capture either.
+  probesOff();
+  reading(30000, 4170);
+  QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(w->model().rowCount(), 1);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001"));
+}
+
+// 历史数据 in the main window stops the readings: the workbench says so at once, greys its
+// live reading and captures nothing; 实时测量 (from the banner too) brings it back.
+TEST_F(WorkbenchWindowTest, HistoryModeShowsTheBannerAndCaptureHoldsUntilReadingsReturn) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  ASSERT_EQ(w->model().rowCount(), 1);
+  EXPECT_TRUE(w->feedText().isEmpty());
+  window->Button5Click();
+  EXPECT_TRUE(w->feedText().contains(QStringLiteral("历史数据"))) << w->feedText().toStdString();
+  EXPECT_TRUE(w->liveGreyed());
+  EXPECT_EQ(part<QLabel>(w, "LiveReading")->palette().color(QPalette::WindowText), QColor(0x9E, 0x9E, 0x9E));
+  QTest::keyClick(w->idField(), kCaptureKey);
+  EXPECT_EQ(w->model().rowCount(), 1) << "nothing is taken from the old reading";
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有新的读数"))) << w->statusText().toStdString();
+  auto* live = part<QPushButton>(w, "FeedLiveButton");
+  ASSERT_FALSE(live->isHidden());
+  QTest::mouseClick(live, Qt::LeftButton);
+  EXPECT_TRUE(window->controller().state().RealTimeMode);
+  cell(21000, 4200);
+  EXPECT_TRUE(w->feedText().isEmpty());
+  EXPECT_FALSE(w->liveGreyed());
+  EXPECT_EQ(w->model().rowCount(), 2);
+  // Readings that stop in live mode: the watch's tick says so.
+  w->controller().readingWatchTimer();
+  EXPECT_TRUE(w->feedText().contains(QStringLiteral("未收到读数"))) << w->feedText().toStdString();
+  EXPECT_TRUE(part<QPushButton>(w, "FeedLiveButton")->isHidden());
+}
+
+TEST_F(WorkbenchWindowTest, TakeBackAfterTheSessionIsFinishedIsRefusedAndSaidSo) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  QTest::mouseClick(part<QPushButton>(w, "FinishSession"), Qt::LeftButton);
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->model().rowCount(), 1);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("已结束，不能再撤销"))) << w->statusText().toStdString();
+}
+
+// Every unfinished session with cells is offered, newest first; 继续 takes up the one chosen.
+TEST_F(WorkbenchWindowTest, SeveralUnfinishedSessionsAreOfferedAndTheChosenOneResumed) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  const QString first = w->controller().sessionName();
+  for (int i = 0; i < 3; ++i) cell(20000 + 1000 * i, 4200);
+  close(w);
+  w = open();
+  QTest::mouseClick(part<QPushButton>(w, "DeclineResume"), Qt::LeftButton);
+  cell(30000, 4100);
+  close(w);
+  w = open();
+  EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("2 个分选会话未结束（最新的在前）："));
+  auto* chooser = part<QComboBox>(w, "ResumeChooser");
+  ASSERT_FALSE(chooser->isHidden());
+  ASSERT_EQ(chooser->count(), 2);
+  EXPECT_TRUE(chooser->itemText(0).contains(QStringLiteral("（1 节电池"))) << chooser->itemText(0).toStdString();
+  EXPECT_TRUE(chooser->itemText(1).startsWith(first + QStringLiteral("（3 节电池"))) << chooser->itemText(1).toStdString();
+  chooser->setCurrentIndex(1);
+  QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
+  EXPECT_EQ(w->controller().sessionName(), first);
+  EXPECT_EQ(w->model().rowCount(), 3);
+  EXPECT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << "the other one is still offered";
+  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池"))) << label(w, "ResumeText").toStdString();
+}
+
+TEST_F(WorkbenchWindowTest, EditOfTheSessionsProfileOffersARegradeAndSaysWhereItApplies) {
+  useProfiles({metalsProfile()});
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(21000, 4200);  // Gold
+  cell(25000, 4200);  // Silver
+  sorting::GradeProfile edited = metalsProfile();
+  edited.bins[0].maxResistanceMilliohm = 20.0;  // 21 mΩ is Silver now
+  w->profilesSaved({edited});
+  auto* bar = part<QWidget>(w, "RegradeBar");
+  ASSERT_FALSE(bar->isHidden());
+  EXPECT_TRUE(label(w, "RegradeText").contains(QStringLiteral("2 节电池仍按修改前的方案分级")));
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("下一个分选会话使用修改后的方案"))) << w->statusText().toStdString();
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("Gold"));
+  QTest::mouseClick(part<QPushButton>(w, "RegradeButton"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("Silver"));
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("1 节电池的等级改变"))) << w->statusText().toStdString();
+  const auto log = log::openSqliteLog(logPath().string(), 0);
+  EXPECT_EQ(log.log->captures(*w->controller().sessionId()).value.at(0).capture.grade, "Silver");
+  EXPECT_EQ(log.log->regrades(*w->controller().sessionId()).value.size(), 1u);
+}
+
+TEST_F(WorkbenchWindowTest, SessionWhoseStoredProfileNoLongerParsesIsNotCalledALogFailure) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  close(w);
+  {
+    auto db = log::sqlite::Database::open(logPath().string());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value.exec("UPDATE sort_session SET profile_json = '[]'", "test").ok());
+  }
+  w = open();
+  QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("分选方案无法读取"))) << w->statusText().toStdString();
+  EXPECT_FALSE(w->statusText().contains(QStringLiteral("测量记录读取失败")));
+}
+
+// A click on a histogram bar selects its cells and brings the first of them, as the table
+// is sorted, to the top of the view.
+TEST_F(WorkbenchWindowTest, ClickOnAHistogramBarScrollsTheTableToItsFirstCell) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  w->resize(1180, 720);
+  for (int i = 0; i < 40; ++i) cell(20000 + 100 * (i % 20), 4150 + i % 7);
+  ASSERT_EQ(w->model().rowCount(), 40);
+  w->table()->sortByColumn(Column::kId, Qt::DescendingOrder);
+  const auto& bins = w->histogram()->resistance().bins;
+  ASSERT_FALSE(bins.empty());
+  w->histogram()->clickBar(0, 0);
+  const auto& members = bins.front().members;
+  ASSERT_FALSE(members.empty());
+  int top = w->sorted().rowCount();
+  for (std::size_t m : members) top = std::min(top, w->sorted().mapFromSource(w->model().index(static_cast<int>(m), 0)).row());
+  EXPECT_EQ(w->table()->rowAt(0), top) << "the first selected row is at the top";
+  EXPECT_EQ(w->table()->selectionModel()->selectedRows().size(), static_cast<int>(members.size()));
 }
 
 // Four cells of the metals profile: B01-0001 Bronze, 0002 Gold, 0003 Reject, 0004 Silver.
