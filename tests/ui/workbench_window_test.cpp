@@ -24,6 +24,8 @@
 
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
+#include "support/workbook_readback.h"
+#include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/workbench_cells_model.h"
 #include "window_fixture.h"
@@ -418,6 +420,65 @@ TEST_F(WorkbenchWindowTest, ClickOnAHistogramBarScrollsTheTableToItsFirstCell) {
   for (std::size_t m : members) top = std::min(top, w->sorted().mapFromSource(w->model().index(static_cast<int>(m), 0)).row());
   EXPECT_EQ(w->table()->rowAt(0), top) << "the first selected row is at the top";
   EXPECT_EQ(w->table()->selectionModel()->selectedRows().size(), static_cast<int>(members.size()));
+}
+
+// The pack builder: the spare cells listed, where 导出CSV put the file, the log's real
+// outcome, and a pack that went out of date shown so and not exported.
+TEST_F(WorkbenchWindowTest, PackDialogListsSparesSaysWhereTheCsvWentAndTheLogsRealOutcome) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  for (int r : {21000, 22000, 23000, 24000, 25000, 26000}) cell(r, 4180);  // A, A, A, A, A, B
+  {
+    PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek",
+                      [this](const QString& path) { return opened.push_back(path), true; });
+    dialog.setChoice(2, 2, false, 20);
+    dialog.build();
+    EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("已保存到测量记录"))) << dialog.summaryText().toStdString();
+    ASSERT_EQ(dialog.sparesTable()->rowCount(), 2);
+    QStringList spares;
+    for (int r = 0; r < 2; ++r) spares << dialog.sparesTable()->item(r, 0)->text();
+    EXPECT_EQ(dialog.groupsTable()->rowCount(), 2);
+    dialog.exportCsv();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/Pack1.csv")));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("已保存 ") + opened[0]);
+  }
+  EXPECT_EQ(label(w, "PackState"), QStringLiteral("组包 2S2P"));
+
+  // A cell of the pack retested: out of date in the window, the dialog and the exports.
+  const std::string member = w->controller().pack()->cells.front().cellId;
+  QTest::keyClicks(w->idField(), QString::fromStdString(member));
+  QTest::keyClick(w->idField(), Qt::Key_Return);
+  cell(27000, 4180);
+  EXPECT_EQ(label(w, "PackState"), QStringLiteral("组包已过期"));
+  {
+    PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek", {});
+    EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("已过期"))) << dialog.summaryText().toStdString();
+    EXPECT_FALSE(dialog.csvButton()->isEnabled());
+    dialog.exportCsv();
+    EXPECT_TRUE(dialog.statusText().contains(QStringLiteral("已过期")));
+  }
+  w->exportWorkbookClicked();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("组包已过期，未导出分组"))) << w->statusText().toStdString();
+  const Readback book = readBack(opened[1].toStdString());
+  EXPECT_EQ(book.sheets, (std::vector<std::string>{"电池", "统计"}));
+
+  // The log refuses the next pack: the dialog says so, not that it was kept.
+  {
+    auto db = log::sqlite::Database::open(logPath().string());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value
+                    .exec("CREATE TRIGGER refuse_pack BEFORE INSERT ON pack BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                          "test")
+                    .ok());
+  }
+  PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek", {});
+  dialog.setChoice(2, 2, false, 20);
+  dialog.build();
+  EXPECT_FALSE(dialog.summaryText().contains(QStringLiteral("已保存到测量记录"))) << dialog.summaryText().toStdString();
+  EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("保存到测量记录失败（disk full）")))
+      << dialog.summaryText().toStdString();
 }
 
 // Four cells of the metals profile: B01-0001 Bronze, 0002 Gold, 0003 Reject, 0004 Silver.
