@@ -20,7 +20,9 @@ namespace varnodek {
 
 namespace {
 
-constexpr int kMaxValueTicks = 6;
+constexpr int kMaxValueTicks = 8;
+// The share of a bin's width left free on each side, so neighbouring bars read apart.
+constexpr double kBarInset = 0.04;
 constexpr int kMaxCountTicks = 5;
 
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
@@ -51,6 +53,12 @@ HistogramChart::HistogramChart(QWidget* parent) : QTabWidget(parent) {
     auto* chart = new QChart;
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->legend()->setAlignment(Qt::AlignTop);
+    values_[tab] = new QCategoryAxis;
+    values_[tab]->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    counts_[tab] = new QCategoryAxis;
+    counts_[tab]->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    chart->addAxis(values_[tab], Qt::AlignBottom);
+    chart->addAxis(counts_[tab], Qt::AlignLeft);
     views_[tab] = new QChartView(chart, this);
     addTab(views_[tab], QString());
   }
@@ -90,33 +98,25 @@ void HistogramChart::clickAt(int tab, double x) {
 void HistogramChart::fill(int tab, const HistogramInput& input) {
   QChart* chart = views_[tab]->chart();
   chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
+  QCategoryAxis* x = values_[tab];
+  QCategoryAxis* y = counts_[tab];
+  for (QCategoryAxis* axis : {x, y})
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
   const std::vector<Bar>& bars = bars_[tab];
   const int grades = static_cast<int>(input.gradeNames.size());
-
-  auto* x = new QCategoryAxis;
-  x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  auto* y = new QValueAxis;
-  chart->addAxis(x, Qt::AlignBottom);
-  chart->addAxis(y, Qt::AlignLeft);
 
   // One step line a grade, the running total of the grades below it: each bar's top, and
   // the baseline across the gap before an overflow bar.
   std::vector<QList<QPointF>> tops(static_cast<std::size_t>(grades) + 1);
   std::size_t most = 0;
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const Bar& b = bars[i];
+  for (const Bar& b : bars) {
     most = std::max(most, b.bin->total());
-    const bool gap = i > 0 && b.from > bars[i - 1].to;
+    const double inset = (b.to - b.from) * kBarInset;
     double height = 0;
     for (int g = 0; g <= grades; ++g) {
       if (g > 0) height += static_cast<double>(b.bin->counts.at(static_cast<std::size_t>(g - 1)));
-      auto& line = tops[static_cast<std::size_t>(g)];
-      if (gap) line << QPointF(bars[i - 1].to, 0) << QPointF(b.from, 0);
-      line << QPointF(b.from, height) << QPointF(b.to, height);
+      tops[static_cast<std::size_t>(g)] << QPointF(b.from + inset, 0) << QPointF(b.from + inset, height)
+                                        << QPointF(b.to - inset, height) << QPointF(b.to - inset, 0);
     }
   }
   for (int g = 0; g < grades; ++g) {
@@ -163,14 +163,14 @@ void HistogramChart::fill(int tab, const HistogramInput& input) {
     if (h.above) label(overflowLabel(*h.above), (bars.back().from + bars.back().to) / 2);
     x->setRange(bars.front().from, bars.back().to);
   }
-  x->setTitleText(tab == 0 ? tr("内阻 (mΩ)") : tr("电压 (V)"));
   // Whole cells on the ticks: at most five steps, each a whole number of cells.
   const int steps = static_cast<int>(std::clamp<std::size_t>(most, 1, kMaxCountTicks));
   const int per = static_cast<int>((std::max<std::size_t>(most, 1) + steps - 1) / static_cast<std::size_t>(steps));
+  y->setStartValue(0);
+  // A figure space after each count: Qt Charts keeps the width of "..." free beside the
+  // title, and one-digit labels are narrower, which left the title elided to "⋮".
+  for (int t = 0; t <= steps; ++t) y->append(QString::number(t * per) + QChar(0x2007), t * per);
   y->setRange(0, steps * per);
-  y->setTickCount(steps + 1);
-  y->setLabelFormat(QStringLiteral("%d"));
-  y->setTitleText(tr("电池数"));
 }
 
 void HistogramChart::setData(const HistogramInput& input) {

@@ -13,6 +13,7 @@
 
 #include "sorting/histogram.h"
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 
@@ -67,6 +68,9 @@ class HistogramChart : public QTabWidget {
   void fill(int tab, const HistogramInput& input);
 
   QChartView* views_[2] = {nullptr, nullptr};
+  // Made once: axes made anew at each capture lose their titles to the layout ("⋮").
+  QCategoryAxis* values_[2] = {nullptr, nullptr};
+  QCategoryAxis* counts_[2] = {nullptr, nullptr};
   sorting::Histogram histograms_[2];
   std::vector<Bar> bars_[2];
   BarClicked clicked_;

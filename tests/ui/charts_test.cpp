@@ -140,7 +140,7 @@ TEST(HistogramChart, BarsByGradeAndAClickNamesTheCells) {
   // The stack's top is the cell count of each bar.
   std::size_t total = 0;
   const auto& top = series.back()->upperSeries()->points();
-  for (qsizetype i = 0; i + 1 < top.size(); i += 2) total += static_cast<std::size_t>(top[i].y());
+  for (qsizetype i = 1; i < top.size(); i += 4) total += static_cast<std::size_t>(top[i].y());  // (x,0) (x,h) (x2,h) (x2,0)
   EXPECT_EQ(total, 6u);
   // The last bar holds the 45 mΩ cell alone.
   const auto& bars = chart.bars(0);
