@@ -91,4 +91,16 @@ int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget&
   return kExitFile;
 }
 
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target) {
+  if (sheets.empty()) return kExitFile;
+  const SheetSpec& first = sheets.front();
+  switch (target.kind) {
+    case OutputTarget::Kind::Numbered: return reported(SaveWorkbook(sheets, defaultExportFolder(), baseName));
+    case OutputTarget::Kind::Workbook: return reported(SaveWorkbookToPath(sheets, target.path));
+    case OutputTarget::Kind::Csv: return reported(SaveTableCsvToPath(*first.cells, first.columns, target.path));
+    case OutputTarget::Kind::Stdout: return toStdout(*first.cells, first.columns);
+  }
+  return kExitFile;
+}
+
 }  // namespace varnodek::cli

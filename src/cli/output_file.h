@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include <span>
+#include <string_view>
+
 #include "export/cell_source.h"
+#include "export/workbook_export.h"
 
 namespace varnodek::cli {
 
@@ -27,5 +31,9 @@ int writeHistoryTable(const CellSource& table, const OutputTarget& target);
 
 // Any other table of the log: columns, in a workbook's one sheet or as CSV.
 int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target);
+
+// Several sheets: a workbook of them all (numbered <baseName>N.xlsx without -o), or the
+// first sheet alone as CSV (a .csv file, or -).
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target);
 
 }  // namespace varnodek::cli

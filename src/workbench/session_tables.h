@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "export/file_publish.h"
+#include "export/workbook_export.h"
 #include "sorting/grading.h"
 #include "table/text_table.h"
+#include "workbench/sort_session.h"
 #include "workbench/workbench_view.h"
 
 namespace varnodek {
@@ -49,6 +51,32 @@ inline constexpr SessionColumn kPackColumns[] = {
     {QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)"), ColumnKind::kNumber},
 };
 
+// Every capture of a session as the log window lists it: the cells sheet's columns and what
+// became of the capture (a retest, retested later, taken back).
+inline constexpr SessionColumn kCaptureHistoryColumns[] = {
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "电池编号"), ColumnKind::kId},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "日期"), ColumnKind::kDate},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "时间"), ColumnKind::kTime},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)"), ColumnKind::kNumber},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)"), ColumnKind::kNumber},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "温度(℃)"), ColumnKind::kNumber},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "仪器判定"), ColumnKind::kText},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "等级"), ColumnKind::kText},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "方式"), ColumnKind::kText},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "记录"), ColumnKind::kText},
+};
+
+// A session's packs as the log window lists them: one row a cell, newest pack first.
+inline constexpr SessionColumn kPackHistoryColumns[] = {
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "组包时间"), ColumnKind::kTime},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "串并"), ColumnKind::kText},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "组"), ColumnKind::kCount},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "位置"), ColumnKind::kCount},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "电池编号"), ColumnKind::kId},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)"), ColumnKind::kNumber},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)"), ColumnKind::kNumber},
+};
+
 // A session as its exports show it.
 struct SessionExport {
   QString name;
@@ -64,12 +92,23 @@ TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& 
                               const WorkbenchStatistics& statistics);
 TextTable packGroupsTable(const log::PackRecord& pack);
 
+// Every capture in the order taken; with a text, only those whose cell ID holds it (any
+// case), unless none does.
+TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, const std::string& cellIdText = {});
+TextTable packHistoryTable(const std::vector<log::PackRow>& packs);
+
+// A stored session as its exports show it: its current cells, and its newest pack while
+// that still matches them. Nothing when its profile no longer parses.
+std::optional<SessionExport> exportOf(const StoredSortSession& session);
+
 struct SessionSheet {
   std::string name;
   TextTable table;
 };
 // 电池, 统计, and 分组 when the session has a pack, in this order.
 std::vector<SessionSheet> sessionSheets(const SessionExport& session);
+// The sheets as the workbook export takes them (columns 1 on); they point into `sheets`.
+std::vector<SheetSpec> sheetSpecs(const std::vector<SessionSheet>& sheets);
 
 // The sheets as the smallest free folder/SortN.xlsx, or as a new file at exactly `file`.
 ExportResult saveSessionWorkbook(const SessionExport& session, const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 // cells sheet, the statistics and the profile in a summary sheet, the pack's groups; saved
 // as numbered SortN.xlsx / SortN.csv / PackN.csv, never overwriting (the export's rules).
 #include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 
 #include "export/csv_export.h"
@@ -102,6 +103,64 @@ TextTable packGroupsTable(const log::PackRecord& pack) {
   return t;
 }
 
+namespace {
+
+bool containsNoCase(const std::string& text, const std::string& part) {
+  return QString::fromStdString(text).contains(QString::fromStdString(part), Qt::CaseInsensitive);
+}
+
+std::string fateOf(const log::CaptureRow& c) {
+  if (c.removed) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "已撤销"));
+  if (c.replaced) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "已被复测"));
+  if (c.replaces) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "复测"));
+  return {};
+}
+
+}  // namespace
+
+TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, const std::string& cellIdText) {
+  const bool any = !cellIdText.empty() && std::any_of(captures.begin(), captures.end(), [&](const log::CaptureRow& c) {
+    return containsNoCase(c.capture.cellId, cellIdText);
+  });
+  TextTable t(headerOf(kCaptureHistoryColumns));
+  int n = 0;
+  for (const log::CaptureRow& row : captures) {
+    ++n;
+    if (any && !containsNoCase(row.capture.cellId, cellIdText)) continue;
+    const log::Capture& c = row.capture;
+    t.addRow({std::to_string(n), c.cellId, localText(c.capturedMs, "yy-M-d"), localText(c.capturedMs, "H:m:s"),
+              fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3),
+              c.temperatureCelsius ? fixed(*c.temperatureCelsius, 1) : std::string(), verdictText(c.instrumentVerdict),
+              c.grade, c.manual ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "手动")) : tx(QT_TRANSLATE_NOOP("WorkbenchExport", "自动")),
+              fateOf(row)});
+  }
+  return t;
+}
+
+TextTable packHistoryTable(const std::vector<log::PackRow>& packs) {
+  TextTable t(headerOf(kPackHistoryColumns));
+  int n = 0;
+  for (const log::PackRow& p : packs) {
+    const std::string made = localText(p.pack.madeMs, "yy-M-d H:mm");
+    const std::string shape = std::to_string(p.pack.series) + "S" + std::to_string(p.pack.parallel) + "P";
+    for (const auto& c : p.pack.cells)
+      t.addRow({std::to_string(++n), made, shape, std::to_string(c.group), std::to_string(c.position), c.cellId,
+                fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3)});
+  }
+  return t;
+}
+
+std::optional<SessionExport> exportOf(const StoredSortSession& stored) {
+  if (!stored.profile) return std::nullopt;
+  SessionExport e;
+  e.name = QString::fromStdString(stored.row.name);
+  e.profile = *stored.profile;
+  e.cells = stored.replayed.cells;
+  e.statistics = sessionStatistics(e.profile, e.cells);
+  if (!stored.packs.empty() && packMatches(stored.packs.front().pack, e.cells)) e.pack = stored.packs.front().pack;
+  return e;
+}
+
 std::vector<SessionSheet> sessionSheets(const SessionExport& session) {
   std::vector<SessionSheet> sheets;
   sheets.push_back({tx(QT_TRANSLATE_NOOP("WorkbenchExport", "电池")), sessionCellsTable(session.cells)});
@@ -111,14 +170,18 @@ std::vector<SessionSheet> sessionSheets(const SessionExport& session) {
   return sheets;
 }
 
+std::vector<SheetSpec> sheetSpecs(const std::vector<SessionSheet>& sheets) {
+  std::vector<SheetSpec> specs;
+  for (const SessionSheet& s : sheets) specs.push_back({s.name, &s.table, exported(s.table)});
+  return specs;
+}
+
 namespace {
 
 template <typename Save>
 ExportResult withSheets(const SessionExport& session, Save save) {
   const std::vector<SessionSheet> sheets = sessionSheets(session);
-  std::vector<SheetSpec> specs;
-  for (const SessionSheet& s : sheets) specs.push_back({s.name, &s.table, exported(s.table)});
-  return save(specs);
+  return save(sheetSpecs(sheets));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
 #include "support/workbook_readback.h"
+#include "ui/log_window.h"
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/workbench_cells_model.h"
@@ -479,6 +480,87 @@ TEST_F(WorkbenchWindowTest, PackDialogListsSparesSaysWhereTheCsvWentAndTheLogsRe
   EXPECT_FALSE(dialog.summaryText().contains(QStringLiteral("已保存到测量记录"))) << dialog.summaryText().toStdString();
   EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("保存到测量记录失败（disk full）")))
       << dialog.summaryText().toStdString();
+}
+
+// The 测量记录 window lists sorting sessions beside downloads and live sessions, with every
+// capture (retests and take-backs marked) and the packs; a cell ID finds every capture of
+// that cell in every session; its export is the workbench's own.
+TEST_F(WorkbenchWindowTest, LogWindowListsSortingSessionsWithTheirCapturesAndPacks) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);  // B01-0001
+  cell(21000, 4200);  // B01-0002
+  QTest::keyClicks(w->idField(), QStringLiteral("B01-0001"));
+  QTest::keyClick(w->idField(), Qt::Key_Return);
+  cell(22000, 4200);  // B01-0001 again: a retest
+  cell(23000, 4200);  // B01-0003
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(w->controller().buildPack({"A"}, {1, 2}).result.ok());
+  const QString first = w->controller().sessionName();
+  const ExportResult fromWorkbench = w->controller().exportWorkbook(std::filesystem::path(dir.path().toStdString()) / "wb");
+  ASSERT_TRUE(fromWorkbench.ok);
+  QTest::mouseClick(part<QPushButton>(w, "NewSession"), Qt::LeftButton);
+  cell(24000, 4200);  // B01-0001 of the second session
+  close(w);
+
+  window->openLogWindow();
+  LogWindow* log = window->logWindow();
+  ASSERT_NE(log, nullptr);
+  std::vector<int> sorting;
+  for (int r = 0; r < log->list()->rowCount(); ++r)
+    if (log->list()->item(r, 1)->text() == QStringLiteral("电池分选")) sorting.push_back(r);
+  ASSERT_EQ(sorting.size(), 2u);
+  const int older = sorting[1];
+  EXPECT_EQ(log->list()->item(older, 2)->text(), first);
+  EXPECT_EQ(log->list()->item(older, 3)->text(), QString::fromStdString(sorting::exampleProfiles()[0].name));
+  EXPECT_EQ(log->list()->item(older, 4)->text(), QStringLiteral("2")) << "current cells";
+  EXPECT_EQ(log->list()->item(older, 5)->text(), QStringLiteral("已结束"));
+  EXPECT_FALSE(log->list()->item(older, 6)->text().isEmpty()) << "its end";
+  EXPECT_EQ(log->list()->item(older, 7)->text(), QStringLiteral("1")) << "one pack";
+  EXPECT_EQ(log->list()->item(sorting[0], 5)->text(), QStringLiteral("未结束"));
+
+  log->list()->setCurrentCell(older, 0);
+  const QAbstractItemModel* detail = log->detail()->model();
+  ASSERT_EQ(detail->rowCount(), 4) << "every capture, taken back ones included";
+  const auto at = [&](int row, int column) { return detail->index(row, column).data().toString(); };
+  EXPECT_EQ(at(0, 0), QStringLiteral("B01-0001"));
+  EXPECT_EQ(at(0, 9), QStringLiteral("已被复测"));
+  EXPECT_EQ(at(2, 9), QStringLiteral("复测"));
+  EXPECT_EQ(at(3, 9), QStringLiteral("已撤销"));
+  EXPECT_EQ(at(1, 9), QString());
+  EXPECT_TRUE(log->packs()->isVisible());
+  EXPECT_EQ(log->packs()->model()->rowCount(), 2);
+  EXPECT_FALSE(log->trend()->isVisible());
+
+  // The log window's export of the session is the workbench's, sheet for sheet.
+  log->exportWorkbook();
+  ASSERT_FALSE(opened.empty());
+  const Readback a = readBack(fromWorkbench.path.string());
+  const Readback b = readBack(opened.back().toStdString());
+  ASSERT_EQ(a.status, 0) << a.raw;
+  EXPECT_EQ(b.sheets, a.sheets);
+  for (const std::string& sheet : {std::string("电池"), std::string("分组")}) {
+    ASSERT_TRUE(b.cellsBySheet.count(sheet)) << sheet;
+    EXPECT_EQ(b.cellsBySheet.at(sheet).size(), a.cellsBySheet.at(sheet).size()) << sheet;
+    for (const auto& [ref, c] : a.cellsBySheet.at(sheet)) EXPECT_EQ(b.cellsBySheet.at(sheet).at(ref).value, c.value) << ref;
+  }
+
+  // A cell ID finds every capture of that cell in every session, nothing else.
+  log->setFilterText(QStringLiteral("b01-0001"));
+  ASSERT_EQ(log->list()->rowCount(), 2);
+  for (int r = 0; r < 2; ++r) EXPECT_EQ(log->list()->item(r, 1)->text(), QStringLiteral("电池分选"));
+  log->list()->setCurrentCell(1, 0);
+  ASSERT_EQ(detail->rowCount(), 2) << "the two captures of B01-0001 in the first session";
+  EXPECT_EQ(at(0, 3), QStringLiteral("20.000"));
+  EXPECT_EQ(at(1, 3), QStringLiteral("22.000"));
+  EXPECT_TRUE(log->statusText().contains(QStringLiteral("共 4 次"))) << log->statusText().toStdString();
+  log->list()->setCurrentCell(0, 0);
+  ASSERT_EQ(detail->rowCount(), 1);
+  EXPECT_EQ(at(0, 3), QStringLiteral("24.000"));
+  // The selection goes: nothing of the session stays.
+  log->list()->setCurrentCell(-1, -1);
+  EXPECT_FALSE(log->packs()->isVisible());
+  EXPECT_EQ(detail->rowCount(), 0);
 }
 
 // Four cells of the metals profile: B01-0001 Bronze, 0002 Gold, 0003 Reject, 0004 Silver.
