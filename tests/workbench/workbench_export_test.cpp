@@ -43,6 +43,24 @@ TEST_F(WorkbenchTest, WorkbookHoldsTheCellsAsNumbersAndTheSummary) {
   EXPECT_TRUE(profile);
 }
 
+// The 统计 sheet's figures against Python's statistics module over the 电池 sheet's cells.
+TEST_F(WorkbenchTest, SummarySheetAgreesWithFiguresComputedAnotherWay) {
+  controller->newSession(testProfile());
+  for (int i = 0; i < 37; ++i) {
+    // 19.6 .. 32.4 mΩ and 3.95 .. 4.24 V, so every grade (and Reject) gets cells.
+    cell(static_cast<std::uint16_t>(19600 + (i * 3547) % 12800), static_cast<std::uint16_t>(3950 + (i * 71) % 290));
+  }
+  controller->setTypedId("B01-0005");
+  cell(24400, 4180);  // a retest: its old reading leaves the figures
+  ASSERT_TRUE(undo());
+  ASSERT_TRUE(undo());
+  const ExportResult book = controller->exportWorkbook(std::filesystem::path(dir.path().toStdString()) / "Varnodek");
+  ASSERT_TRUE(book.ok) << book.error;
+  const ScriptOutput checked = runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_CHECK_SUMMARY, {book.path.string()});
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(checked.output, "ok\n");
+}
+
 TEST_F(WorkbenchTest, CsvGivesTheSameTexts) {
   controller->newSession(testProfile());
   cell(20000, 4150);
