@@ -143,9 +143,10 @@ void HistogramChart::fill(int tab, const HistogramInput& input) {
     const sorting::NiceScale scale = sorting::niceScale(lo, hi, kMaxValueTicks);
     const int decimals = scale.decimals + (h.width > 0 ? 0 : 1);
     x->setStartValue(bars.front().from);
+    // A far value is read as itself: one digit more than the ticks.
     const auto overflowLabel = [&](const sorting::HistogramBin& bin) {
-      return bin.from == bin.to ? number(bin.from, decimals) : number(bin.from, decimals) + QStringLiteral("–") +
-                                                                    number(bin.to, decimals);
+      return bin.from == bin.to ? number(bin.from, decimals + 1)
+                                : number(bin.from, decimals + 1) + QStringLiteral("–") + number(bin.to, decimals + 1);
     };
     QStringList used;
     const auto label = [&](const QString& text, double at) {
@@ -155,13 +156,25 @@ void HistogramChart::fill(int tab, const HistogramInput& input) {
       x->append(text, at);
     };
     if (h.below) label(overflowLabel(*h.below), (bars.front().from + bars.front().to) / 2);
+    int ticks = 0;
     for (int t = 0; t < scale.ticks; ++t) {
       const double v = scale.min + scale.step * t;
-      if (v >= lo - 1e-9 * std::max(1.0, std::abs(lo)) && v <= hi + 1e-9 * std::max(1.0, std::abs(hi)))
-        label(number(v, decimals), v);
+      if (v < lo - 1e-9 * std::max(1.0, std::abs(lo)) || v > hi + 1e-9 * std::max(1.0, std::abs(hi))) continue;
+      label(number(v, decimals), v);
+      ++ticks;
+    }
+    // A bulk narrower than one step (one value, say): its own ends are the labels, so the
+    // axis has labels and its title stays below it.
+    if (ticks == 0) {
+      label(number(lo, decimals), lo);
+      if (hi > lo) label(number(hi, decimals), hi);
     }
     if (h.above) label(overflowLabel(*h.above), (bars.back().from + bars.back().to) / 2);
     x->setRange(bars.front().from, bars.back().to);
+  } else {
+    // No cell yet: an empty axis, not one of a past session's range.
+    x->setStartValue(0);
+    x->setRange(0, 1);
   }
   // Whole cells on the ticks: at most five steps, each a whole number of cells.
   const int steps = static_cast<int>(std::clamp<std::size_t>(most, 1, kMaxCountTicks));

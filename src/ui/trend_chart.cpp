@@ -30,7 +30,9 @@ sorting::NiceScale padded(double lo, double hi, double minimumSpan) {
   double span = std::max(hi - lo, minimumSpan);
   const double mid = (lo + hi) / 2;
   span *= 1.1;
-  return sorting::niceScale(mid - span / 2, mid + span / 2, kValueTicks);
+  // Resistance and voltage are never negative: the margin stops at zero.
+  const double from = lo >= 0 ? std::max(0.0, mid - span / 2) : mid - span / 2;
+  return sorting::niceScale(from, mid + span / 2, kValueTicks);
 }
 
 void apply(QValueAxis* axis, const sorting::NiceScale& s) {

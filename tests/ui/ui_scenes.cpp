@@ -2,7 +2,8 @@
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
-// window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
+// window after a few cells), "sort-outlier" (its histogram with one far cell), "sort-pack"
+// (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked). A second argument "en" shows it
 // in English.
@@ -26,14 +27,16 @@ using namespace varnodek;
 
 namespace {
 
-// A cell put on the probes and held: open probes, then four readings (µΩ below 32 mΩ).
+// A cell put on the probes and held: open probes, then four readings, in the range the
+// instrument would take (three decimals below 32 mΩ, two below 327 mΩ, else one).
 void playCell(TForm1& form, testing::FakeComm& comm, int microOhm, int millivolt) {
   LiveFields l;
   l.resistance = kRawOverload;
   l.voltage = kRawVoltageOverload;
   form.controller().comunicationTimer();
   comm.push(encodeLiveReply(1, l));
-  l.resistance = static_cast<std::uint16_t>(microOhm);
+  l.rangeCode = microOhm < 32000 ? 0 : microOhm < 320000 ? 1 : 2;
+  l.resistance = static_cast<std::uint16_t>(microOhm / (l.rangeCode == 0 ? 1 : l.rangeCode == 1 ? 10 : 100));
   l.voltage = static_cast<std::uint16_t>(millivolt);
   l.temperature = 251;
   l.verdict = 1;
@@ -130,7 +133,12 @@ int main(int argc, char** argv) {
     // The main window first, so the workbench is drawn over it.
     form.show();
     form.openWorkbench();
-    if (std::strcmp(scene, "sort-resume") == 0) {
+    if (std::strcmp(scene, "sort-outlier") == 0) {
+      // A crate of 36 alike cells and one far off: it gets a bar of its own at the end.
+      for (int i = 0; i < 36; ++i) playCell(form, comm, 21000 + (i * 2237) % 6400, 4150 + (i * 37) % 60);
+      playCell(form, comm, 481500, 4120);
+      form.workbench()->flashTimer();
+    } else if (std::strcmp(scene, "sort-resume") == 0) {
       for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
       // Closed with its session unfinished, then opened again: the bar offers it.
       form.workbench()->close();
