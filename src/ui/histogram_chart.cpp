@@ -20,28 +20,30 @@ namespace varnodek {
 
 namespace {
 
-constexpr int kMaxValueTicks = 8;
+// Qt Charts gives each label of the axis an equal share of its width: few labels, whole texts.
+constexpr int kMaxValueTicks = 5;
 // The share of a bin's width left free on each side, so neighbouring bars read apart.
 constexpr double kBarInset = 0.04;
 constexpr int kMaxCountTicks = 5;
 
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
-// The bars left to right: an overflow bar a bin's width (and half a width of gap) off the
-// bulk, so it reads as apart from the rest.
+// The bars left to right: an overflow bar stands apart from the bulk, so it reads as apart.
 std::vector<HistogramChart::Bar> barsOf(const sorting::Histogram& h) {
   std::vector<HistogramChart::Bar> bars;
   if (h.bins.empty()) return bars;
   const double lo = h.bins.front().from, hi = h.bins.back().to;
   // One value (or all equal): a bar of a width the axis can show.
   const double width = h.width > 0 ? h.width : std::max(std::abs(lo) * 0.01, 0.001);
-  if (h.below) bars.push_back({lo - 1.5 * width, lo - 0.5 * width, &*h.below, true});
+  // Far enough off, and wide enough, for its label (a range of two numbers) to be read.
+  const double gap = 1.5 * width, wide = 2 * width;
+  if (h.below) bars.push_back({lo - gap - wide, lo - gap, &*h.below, true});
   if (h.width > 0) {
     for (const auto& b : h.bins) bars.push_back({b.from, b.to, &b, false});
   } else {
     bars.push_back({lo - width / 2, lo + width / 2, &h.bins.front(), false});
   }
-  if (h.above) bars.push_back({hi + 0.5 * width, hi + 1.5 * width, &*h.above, true});
+  if (h.above) bars.push_back({hi + gap, hi + gap + wide, &*h.above, true});
   return bars;
 }
 
