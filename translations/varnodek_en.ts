@@ -1028,7 +1028,7 @@
     </message>
     <message>
         <source>方式</source>
-        <translation>Taken</translation>
+        <translation>Mode</translation>
     </message>
     <message>
         <source>记录</source>
@@ -1036,7 +1036,7 @@
     </message>
     <message>
         <source>组包时间</source>
-        <translation>Pack made</translation>
+        <translation>Made</translation>
     </message>
     <message>
         <source>串并</source>
@@ -1044,11 +1044,11 @@
     </message>
     <message>
         <source>手动</source>
-        <translation>by hand</translation>
+        <translation>manual</translation>
     </message>
     <message>
         <source>自动</source>
-        <translation>hands-free</translation>
+        <translation>auto</translation>
     </message>
     <message>
         <source>已撤销</source>
@@ -1056,7 +1056,7 @@
     </message>
     <message>
         <source>已被复测</source>
-        <translation>retested later</translation>
+        <translation>retested</translation>
     </message>
     <message>
         <source>复测</source>

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -138,6 +139,7 @@ void LogWindow::buildControls() {
   list_->horizontalHeader()->setStretchLastSection(true);
   model_ = new CellsTableModel(this);
   auto* right = new QSplitter(Qt::Horizontal, splitter_);
+  detailSplitter_ = right;
   right->setObjectName(QStringLiteral("DetailSplitter"));
   detail_ = new QTableView(right);
   detail_->setObjectName(QStringLiteral("LogDetail"));
@@ -413,6 +415,13 @@ void LogWindow::showSortSession(const log::SortSessionRow& row) {
     packsModel_->setTable(std::move(packs), packColumns);
     packs_->resizeColumnsToContents();
     packs_->show();
+    // The captures whole, the packs in what is left (they scroll sideways if need be).
+    int needed = detail_->verticalHeader()->width() + 2 * detail_->frameWidth() +
+                 detail_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c) needed += detail_->columnWidth(c);
+    const int total = detailSplitter_->width();
+    const int left = std::min(needed, total * 3 / 4);
+    detailSplitter_->setSizes({left, 0, total - left});
   }
   const int all = static_cast<int>(sortShown_->captures.size());
   QString status = listed < all ? tr("分选会话 %1: 与“%2”相符的 %3 次采集（共 %4 次）")

@@ -118,6 +118,7 @@ class LogWindow : public QMainWindow {
   QLineEdit* text_ = nullptr;
   QPushButton* refreshButton_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QSplitter* detailSplitter_ = nullptr;  // the detail beside the trend or the packs
   QTableWidget* list_ = nullptr;
   QTableView* detail_ = nullptr;
   CellsTableModel* model_ = nullptr;

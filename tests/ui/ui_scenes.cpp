@@ -1,7 +1,7 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
-// window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
+// window after that download), "log-sort" (it showing a sorting session), "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-outlier" (its histogram with one far cell), "sort-pack"
 // (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   comm.push(reply);
 
   const bool tableEnd = std::strcmp(scene, "table-end") == 0;
-  const bool logScene = std::strcmp(scene, "log") == 0;
+  const bool logSortScene = std::strcmp(scene, "log-sort") == 0;
+  const bool logScene = std::strcmp(scene, "log") == 0 || logSortScene;
   if (std::strcmp(scene, "table") == 0 || tableEnd || logScene) {
     // Memory B (20 records) or D (60) chosen; each request
     // answered at once.
@@ -115,14 +116,27 @@ int main(int argc, char** argv) {
     QTimer::singleShot(200, grid, [grid] { grid->scrollToBottom(); });
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
+  if (logSortScene) {
+    // A sorting session with a retest, a take-back and a pack, left open.
+    form.controller().showLive();
+    form.openWorkbench();
+    for (int microOhm : {21300, 24100, 29800, 22700}) playCell(form, comm, microOhm, 4180);
+    form.workbench()->controller().setTypedId("B01-0002");
+    playCell(form, comm, 24400, 4178);
+    playCell(form, comm, 25900, 4171);
+    form.workbench()->controller().undoLast();
+    form.workbench()->controller().buildPack({"A", "B"}, {2, 2});
+    form.workbench()->close();
+  }
   if (logScene) {
-    QTimer::singleShot(200, &form, [&form] {
+    QTimer::singleShot(200, &form, [&form, logSortScene] {
       form.openLogWindow();
       LogWindow* w = form.logWindow();
       w->move(100, 60);
-      // The download, as the operator would pick it.
+      // The download (or the sorting session), as the operator would pick it.
+      const char* kind = logSortScene ? "电池分选" : "下载";
       for (int r = 0; r < w->list()->rowCount(); ++r)
-        if (w->list()->item(r, 1)->text() == QCoreApplication::translate("LogWindow", "下载")) w->list()->selectRow(r);
+        if (w->list()->item(r, 1)->text() == QCoreApplication::translate("LogWindow", kind)) w->list()->selectRow(r);
     });
   }
   const bool sortScene = std::strncmp(scene, "sort", 4) == 0;
