@@ -2,7 +2,8 @@
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "log-sort" (it showing a sorting session), "help" or "fail" (the real boxes), "sort" (the 电池分选
-// window after a few cells), "sort-outlier" (its histogram with one far cell), "sort-pack"
+// window after a few cells), "sort-history" (it while the main window shows 历史数据),
+// "sort-outlier" (its histogram with one far cell), "sort-pack"
 // (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked). A second argument "en" shows it
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
     } else {
       for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
       form.workbench()->flashTimer();
+      // 历史数据 pressed in the main window: the workbench says it sees no readings.
+      if (std::strcmp(scene, "sort-history") == 0) form.Button5Click();
     }
     form.workbench()->move(40, 30);
     if (std::strcmp(scene, "sort-profiles") == 0)
