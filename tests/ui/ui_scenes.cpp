@@ -173,10 +173,10 @@ int main(int argc, char** argv) {
       QTimer::singleShot(300, form.workbench(), [&form] {
         auto* dialog = new PackDialog(form.workbench()->controller(), std::filesystem::temp_directory_path(), {},
                                       form.workbench());
-        dialog->setChoice(3, 2, true, 20);
+        dialog->setChoice(2, 2, true, 20);
         dialog->setGradeChosen(QStringLiteral("C"), true);
         dialog->build();
-        dialog->move(300, 200);
+        dialog->move(300, 130);
         dialog->show();
       });
     }
