@@ -27,8 +27,8 @@ struct SessionColumn {
   ColumnKind kind;
 };
 
-// The cells sheet's columns, in order (the row number before them is not exported).
-inline constexpr SessionColumn kSessionCellColumns[] = {
+// What every listing of a capture starts with.
+inline constexpr SessionColumn kCaptureColumns[] = {
     {QT_TRANSLATE_NOOP("WorkbenchExport", "电池编号"), ColumnKind::kId},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "日期"), ColumnKind::kDate},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "时间"), ColumnKind::kTime},
@@ -37,9 +37,20 @@ inline constexpr SessionColumn kSessionCellColumns[] = {
     {QT_TRANSLATE_NOOP("WorkbenchExport", "温度(℃)"), ColumnKind::kNumber},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "仪器判定"), ColumnKind::kText},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "等级"), ColumnKind::kText},
+};
+
+// The cells sheet: kCaptureColumns, then these (the row number before them is not exported).
+inline constexpr SessionColumn kCellColumns[] = {
     {QT_TRANSLATE_NOOP("WorkbenchExport", "复测次数"), ColumnKind::kCount},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "离群"), ColumnKind::kText},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "方式"), ColumnKind::kText},
+};
+
+// Every capture of a session as the log window lists it: kCaptureColumns, then how it was
+// taken and what became of it (a retest, retested later, taken back).
+inline constexpr SessionColumn kCaptureHistoryColumns[] = {
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "方式"), ColumnKind::kText},
+    {QT_TRANSLATE_NOOP("WorkbenchExport", "记录"), ColumnKind::kText},
 };
 
 // The pack sheet's columns (also PackN.csv).
@@ -49,21 +60,6 @@ inline constexpr SessionColumn kPackColumns[] = {
     {QT_TRANSLATE_NOOP("WorkbenchExport", "电池编号"), ColumnKind::kId},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)"), ColumnKind::kNumber},
     {QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)"), ColumnKind::kNumber},
-};
-
-// Every capture of a session as the log window lists it: the cells sheet's columns and what
-// became of the capture (a retest, retested later, taken back).
-inline constexpr SessionColumn kCaptureHistoryColumns[] = {
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "电池编号"), ColumnKind::kId},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "日期"), ColumnKind::kDate},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "时间"), ColumnKind::kTime},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)"), ColumnKind::kNumber},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)"), ColumnKind::kNumber},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "温度(℃)"), ColumnKind::kNumber},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "仪器判定"), ColumnKind::kText},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "等级"), ColumnKind::kText},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "方式"), ColumnKind::kText},
-    {QT_TRANSLATE_NOOP("WorkbenchExport", "记录"), ColumnKind::kText},
 };
 
 // A session's packs as the log window lists them: one row a cell, newest pack first.

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <span>
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
@@ -34,11 +36,23 @@ std::string localText(log::TimeMs ms, const char* format) {
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QString::fromLatin1(format)).toStdString();
 }
 
-template <std::size_t N>
-TextTable::Row headerOf(const SessionColumn (&columns)[N]) {
+// The row-number column, then the headers of each list in turn.
+TextTable::Row headerOf(std::initializer_list<std::span<const SessionColumn>> lists) {
   TextTable::Row header{" "};
-  for (const SessionColumn& c : columns) header.push_back(tx(c.header));
+  for (const auto& columns : lists)
+    for (const SessionColumn& c : columns) header.push_back(tx(c.header));
   return header;
+}
+
+// A capture's texts under kCaptureColumns, after its row number.
+TextTable::Row captureTexts(int number, const std::string& cellId, log::TimeMs capturedMs, double r, double v,
+                            const std::optional<double>& t, int verdict, const std::string& grade) {
+  return {std::to_string(number), cellId, localText(capturedMs, "yy-M-d"), localText(capturedMs, "H:m:s"),
+          fixed(r, 3), fixed(v, 3), t ? fixed(*t, 1) : std::string(), verdictText(verdict), grade};
+}
+
+std::string modeText(bool manual) {
+  return manual ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "手动")) : tx(QT_TRANSLATE_NOOP("WorkbenchExport", "自动"));
 }
 
 ColumnRange exported(const TextTable& t) { return {1, t.columnCount() - 1}; }
@@ -46,14 +60,14 @@ ColumnRange exported(const TextTable& t) { return {1, t.columnCount() - 1}; }
 }  // namespace
 
 TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells) {
-  TextTable t(headerOf(kSessionCellColumns));
+  TextTable t(headerOf({kCaptureColumns, kCellColumns}));
   int n = 0;
   for (const auto& c : cells) {
-    t.addRow({std::to_string(++n), c.cellId, localText(c.capturedMs, "yy-M-d"), localText(c.capturedMs, "H:m:s"),
-              fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3),
-              c.temperatureCelsius ? fixed(*c.temperatureCelsius, 1) : std::string(), verdictText(c.instrumentVerdict),
-              c.grade, std::to_string(c.retests), c.outlier ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "是")) : "",
-              c.manual ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "手动")) : tx(QT_TRANSLATE_NOOP("WorkbenchExport", "自动"))});
+    TextTable::Row row = captureTexts(++n, c.cellId, c.capturedMs, c.resistanceMilliohm, c.voltageVolt,
+                                      c.temperatureCelsius, c.instrumentVerdict, c.grade);
+    row.insert(row.end(), {std::to_string(c.retests), c.outlier ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "是")) : "",
+                           modeText(c.manual)});
+    t.addRow(std::move(row));
   }
   return t;
 }
@@ -94,7 +108,7 @@ TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& 
 }
 
 TextTable packGroupsTable(const log::PackRecord& pack) {
-  TextTable t(headerOf(kPackColumns));
+  TextTable t(headerOf({kPackColumns}));
   int n = 0;
   for (const auto& c : pack.cells) {
     t.addRow({std::to_string(++n), std::to_string(c.group), std::to_string(c.position), c.cellId,
@@ -122,23 +136,22 @@ TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, cons
   const bool any = !cellIdText.empty() && std::any_of(captures.begin(), captures.end(), [&](const log::CaptureRow& c) {
     return containsNoCase(c.capture.cellId, cellIdText);
   });
-  TextTable t(headerOf(kCaptureHistoryColumns));
+  TextTable t(headerOf({kCaptureColumns, kCaptureHistoryColumns}));
   int n = 0;
   for (const log::CaptureRow& row : captures) {
     ++n;
     if (any && !containsNoCase(row.capture.cellId, cellIdText)) continue;
     const log::Capture& c = row.capture;
-    t.addRow({std::to_string(n), c.cellId, localText(c.capturedMs, "yy-M-d"), localText(c.capturedMs, "H:m:s"),
-              fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3),
-              c.temperatureCelsius ? fixed(*c.temperatureCelsius, 1) : std::string(), verdictText(c.instrumentVerdict),
-              c.grade, c.manual ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "手动")) : tx(QT_TRANSLATE_NOOP("WorkbenchExport", "自动")),
-              fateOf(row)});
+    TextTable::Row texts = captureTexts(n, c.cellId, c.capturedMs, c.resistanceMilliohm, c.voltageVolt,
+                                        c.temperatureCelsius, c.instrumentVerdict, c.grade);
+    texts.insert(texts.end(), {modeText(c.manual), fateOf(row)});
+    t.addRow(std::move(texts));
   }
   return t;
 }
 
 TextTable packHistoryTable(const std::vector<log::PackRow>& packs) {
-  TextTable t(headerOf(kPackHistoryColumns));
+  TextTable t(headerOf({kPackHistoryColumns}));
   int n = 0;
   for (const log::PackRow& p : packs) {
     const std::string made = localText(p.pack.madeMs, "yy-M-d H:mm");

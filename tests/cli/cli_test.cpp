@@ -233,16 +233,7 @@ TEST_F(CliTest, LogSortingAndExportSortingWriteTheWorkbenchsTable) {
   bench.setLog(opened.log.get());
   bench.newSession(sorting::exampleProfiles()[0]);
   const auto reading = [&](std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict) {
-    LiveFields l;
-    l.resistance = resistance;
-    l.voltage = voltage;
-    l.voltageDecimals = 3;
-    l.temperature = 251;
-    l.verdict = verdict;
-    RxBuffer buf{};
-    const auto bytes = encodeLiveReply(kDeviceAddr, l);
-    std::copy(bytes.begin(), bytes.end(), buf.begin());
-    bench.liveReading(liveSampleOf(buf));
+    bench.liveReading(testing::liveSample(resistance, voltage, verdict));
   };
   const struct {
     std::uint16_t microOhm, millivolt;

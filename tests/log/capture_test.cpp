@@ -208,12 +208,7 @@ TEST_F(LogCaptures, UnfinishedSessionsWithCellsAllOfThemNewestFirst) {
   const RowId only = log_->appendCapture(undone, capture("E1", 7001)).value;
   ASSERT_TRUE(log_->removeCapture(only).ok());
   ASSERT_TRUE(log_->beginSortSession({"empty", "{}", 8000}).ok());
-  PackRecord pack;
-  pack.madeMs = 1100;
-  pack.series = 1;
-  pack.parallel = 1;
-  pack.cells = {{1, 1, 0, "C0", 12.5, 3.71, "A"}};
-  ASSERT_TRUE(log_->savePack(crashed, pack).ok());
+  ASSERT_TRUE(log_->savePack(crashed, {1100, 1, 1, false, 0, 0, 0, {{1, 1, 0, "C0", 12.5, 3.71, "A"}}}).ok());
 
   reopen();
   const auto open = log_->unfinishedSortSessions();

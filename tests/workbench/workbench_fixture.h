@@ -77,6 +77,25 @@ class RecordingWorkbenchView : public WorkbenchView {
   void setStatusText(const QString& text) override { status = text; }
 };
 
+// A live reply as the host controller hands it over: decoded.
+inline LiveSample liveSample(const LiveFields& l) {
+  RxBuffer buf{};
+  const auto bytes = encodeLiveReply(kDeviceAddr, l);
+  std::copy(bytes.begin(), bytes.end(), buf.begin());
+  return liveSampleOf(buf);
+}
+
+// Resistance in µΩ (range 0), voltage in mV, the instrument's verdict.
+inline LiveSample liveSample(std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict = 1) {
+  LiveFields l;
+  l.resistance = resistance;
+  l.voltage = voltage;
+  l.voltageDecimals = 3;
+  l.temperature = 251;
+  l.verdict = verdict;
+  return liveSample(l);
+}
+
 inline sorting::GradeProfile testProfile() {
   return {"Test",
           {
@@ -99,23 +118,19 @@ class WorkbenchTest : public ::testing::Test {
 
   // One live reply at the current time, then the clock moves on by a poll.
   void reply(std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict = 1) {
-    LiveFields l;
-    l.resistance = resistance;
-    l.voltage = voltage;
-    l.voltageDecimals = 3;
-    l.temperature = 251;
-    l.verdict = verdict;
-    feed(l);
+    controller->liveReading(liveSample(resistance, voltage, verdict));
     nowMs += 1000;
   }
-  // One live reply as the host controller hands it over: decoded, at the clock's time.
-  void feed(const LiveFields& l) {
-    RxBuffer buf{};
-    const auto bytes = encodeLiveReply(kDeviceAddr, l);
-    std::copy(bytes.begin(), bytes.end(), buf.begin());
-    controller->liveReading(liveSampleOf(buf));
-  }
+  // One live reply at the clock's time.
+  void feed(const LiveFields& l) { controller->liveReading(liveSample(l)); }
   bool undo() { return controller->undoLast().kind == WorkbenchController::UndoOutcome::kUndone; }
+  // The program went away without finishing; the next one, on the same log, shows to `on`.
+  std::unique_ptr<WorkbenchController> restart(RecordingWorkbenchView& on) {
+    controller.reset();
+    auto next = std::make_unique<WorkbenchController>(on);
+    next->setLog(opened.log.get());
+    return next;
+  }
   bool resumed(WorkbenchController& c, log::RowId id) {
     return c.resume(id).kind == WorkbenchController::ResumeOutcome::kResumed;
   }

@@ -150,12 +150,10 @@ TEST_F(WorkbenchSessionTest, PackOutOfDateBeforeTheProgramEndedIsOutOfDateAfterT
   controller->setTypedId("B01-0003");
   cell(21200, 4150);
   const log::RowId id = *controller->sessionId();
-  controller.reset();
   RecordingWorkbenchView again;
-  WorkbenchController resumedController(again);
-  resumedController.setLog(opened.log.get());
-  ASSERT_TRUE(resumed(resumedController, id));
-  EXPECT_EQ(resumedController.packState(), PackState::kOutOfDate);
+  const auto next = restart(again);
+  ASSERT_TRUE(resumed(*next, id));
+  EXPECT_EQ(next->packState(), PackState::kOutOfDate);
   EXPECT_EQ(again.pack, PackState::kOutOfDate);
 }
 
@@ -223,12 +221,9 @@ TEST_F(WorkbenchSessionTest, ResumeLeavesOutTakenBackCaptures) {
   ASSERT_TRUE(undo());  // 0003 back
   ASSERT_TRUE(undo());  // the retest back
   const log::RowId id = *controller->sessionId();
-  controller.reset();
-
   RecordingWorkbenchView again;
-  WorkbenchController later(again);
-  later.setLog(opened.log.get());
-  ASSERT_TRUE(resumed(later, id));
+  const auto later = restart(again);
+  ASSERT_TRUE(resumed(*later, id));
   ASSERT_EQ(again.rows.size(), 2u);
   EXPECT_EQ(again.rows[0].cellId, "B01-0001");
   EXPECT_NEAR(again.rows[0].resistanceMilliohm, 20.0, 1e-9) << "the reading before the retest taken back";
@@ -237,7 +232,7 @@ TEST_F(WorkbenchSessionTest, ResumeLeavesOutTakenBackCaptures) {
   EXPECT_EQ(again.statistics.resistance.count, 2u);
   EXPECT_EQ(again.currentId, QStringLiteral("B01-0003"));
   EXPECT_EQ(again.last->cellId, "B01-0002");
-  ASSERT_EQ(later.undoLast().kind, Undo::kUndone);
+  ASSERT_EQ(later->undoLast().kind, Undo::kUndone);
   EXPECT_EQ(again.rows.size(), 1u) << "the next take-back is B01-0002";
 }
 
@@ -345,15 +340,13 @@ TEST_F(WorkbenchSessionTest, StoredProfileThatNoLongerParsesIsSaidAsSuchNotAsALo
   controller->newSession(testProfile());
   cell(21000, 4150);
   const log::RowId id = *controller->sessionId();
-  controller.reset();
-  onTheFile("UPDATE sort_session SET profile_json = '{\"name\": \"Test\", \"bins\": [' ");
   RecordingWorkbenchView again;
-  WorkbenchController later(again);
-  later.setLog(opened.log.get());
-  const auto outcome = later.resume(id);
+  const auto later = restart(again);
+  onTheFile("UPDATE sort_session SET profile_json = '{\"name\": \"Test\", \"bins\": [' ");
+  const auto outcome = later->resume(id);
   EXPECT_EQ(outcome.kind, WorkbenchController::ResumeOutcome::kProfileUnreadable);
   EXPECT_TRUE(outcome.detail.contains(QStringLiteral("不是有效的JSON"))) << outcome.detail.toStdString();
-  EXPECT_FALSE(later.hasSession());
+  EXPECT_FALSE(later->hasSession());
   EXPECT_EQ(store().captures(id).value.size(), 1u) << "its cells stay in the log";
 }
 
