@@ -54,7 +54,7 @@ int run(int argc, char** argv) {
   form.controller().ComFindTimer();
   comm.push(encodeLinkReply(kDeviceAddr));
   comm.push(encodeCountsReply(kDeviceAddr, std::array<int, 10>{}));
-  form.openWorkbench(WorkbenchStart::kNewSession);
+  form.openWorkbench();
   WorkbenchWindow* bench = form.workbench();
   bench->show();
   QApplication::processEvents();

@@ -36,8 +36,9 @@ namespace varnodek {
 namespace {
 
 constexpr int kListColumns = 8;
-// The detail's verdict column (the history table's last, the readings' last, the captures').
-constexpr int kCaptureVerdictColumn = 7;
+// The detail's verdict column among the shown ones (the table's column 0 is the row header):
+// the history table's and the readings' last, the captures' seventh.
+constexpr int kCaptureVerdictColumn = 6;
 // Its size, place and splitters, under window/log.
 const QString kStateName = QStringLiteral("log");
 // Ten minutes at the workbench's fastest poll, 250 ms.
@@ -373,7 +374,7 @@ void LogWindow::showEntry(int row) {
     const auto header = historyHeaderTexts();
     for (int c = 0; c < kGridColumns; ++c) cells->setCell(c, 0, header[static_cast<std::size_t>(c)]);
     model_->setTable(std::move(cells), kGridColumns);
-    fitColumns(kGridColumns - 1);
+    fitColumns(kGridColumns - 2);
     showStatus(tr("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
     return;
   } else {
@@ -392,7 +393,7 @@ void LogWindow::showEntry(int row) {
     trend_->setReadings(points);
     trend_->show();
     trend_->redrawTick();
-    fitColumns(kReadingColumns - 1);
+    fitColumns(kReadingColumns - 2);
   }
 }
 
