@@ -127,6 +127,9 @@ void HistogramChart::fill(int tab, const HistogramInput& input) {
     auto* upper = new QLineSeries;
     upper->replace(tops[static_cast<std::size_t>(g) + 1]);
     auto* area = new QAreaSeries(upper, lower);
+    // The area does not own its lines: they go with it when the chart removes it.
+    upper->setParent(area);
+    lower->setParent(area);
     area->setName(input.gradeNames[g]);
     if (g < static_cast<int>(input.gradeColours.size())) {
       const QColor c = input.gradeColours[static_cast<std::size_t>(g)];
