@@ -1,7 +1,7 @@
 // One stacked step area a grade on a value axis (a QBarCategoryAxis would label every bin and
 // elide them all once there are many); the axis carries round ticks over the bulk and one
-// label a overflow bar. Rebuilt whole, since it changes only when a cell is captured,
-// retested, regraded or taken back.
+// label a overflow bar. Rebuilt whole on the timer's tick after a capture, retest, regrade or
+// take-back: a rebuild costs milliseconds, too much to pay inside every capture.
 #include "ui/histogram_chart.h"
 
 #include <QAreaSeries>
@@ -65,6 +65,18 @@ HistogramChart::HistogramChart(QWidget* parent) : QTabWidget(parent) {
     addTab(views_[tab], QString());
   }
   retranslate();
+  timer_.setInterval(kHistogramRedrawMs);
+  connect(&timer_, &QTimer::timeout, this, &HistogramChart::redrawTick);
+  timer_.start();
+  connect(this, &QTabWidget::currentChanged, this, [this] { redrawTick(); });
+}
+
+void HistogramChart::redrawTick() {
+  const int tab = currentIndex();
+  if (tab < 0 || tab > 1 || !dirty_[tab] || !isVisible()) return;
+  dirty_[tab] = false;
+  ++redraws_;
+  fill(tab);
 }
 
 void HistogramChart::retranslate() {
@@ -97,7 +109,8 @@ void HistogramChart::clickAt(int tab, double x) {
   }
 }
 
-void HistogramChart::fill(int tab, const HistogramInput& input) {
+void HistogramChart::fill(int tab) {
+  const HistogramInput& input = input_;
   QChart* chart = views_[tab]->chart();
   chart->removeAllSeries();
   QCategoryAxis* x = values_[tab];
@@ -192,12 +205,13 @@ void HistogramChart::fill(int tab, const HistogramInput& input) {
 }
 
 void HistogramChart::setData(const HistogramInput& input) {
+  input_ = input;
   const int grades = static_cast<int>(input.gradeNames.size());
   histograms_[0] = sorting::buildHistogram(input.resistanceMilliohm, input.grades, grades);
   histograms_[1] = sorting::buildHistogram(input.voltageVolt, input.grades, grades);
   for (int tab = 0; tab < 2; ++tab) {
     bars_[tab] = barsOf(histograms_[tab]);
-    fill(tab, input);
+    dirty_[tab] = true;
   }
 }
 

@@ -1,13 +1,15 @@
 // The session's spread: a histogram of the cells' resistance and one of their voltage, in
 // two tabs, bins by the Freedman–Diaconis rule on a value axis with round ticks, bars
 // stacked and coloured by grade; far values in one overflow bar at each end, labelled with
-// their range. A click on a bar names its cells.
+// their range. A click on a bar names its cells. The data is taken at once; the charts are
+// rebuilt from it a few times a second at most, only the tab in view, and not while hidden.
 #pragma once
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -18,6 +20,8 @@ class QChart;
 class QChartView;
 
 namespace varnodek {
+
+inline constexpr int kHistogramRedrawMs = 250;
 
 struct HistogramInput {
   std::vector<double> resistanceMilliohm;
@@ -45,8 +49,11 @@ class HistogramChart : public QTabWidget {
   explicit HistogramChart(QWidget* parent = nullptr);
 
   void setBarClicked(BarClicked clicked) { clicked_ = std::move(clicked); }
-  // Rebuilds both histograms; cheap enough to do after every capture (at most 102 bars).
+  // New data: the bins at once (bars() and clicks follow it), the charts at the next tick.
   void setData(const HistogramInput& input);
+  // The redraw timer's tick: the tab in view rebuilt when its data changed and it is shown.
+  void redrawTick();
+  int redraws() const { return redraws_; }
 
   const sorting::Histogram& resistance() const { return histograms_[0]; }
   const sorting::Histogram& voltage() const { return histograms_[1]; }
@@ -65,8 +72,12 @@ class HistogramChart : public QTabWidget {
  private:
   // The tabs' and axes' titles in the language shown.
   void retranslate();
-  void fill(int tab, const HistogramInput& input);
+  void fill(int tab);
 
+  HistogramInput input_;
+  bool dirty_[2] = {false, false};
+  int redraws_ = 0;
+  QTimer timer_;
   QChartView* views_[2] = {nullptr, nullptr};
   // Made once: axes made anew at each capture lose their titles to the layout ("⋮").
   QCategoryAxis* values_[2] = {nullptr, nullptr};

@@ -132,6 +132,7 @@ TEST(HistogramChart, BarsByGradeAndAClickNamesTheCells) {
   std::vector<std::size_t> clicked;
   chart.setBarClicked([&](const std::vector<std::size_t>& cells) { clicked = cells; });
   chart.setData(in);
+  chart.redrawTick();
 
   const auto series = areas(chart.resistanceView());
   ASSERT_EQ(series.size(), 3u);
@@ -147,6 +148,37 @@ TEST(HistogramChart, BarsByGradeAndAClickNamesTheCells) {
   ASSERT_FALSE(bars.empty());
   emit series[2]->clicked(QPointF((bars.back().from + bars.back().to) / 2, 0.5));
   EXPECT_EQ(clicked, std::vector<std::size_t>{5});
+}
+
+// A capture costs no chart rebuild: the bins are there at once, the charts follow on the
+// tick, only the tab in view, and nothing while hidden.
+TEST(HistogramChart, RebuiltOnTheTickNotPerCaptureAndNotWhileHidden) {
+  HistogramChart chart;
+  chart.resize(500, 300);
+  chart.show();
+  HistogramInput in = threeGrades();
+  const int before = chart.redraws();
+  for (int i = 0; i < 20; ++i) {
+    in.resistanceMilliohm.push_back(20 + i);
+    in.voltageVolt.push_back(4.1);
+    in.grades.push_back(0);
+    chart.setData(in);
+  }
+  EXPECT_EQ(chart.redraws(), before) << "no rebuild per capture";
+  EXPECT_EQ(chart.resistance().bins.size(), static_cast<std::size_t>(sorting::kMinHistogramBins)) << "bins at once";
+  chart.redrawTick();
+  EXPECT_EQ(chart.redraws(), before + 1);
+  chart.redrawTick();
+  EXPECT_EQ(chart.redraws(), before + 1) << "nothing new, nothing rebuilt";
+  chart.setCurrentIndex(1);
+  EXPECT_EQ(chart.redraws(), before + 2) << "the voltage tab, when it comes into view";
+  chart.hide();
+  chart.setData(in);
+  chart.redrawTick();
+  EXPECT_EQ(chart.redraws(), before + 2) << "hidden: the data waits";
+  chart.show();
+  chart.redrawTick();
+  EXPECT_EQ(chart.redraws(), before + 3);
 }
 
 // One huge value among tight cells: it gets an overflow bar labelled with its value, and the
@@ -165,6 +197,7 @@ TEST(HistogramChart, AnOutlierHasItsOwnLabelledBarAndTheAxisReadsRoundNumbers) {
   in.voltageVolt.push_back(4.1);
   in.grades.push_back(2);
   chart.setData(in);
+  chart.redrawTick();
   const auto& bars = chart.bars(0);
   ASSERT_GE(bars.size(), static_cast<std::size_t>(sorting::kMinHistogramBins + 1));
   EXPECT_TRUE(bars.back().overflow);
