@@ -165,10 +165,19 @@ void TrendChart::redraw() {
   const double rLo = rScale.min, rHi = rScale.max;
   showSegments(resistanceSeries_, resistanceAxis_, r, kResistanceColour, 1.5);
   showSegments(voltageSeries_, voltageAxis_, v, kVoltageColour, 1.5);
-  // A capture: a vertical line across the resistance axis.
-  sorting::TrendSeries marks;
-  for (auto t : buffer_.captures(nowMs_, windowMs_)) marks.segments.push_back({{t, rLo}, {t, rHi}});
-  showSegments(captureSeries_, resistanceAxis_, marks, kCaptureColour, 1.0);
+  // A capture: a vertical line across the resistance axis. All of them are one series, a comb
+  // whose joins run outside the plot, where the chart clips them: a series a capture made
+  // every redraw slower with each capture (and the chart's legend longer).
+  QList<QPointF> comb;
+  const double below = rLo - (rHi - rLo), above = rHi + (rHi - rLo);
+  bool up = true;
+  for (auto t : buffer_.captures(nowMs_, windowMs_)) {
+    const double x = static_cast<double>(t - nowMs_) / 1000.0;
+    comb << QPointF(x, up ? below : above) << QPointF(x, up ? above : below);
+    up = !up;
+  }
+  if (captureSeries_ == nullptr) captureSeries_ = newSeries(resistanceAxis_, kCaptureColour, 1.0);
+  captureSeries_->replace(comb);
 }
 
 }  // namespace varnodek

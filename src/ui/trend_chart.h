@@ -70,7 +70,8 @@ class TrendChart : public QWidget {
   QValueAxis* time_ = nullptr;
   QValueAxis* resistanceAxis_ = nullptr;
   QValueAxis* voltageAxis_ = nullptr;
-  std::vector<QLineSeries*> resistanceSeries_, voltageSeries_, captureSeries_;
+  std::vector<QLineSeries*> resistanceSeries_, voltageSeries_;
+  QLineSeries* captureSeries_ = nullptr;
 };
 
 }  // namespace varnodek
