@@ -3,6 +3,7 @@
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
 // window after that download), "log-sort" (it showing a sorting session), "help" or "fail" (the real boxes), "sort" (the 电池分选
 // window after a few cells), "sort-history" (it while the main window shows 历史数据),
+// "sort-regrade" (its profile edited),
 // "sort-outlier" (its histogram with one far cell), "sort-pack"
 // (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
@@ -165,6 +166,12 @@ int main(int argc, char** argv) {
       form.workbench()->flashTimer();
       // 历史数据 pressed in the main window: the workbench says it sees no readings.
       if (std::strcmp(scene, "sort-history") == 0) form.Button5Click();
+      // The session's profile edited and saved: the regrade is offered.
+      if (std::strcmp(scene, "sort-regrade") == 0) {
+        std::vector<sorting::GradeProfile> edited = form.workbench()->profiles();
+        edited.front().bins.front().maxResistanceMilliohm = 23.0;
+        form.workbench()->profilesSaved(edited);
+      }
     }
     form.workbench()->move(40, 30);
     if (std::strcmp(scene, "sort-profiles") == 0)
