@@ -22,6 +22,7 @@
 #include "log/stored_reply.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
+#include "protocol/value_text.h"
 #include "serial/port_diagnosis.h"
 
 namespace varnodek::cli {
@@ -170,16 +171,6 @@ std::string sentinelText(Sentinel s) {
     case Sentinel::kNone: break;
   }
   return {};
-}
-
-std::string verdictText(int verdict) {
-  switch (verdict) {
-    case 0: return {};
-    case 1: return "PASS";
-    case 2: return "WARNING";
-    case 3: return "FAIL";
-    default: return std::to_string(verdict);
-  }
 }
 
 std::string isoTime(log::TimeMs ms) {

@@ -13,10 +13,14 @@
 #include "cli/output_file.h"
 #include "log/sqlite_log.h"
 #include "table/log_tables.h"
+#include "workbench/profile_json.h"
+#include "workbench/session_tables.h"
 
 namespace varnodek::cli {
 
 namespace {
+
+constexpr const char* kSortingHeader = "id\tname\tstarted\tfinished\tcaptures\tprofile\tpacks\n";
 
 std::string endText(const std::optional<log::DownloadEnd>& end) {
   if (!end) return "running";
@@ -74,41 +78,6 @@ log::LogFilter filterOf(const CliOptions& o) {
   return f;
 }
 
-// --sorting: a sorting session's current captures (neither taken back nor replaced), in
-// the order taken.
-class CapturesTable final : public CellSource {
- public:
-  static constexpr int kColumns = 10;
-  explicit CapturesTable(const std::vector<log::CaptureRow>& rows) {
-    rows_.push_back({" ", "电芯编号", "日期", "时间", "内阻(mΩ)", "电压(V)", "温度(℃)", "等级", "判定结果", "方式"});
-    for (const log::CaptureRow& r : rows) {
-      if (r.removed || r.replaced) continue;
-      const log::Capture& c = r.capture;
-      static const char* const kVerdicts[] = {" ", "Pass", "Warning", "Fail"};
-      rows_.push_back({std::to_string(rows_.size()), c.cellId.empty() ? " " : c.cellId, localDateText(c.capturedMs),
-                       localTimeText(c.capturedMs), fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3),
-                       c.temperatureCelsius ? fixed(*c.temperatureCelsius, 1) : " ",
-                       c.grade.empty() ? " " : c.grade,
-                       c.instrumentVerdict >= 0 && c.instrumentVerdict <= 3 ? kVerdicts[c.instrumentVerdict]
-                                                                            : std::to_string(c.instrumentVerdict),
-                       c.manual ? "手动" : "自动"});
-    }
-  }
-  int rowCount() const override { return static_cast<int>(rows_.size()); }
-  std::string_view cell(int column, int row) const override {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) return {};
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-  }
-
- private:
-  static std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-  }
-  std::vector<std::array<std::string, kColumns>> rows_;
-};
-
 int logFailed(const log::LogError& e) {
   complain("measurement log: " + e.operation + ": " + e.message);
   return kExitFile;
@@ -143,7 +112,7 @@ int runLog(const CliOptions& o) {
     // Nothing logged yet: an empty list, and no log made just for reading it.
     if (o.verb == Verb::LogSessions) std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
     if (o.verb == Verb::LogDownloads) std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
-    if (o.verb == Verb::LogSorting) std::printf("id\tname\tstarted\tfinished\tcaptures\n");
+    if (o.verb == Verb::LogSorting) std::printf("%s", kSortingHeader);
     return stdoutFinished();
   }
   // Only read: a damaged, newer or foreign log is an error, and stays exactly as it is.
@@ -179,11 +148,14 @@ int runLog(const CliOptions& o) {
     case Verb::LogSorting: {
       const auto rows = logs.sortSessions(filter);
       if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tname\tstarted\tfinished\tcaptures\n");
-      for (const auto& s : rows.value)
-        std::printf("%lld\t%s\t%s\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
+      std::printf("%s", kSortingHeader);
+      for (const auto& s : rows.value) {
+        const auto profile = profileFromJson(s.profileJson);
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
                     localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
-                    static_cast<long long>(s.captureCount));
+                    static_cast<long long>(s.captureCount), profile ? field(profile->name).c_str() : "",
+                    static_cast<long long>(s.packCount));
+      }
       return stdoutFinished();
     }
     default: break;
@@ -226,17 +198,21 @@ int runLog(const CliOptions& o) {
       return writeTable(table, {1, kReadingColumns - 1}, target);
     }
     case ExportKind::Sorting: {
-      const auto sessions = logs.sortSessions({});
-      if (!sessions.ok()) return logFailed(*sessions.error);
-      const bool known = std::any_of(sessions.value.begin(), sessions.value.end(),
-                                     [&](const log::SortSessionRow& s) { return s.id == o.id; });
-      if (!known) {
+      const auto loaded = loadSortSession(logs, o.id);
+      if (!loaded.ok()) return logFailed(*loaded.error);
+      if (!loaded.value) {
         complain("measurement log: no sorting session " + std::to_string(o.id) + " in " + path);
         return kExitFile;
       }
-      const auto captures = logs.captures(o.id);
-      if (!captures.ok()) return logFailed(*captures.error);
-      return writeTable(CapturesTable(captures.value), {1, CapturesTable::kColumns - 1}, target);
+      // The workbench's own export of the session: the same sheets, columns and texts.
+      const auto session = exportOf(*loaded.value);
+      if (!session) {
+        complain("measurement log: sorting session " + std::to_string(o.id) +
+                 ": its grade profile cannot be read: " + loaded.value->profileProblem.toStdString());
+        return kExitFile;
+      }
+      const std::vector<SessionSheet> sheets = sessionSheets(*session);
+      return writeSheets(sheetSpecs(sheets), "Sort", target);
     }
   }
   return kExitFile;

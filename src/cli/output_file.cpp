@@ -144,4 +144,20 @@ int stdoutFinished() {
   return kExitFile;
 }
 
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target) {
+  if (sheets.empty()) return kExitFile;
+  const SheetSpec& first = sheets.front();
+  switch (target.kind) {
+    // The sheets are read whole before they are written: no log read fails on the way.
+    case OutputTarget::Kind::Numbered:
+      return reported(*first.cells, [&] { return SaveWorkbook(sheets, defaultExportFolder(), baseName); });
+    case OutputTarget::Kind::Workbook:
+      return reported(*first.cells, [&] { return SaveWorkbookToPath(sheets, target.path); });
+    case OutputTarget::Kind::Csv:
+      return reported(*first.cells, [&] { return SaveTableCsvToPath(*first.cells, first.columns, target.path); });
+    case OutputTarget::Kind::Stdout: return toStdout(*first.cells, first.columns);
+  }
+  return kExitFile;
+}
+
 }  // namespace varnodek::cli

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include <span>
+#include <string_view>
+
 #include "export/cell_source.h"
+#include "export/workbook_export.h"
 
 namespace varnodek::cli {
 
@@ -33,5 +37,9 @@ int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget&
 // After a command's lines on standard output: kExitOk when all of them went out, else
 // kExitFile with one line saying why (a full disk, a reader that went away).
 int stdoutFinished();
+
+// Several sheets: a workbook of them all (numbered <baseName>N.xlsx without -o), or the
+// first sheet alone as CSV (a .csv file, or -).
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target);
 
 }  // namespace varnodek::cli

@@ -123,12 +123,14 @@ void HostController::modeTrue() {
   }
   // Readings left from before history mode are as old as the watch says they are.
   if (liveOverdue_) markLiveStale();
+  tellLiveMode();
 }
 
 void HostController::modeFalse() {
   state_.RealTimeMode = false;
   setTimerEnabled(comunication_, false);
   view_.showLivePanel(false);
+  tellLiveMode();
 }
 
 void HostController::showLive() {

@@ -128,6 +128,8 @@ struct SortSessionRow {
   TimeMs startedMs = 0;
   std::optional<TimeMs> finishedMs;  // empty while the session is open
   std::int64_t captureCount = 0;     // current captures: neither removed nor replaced
+  std::optional<TimeMs> lastCaptureMs;  // the newest capture's time, taken back ones included
+  std::int64_t packCount = 0;
 };
 
 // One captured cell: the median of the readings that made it stable.
@@ -160,6 +162,7 @@ struct PackCellEntry {
   std::string cellId;
   double resistanceMilliohm = 0;
   double voltageVolt = 0;
+  std::string grade;  // the cell's grade when the pack was made; empty in older logs
 };
 
 struct PackRecord {
@@ -177,6 +180,29 @@ struct PackRow {
   RowId id = 0;
   RowId sortSession = 0;
   PackRecord pack;
+};
+
+// --- a sorting session graded again by an edited profile ---
+
+struct GradeChange {
+  RowId captureId = 0;
+  std::string grade;     // the new grade
+  std::string oldGrade;  // as read back; ignored when saving (the log keeps what it had)
+};
+
+struct Regrade {
+  TimeMs madeMs = 0;
+  std::string profileJson;  // the profile the session grades by from now on
+  std::vector<GradeChange> changes;  // the captures whose grade changes
+};
+
+struct RegradeRow {
+  RowId id = 0;
+  RowId sortSession = 0;
+  TimeMs madeMs = 0;
+  std::string oldProfileJson;
+  std::string newProfileJson;
+  std::vector<GradeChange> changes;  // with the old grades kept for the record
 };
 
 // Narrows the lists: a time range on the start time, and a text that matches a memory
@@ -235,7 +261,9 @@ class MeasurementLog {
   virtual LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) = 0;
   // Newest first; the text filter matches the name or a captured cell ID.
   virtual LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) = 0;
-  virtual LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() = 0;
+  // The unfinished sessions that hold current captures, newest first: those a crash or a
+  // closed window left to be taken up again.
+  virtual LogResult<std::vector<SortSessionRow>> unfinishedSortSessions() = 0;
   // Every capture of the session in the order taken, removed and replaced ones included.
   virtual LogResult<std::vector<CaptureRow>> captures(RowId sortSession) = 0;
 
@@ -243,6 +271,13 @@ class MeasurementLog {
   virtual LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) = 0;
   // The session's packs, newest first, each with its cells by group and position.
   virtual LogResult<std::vector<PackRow>> packs(RowId sortSession) = 0;
+
+  // In one transaction: the session's profile replaced, each named capture's grade set,
+  // and the old profile and grades kept as a regrade row. A capture of another session is
+  // refused and nothing changes.
+  virtual LogResult<RowId> regradeSortSession(RowId sortSession, const Regrade& regrade) = 0;
+  // The session's regrades, oldest first, each with its changes.
+  virtual LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) = 0;
 };
 
 }  // namespace varnodek::log

@@ -3,7 +3,6 @@
 #include "log/sqlite_log.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "log/sqlite_db.h"
 #include "log/sqlite_schema.h"
 #include "log/sqlite_store.h"
+#include "util/user_folders.h"
 
 namespace varnodek::log {
 
@@ -393,23 +393,8 @@ OpenedLog openOrMoveAside(const std::string& path, TimeMs nowMs) {
 }  // namespace
 
 std::string defaultLogPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return (fs::path(data) / kFolderName / kFileName).string();
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
-    home = h;
-  } else {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-      home = found->pw_dir;
-    }
-  }
-  if (home.empty()) return {};
-  return (fs::path(home) / ".local" / "share" / kFolderName / kFileName).string();
+  const fs::path data = dataHome();
+  return data.empty() ? std::string() : (data / kFolderName / kFileName).string();
 }
 
 OpenedLog openSqliteLog(const std::string& path, TimeMs nowMs) {

@@ -141,8 +141,33 @@ CREATE TABLE pack_cell (
 PRAGMA user_version = 3;
 )sql";
 
+// 3 -> 4: a session graded again by an edited profile keeps the old profile and each
+// capture's old grade; a pack keeps its cells' grades, so a regrade shows it out of date.
+constexpr const char* kAddRegrades = R"sql(
+ALTER TABLE pack_cell ADD COLUMN grade TEXT NOT NULL DEFAULT '';
+
+CREATE TABLE regrade (
+  id INTEGER PRIMARY KEY,
+  sort_session_id INTEGER NOT NULL REFERENCES sort_session(id),
+  made_ms INTEGER NOT NULL,
+  old_profile_json TEXT NOT NULL,
+  new_profile_json TEXT NOT NULL
+);
+CREATE INDEX regrade_by_session ON regrade(sort_session_id);
+
+CREATE TABLE regrade_capture (
+  regrade_id INTEGER NOT NULL REFERENCES regrade(id),
+  capture_id INTEGER NOT NULL REFERENCES capture(id),
+  old_grade TEXT NOT NULL,
+  new_grade TEXT NOT NULL,
+  PRIMARY KEY (regrade_id, capture_id)
+) WITHOUT ROWID;
+
+PRAGMA user_version = 4;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
-constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks};
+constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks, kAddRegrades};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

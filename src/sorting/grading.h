@@ -11,6 +11,8 @@
 namespace varnodek::sorting {
 
 inline constexpr const char* kRejectGrade = "Reject";
+// The colour of cells that fit no bin, and of a bin whose colour cannot be used.
+inline constexpr const char* kRejectColour = "#C62828";
 
 // Limits are inclusive: a cell exactly on an edge fits.
 struct GradeBin {
@@ -36,6 +38,11 @@ std::string gradeOf(const GradeProfile& profile, double resistanceMilliohm, doub
 
 // The bin of that name, if the profile has one (Reject has none).
 const GradeBin* binNamed(const GradeProfile& profile, const std::string& name);
+
+// The one colour rule for a grade, wherever it is drawn: its bin's "#RRGGBB", or
+// kRejectColour for Reject, a grade the profile does not hold, or a bin colour that is not
+// "#RRGGBB".
+std::string gradeColour(const GradeProfile& profile, const std::string& grade);
 
 // What is wrong with a profile, empty when it can be used: a name, at least one bin, bin
 // names unique and not "Reject", colours #RRGGBB, min <= max, limits finite. As data for a

@@ -24,15 +24,6 @@ std::tm localTm(log::TimeMs ms) {
   return tm;
 }
 
-std::string verdictText(int verdict) {
-  switch (verdict) {
-    case 1: return "PASS";
-    case 2: return "WARNING";
-    case 3: return "FAIL";
-    default: return " ";
-  }
-}
-
 }  // namespace
 
 HistoryCells recordsTable(const std::vector<log::StoredRecord>& records) {
@@ -90,7 +81,7 @@ ReadingTexts readingTexts(const log::LiveReading& reading) {
           resistance.unit.value_or(" "),
           dispprocessDATA(buf, kNumVoltage).text,
           dispprocessDATA(buf, kNumTemperature).text,
-          verdictText(reading.verdict)};
+          reading.verdict == 0 ? std::string(" ") : verdictText(reading.verdict)};
 }
 
 ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session) : log_(log), session_(session) {

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   // Not addHelpOption(): its --help-all would be one more option to answer.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
   parser.addOption(help);
-  const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集"));
+  const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集（并提示未结束的会话）"));
   parser.addOption(sort);
   const QCommandLineOption lang(kLangOption, QStringLiteral("本次使用的界面语言：zh（中文）或 en（English）"),
                                 QStringLiteral("zh|en"));
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
   }
   varnodek::TForm1 form(std::move(seams));
   form.show();
-  if (parser.isSet(sort)) form.openWorkbench(varnodek::WorkbenchStart::kNewSession);
+  if (parser.isSet(sort)) form.openWorkbench();
   return app->exec();
 }

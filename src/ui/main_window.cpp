@@ -323,7 +323,7 @@ log::MeasurementLog* TForm1::reopenLog() {
   return log;
 }
 
-void TForm1::openWorkbench(WorkbenchStart start) {
+void TForm1::openWorkbench() {
   if (workbench_ == nullptr) {
     WorkbenchSeams seams;
     seams.settings = settings_.get();
@@ -331,17 +331,22 @@ void TForm1::openWorkbench(WorkbenchStart start) {
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
     seams.setPollInterval = [this](int ms) { link_->run([ms](HostController& c) { c.setPollInterval(ms); }); };
+    seams.showLive = [this] { Button1Click(); };
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
-    // Readings reach the workbench on this thread, in order and after the window showed them.
+    // The reading reaches the workbench's controller decoded, with the host's live mode, on
+    // this thread, in order and after the window showed it.
     const int run = ++workbenchRun_;
-    workbenchListener_ = link_->query([this, run, link = link_.get()](HostController& c) {
-      return c.addLiveListener([this, run, link](const RxBuffer& RxBuf, std::size_t) {
-        link->toView([this, run, RxBuf] {
-          if (workbench_ != nullptr && workbenchRun_ == run) workbench_->liveReply(RxBuf);
-        });
+    const auto toBench = [this, run, link = link_.get()](std::function<void(WorkbenchController&)> call) {
+      link->toView([this, run, call = std::move(call)] {
+        if (workbench_ != nullptr && workbenchRun_ == run) call(workbench_->controller());
       });
+    };
+    workbenchListener_ = link_->query([toBench](HostController& c) {
+      return c.addLiveListener(
+          {[toBench](const LiveSample& sample) { toBench([sample](WorkbenchController& b) { b.liveReading(sample); }); },
+           [toBench](bool live) { toBench([live](WorkbenchController& b) { b.setLiveMode(live); }); }});
     });
     // The log as it is (a log given up after a failed write is still a valid object);
     // opened again only when there is none.
@@ -350,7 +355,7 @@ void TForm1::openWorkbench(WorkbenchStart start) {
     // Live mode, as 实时测量 gives it. Before the link the host is in live mode already,
     // and a poll then would take the scan's reply; polling starts with the link.
     if (link_->query([](HostController& c) { return c.state().Connected; })) Button1Click();
-    workbench_->start(start == WorkbenchStart::kOfferResume);
+    workbench_->start();
   }
   workbench_->show();
   workbench_->raise();

@@ -83,10 +83,6 @@ inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
 inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
 inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource);
 inline const QString kWorkbenchItem = QString::fromUtf8(kWorkbenchItemSource);
-
-// How the sorting workbench opens: offering the last unfinished session (the menu), or
-// with a new session and no question (varnodek --sort).
-enum class WorkbenchStart { kOfferResume, kNewSession };
 inline const QString kFastReadItem = QString::fromUtf8(kFastReadItemSource);
 
 class TForm1 : public QMainWindow, public HostView {
@@ -129,9 +125,9 @@ class TForm1 : public QMainWindow, public HostView {
   void openLogWindow();
   void setLiveLogging(bool on);
   LogWindow* logWindow() const { return logWindow_; }
-  // 工具 > 电池分选: the workbench window (one; raised when open), in live mode, fed every
-  // live reading while it is open.
-  void openWorkbench(WorkbenchStart start = WorkbenchStart::kOfferResume);
+  // 工具 > 电池分选 (and varnodek --sort): the workbench window (one; raised when open), in
+  // live mode, fed every live reading while it is open; it offers the unfinished sessions.
+  void openWorkbench();
   WorkbenchWindow* workbench() const { return workbench_; }
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).

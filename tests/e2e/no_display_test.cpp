@@ -221,6 +221,9 @@ std::vector<std::string> childrenNamed(const std::string& name) {
 TEST_F(NoDisplayTest, RunScriptSaysTheOneLineExits1AndStopsItsSimulator) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   ::setenv("VARNODEK_BUILD_DIR", VARNODEK_BUILD_DIR, 1);
+  // The demo's own folder, here in the test's home rather than the user's.
+  const std::filesystem::path state = home.path() / "state";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   std::unique_ptr<testing::SimProcess> script;
   {
     const DisplayEnvironment env(std::map<std::string, std::string>{});
@@ -229,6 +232,10 @@ TEST_F(NoDisplayTest, RunScriptSaysTheOneLineExits1AndStopsItsSimulator) {
   const std::string out = allLines(*script);
   EXPECT_EQ(script->waitExit(kWaitMs), 1);
   ::unsetenv("VARNODEK_BUILD_DIR");
+  ::unsetenv("XDG_STATE_HOME");
+  // The demo's settings and log live on in a folder of their own, not a temporary one.
+  EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "config" / "varnodek"));
+  EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "data"));
   // The simulator was there: it printed where it published the port.
   EXPECT_EQ(out.rfind("varnodek-sim: COM1 -> ", 0), 0u) << out;
   EXPECT_EQ(script->log(), kNoDisplayLine);

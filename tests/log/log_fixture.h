@@ -64,12 +64,15 @@ inline std::vector<std::string> queryColumn(const std::string& path, const char*
 }
 
 // A file at schema version 1 (the first log, before sorting sessions), with rows of sql.
-inline void makeVersionOneFile(const std::string& path, const char* sql) {
+// A log file as an older program left it: its schema up to version, then sql.
+inline void makeVersionFile(const std::string& path, int version, const char* sql) {
   auto db = sqlite::Database::open(path);
   ASSERT_TRUE(db.ok());
-  ASSERT_TRUE(sqlite::migrate(db.value, 1).ok());
-  ASSERT_TRUE(db.value.exec(sql, "fill a version-1 file").ok());
+  ASSERT_TRUE(sqlite::migrate(db.value, version).ok());
+  ASSERT_TRUE(db.value.exec(sql, "fill an older file").ok());
 }
+
+inline void makeVersionOneFile(const std::string& path, const char* sql) { makeVersionFile(path, 1, sql); }
 
 inline std::string integrity(const std::string& path) {
   const auto rows = queryColumn(path, "PRAGMA integrity_check");

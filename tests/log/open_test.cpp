@@ -96,8 +96,8 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{std::to_string(sqlite::kSchemaVersion)});
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-            (std::vector<std::string>{"capture", "download", "pack", "pack_cell", "reading", "record", "session",
-                                      "sort_session"}));
+            (std::vector<std::string>{"capture", "download", "pack", "pack_cell", "reading", "record", "regrade",
+                                      "regrade_capture", "session", "sort_session"}));
   EXPECT_EQ(integrity(path), "ok");
 
   auto again = openSqliteLog(path, kNowMs);
@@ -260,13 +260,15 @@ TEST(LogOpen, NewerSchemaIsLeftAsItIs) {
   }
   {
     auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.value.exec("PRAGMA user_version = 4", "pretend a newer program").ok());
+    const std::string newer = "PRAGMA user_version = " + std::to_string(sqlite::kSchemaVersion + 1);
+    ASSERT_TRUE(db.value.exec(newer.c_str(), "pretend a newer program").ok());
   }
   const auto before = fileBytes(path);
   auto opened = openSqliteLog(path, kNowMs);
   EXPECT_FALSE(opened.log);
   EXPECT_EQ(opened.problem, OpenProblem::kNewerSchema);
-  EXPECT_NE(opened.detail.find("schema 4"), std::string::npos) << opened.detail;
+  EXPECT_NE(opened.detail.find("schema " + std::to_string(sqlite::kSchemaVersion + 1)), std::string::npos)
+      << opened.detail;
   EXPECT_EQ(fileBytes(path), before);
   EXPECT_EQ(queryColumn(path, "SELECT count(*) FROM session"), std::vector<std::string>{"1"});
 }

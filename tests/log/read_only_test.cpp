@@ -157,6 +157,40 @@ TEST(LogReader, AnOlderLogIsReadAsItIsAndWhatItHasNotIsEmpty) {
   EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
 }
 
+// Each older schema the program has written: the reader prepares what the file holds and
+// reads it whole, sorting sessions and packs included; what came later lists as empty.
+TEST(LogReader, EachOlderSchemaReadsWhatItHolds) {
+  constexpr const char* kSorting =
+      "INSERT INTO sort_session (id, name, profile_json, started_ms) VALUES (1, 'crate', '{}', 1000);"
+      "INSERT INTO capture (id, sort_session_id, cell_id, captured_ms, r, v, instrument_verdict, grade, manual)"
+      " VALUES (1, 1, 'B01-0001', 1001, 21.5, 4.18, 1, 'A', 0), (2, 1, 'B01-0002', 1002, 22.5, 4.17, 1, 'A', 0);";
+  constexpr const char* kPack =
+      "INSERT INTO pack (id, sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm,"
+      " spread_pct) VALUES (1, 1, 1003, 2, 1, 0, 0.02, 1.0, 4.5);"
+      "INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v)"
+      " VALUES (1, 1, 1, 1, 'B01-0001', 21.5, 4.18), (1, 2, 1, 2, 'B01-0002', 22.5, 4.17);";
+  for (int version = 2; version < sqlite::kSchemaVersion; ++version) {
+    TempFolder folder;
+    const std::string path = folder.file("log.sqlite");
+    const std::string sql = std::string(kSorting) + (version >= 3 ? kPack : "");
+    makeVersionFile(path, version, sql.c_str());
+    auto opened = openSqliteLogForReading(path);
+    ASSERT_TRUE(opened.log) << "version " << version << ": " << opened.detail;
+    const auto sorting = opened.log->sortSessions({});
+    ASSERT_TRUE(sorting.ok()) << version;
+    ASSERT_EQ(sorting.value.size(), 1u) << version;
+    EXPECT_EQ(sorting.value[0].captureCount, 2) << version;
+    EXPECT_EQ(opened.log->captures(1).value.size(), 2u) << version;
+    const auto packs = opened.log->packs(1);
+    ASSERT_TRUE(packs.ok()) << version;
+    ASSERT_EQ(packs.value.size(), version >= 3 ? 1u : 0u) << version;
+    if (version >= 3) {
+      ASSERT_EQ(packs.value[0].pack.cells.size(), 2u) << version;
+      EXPECT_EQ(packs.value[0].pack.cells[1].cellId, "B01-0002") << version;
+    }
+  }
+}
+
 TEST(LogReader, ReadsWhatAWriterCommitsAndLeavesTheWritersFilesAlone) {
   TempFolder folder;
   const std::string path = folder.file("log.sqlite");
