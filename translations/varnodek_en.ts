@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>CellId</name>
+    <message>
+        <source>不是有效的文字（UTF-8）</source>
+        <translation>it is not valid text (UTF-8)</translation>
+    </message>
+    <message>
+        <source>含有控制字符 %1</source>
+        <translation>it holds the control character %1</translation>
+    </message>
+    <message>
+        <source>含有改变文字方向的字符 %1</source>
+        <translation>it holds %1, which changes the direction of text</translation>
+    </message>
+    <message>
+        <source>含有看不见的字符 %1</source>
+        <translation>it holds the invisible character %1</translation>
+    </message>
+    <message>
+        <source>含有普通空格以外的空白 %1</source>
+        <translation>it holds %1, a space other than the plain space</translation>
+    </message>
+    <message>
+        <source>有 %1 个字符，最多 %2 个</source>
+        <translation>it has %1 characters, at most %2</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>无法创建Xls文件，请确认是否安装EXCEL</source>
@@ -838,6 +865,26 @@
         <source>电池不足：%1S%2P 需要 %3 节，所选等级只有 %4 节</source>
         <translation>Too few cells: %1S%2P needs %3, the chosen grades hold only %4</translation>
     </message>
+    <message>
+        <source>方案名称含有不能用于名称的字符 %1</source>
+        <translation>The profile name holds %1, which a name may not hold</translation>
+    </message>
+    <message>
+        <source>方案名称有 %1 个字符，最多 %2 个</source>
+        <translation>The profile name has %1 characters, at most %2</translation>
+    </message>
+    <message>
+        <source>方案“%1”有 %2 个等级，最多 %3 个</source>
+        <translation>Profile &quot;%1&quot; has %2 grades, at most %3</translation>
+    </message>
+    <message>
+        <source>方案“%1”的一个等级名称含有不能用于名称的字符 %2</source>
+        <translation>Profile &quot;%1&quot;: a grade name holds %2, which a name may not hold</translation>
+    </message>
+    <message>
+        <source>方案“%1”的一个等级名称有 %2 个字符，最多 %3 个</source>
+        <translation>Profile &quot;%1&quot;: a grade name has %2 characters, at most %3</translation>
+    </message>
 </context>
 <context>
     <name>TrendChart</name>
@@ -918,6 +965,14 @@
     <message>
         <source>读取测量记录失败: %1</source>
         <translation>Reading the measurement log failed: %1</translation>
+    </message>
+    <message>
+        <source>前缀未采用：%1</source>
+        <translation>Prefix not taken: %1</translation>
+    </message>
+    <message>
+        <source>编号未采用：%1</source>
+        <translation>ID not taken: %1</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,9 @@
 #include "sorting/cell_id.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "util/printable_text.h"
 
 namespace varnodek::sorting {
 
@@ -40,14 +43,55 @@ std::optional<long long> counterOf(const std::string& id, const std::string& pre
   return n;
 }
 
-std::string cleanCellId(const std::string& typed) {
-  std::string out;
-  for (unsigned char c : typed)
-    if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
-  const auto notBlank = [](unsigned char c) { return c != ' '; };
-  const auto first = std::find_if(out.begin(), out.end(), notBlank);
-  const auto last = std::find_if(out.rbegin(), out.rend(), notBlank).base();
-  return first < last ? std::string(first, last) : std::string();
+namespace {
+
+constexpr const char* kTextContext = "CellId";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view text, bool end) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (end && !text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
+
+OperatorText said(const char* source, std::vector<std::string> args = {}) {
+  return OperatorText{kTextContext, source, std::move(args)};
+}
+
+CellIdCheck checked(std::string_view text, std::size_t maxCharacters, bool trimEnd) {
+  CellIdCheck out;
+  const std::string_view id = trimmed(text, trimEnd);
+  const PrintableCheck printable = checkPrintable(id);
+  const std::string character = codePointName(printable.codePoint);
+  switch (printable.problem) {
+    case Unprintable::kNone: break;
+    case Unprintable::kNotUtf8: out.problem = said(VARNODEK_TEXT("CellId", "不是有效的文字（UTF-8）")); return out;
+    case Unprintable::kControl: out.problem = said(VARNODEK_TEXT("CellId", "含有控制字符 %1"), {character}); return out;
+    case Unprintable::kBidiControl:
+      out.problem = said(VARNODEK_TEXT("CellId", "含有改变文字方向的字符 %1"), {character});
+      return out;
+    case Unprintable::kInvisible:
+      out.problem = said(VARNODEK_TEXT("CellId", "含有看不见的字符 %1"), {character});
+      return out;
+    case Unprintable::kUnusualSpace:
+      out.problem = said(VARNODEK_TEXT("CellId", "含有普通空格以外的空白 %1"), {character});
+      return out;
+  }
+  if (printable.characters > maxCharacters) {
+    out.problem = said(VARNODEK_TEXT("CellId", "有 %1 个字符，最多 %2 个"),
+                       {std::to_string(printable.characters), std::to_string(maxCharacters)});
+    return out;
+  }
+  out.id = std::string(id);
+  return out;
+}
+
+}  // namespace
+
+CellIdCheck checkCellId(std::string_view text) { return checked(text, kMaxCellIdCharacters, true); }
+
+// "LOT " before the counter is a prefix someone may want: only the blanks in front go.
+CellIdCheck checkCellIdPrefix(std::string_view text) { return checked(text, kMaxCellIdPrefixCharacters, false); }
 
 }  // namespace varnodek::sorting

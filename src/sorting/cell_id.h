@@ -1,9 +1,14 @@
 // Cell IDs: a prefix and a zero-padded counter ("B01-0001"), or whatever a barcode
-// scanner typed; the ID after one is the same text with its trailing number advanced.
+// scanner typed, checked by one rule; the ID after one is the same text with its trailing
+// number advanced.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "util/operator_text.h"
 
 namespace varnodek::sorting {
 
@@ -22,8 +27,29 @@ std::string nextCellId(const std::string& id);
 // is larger than maxCounter.
 std::optional<long long> counterOf(const std::string& id, const std::string& prefix, long long maxCounter);
 
-// What a scanner or the operator typed, made usable as an ID: surrounding blanks and
-// control characters removed. Empty when nothing is left.
-std::string cleanCellId(const std::string& typed);
+// The one rule for a cell ID, wherever it comes from (typed, scanned, read from a file): at
+// most kMaxCellIdCharacters characters, every one printable. No control character (a NUL
+// would cut it short in a file), no bidirectional control (U+202E shows a stored ID as
+// another text), no zero-width or other invisible character and no space but U+0020 (an ID
+// that looks like another must be the other, so a scanned ID matches an imported one).
+inline constexpr std::size_t kMaxCellIdCharacters = 64;
+// The prefix leaves room for the automatic counter's digits (up to 99999999).
+inline constexpr std::size_t kMaxCounterDigits = 8;
+inline constexpr std::size_t kMaxCellIdPrefixCharacters = kMaxCellIdCharacters - kMaxCounterDigits;
+
+struct CellIdCheck {
+  // What was given, surrounding blanks (spaces, tabs, CR, LF: a scanner's suffix) removed.
+  std::string id;
+  // Why it is refused, in the operator's words; empty when it may be used (or, for an ID,
+  // when nothing but blanks was given: see accepted()).
+  OperatorText problem;
+  bool refused() const { return !problem.empty(); }
+};
+
+// An ID may be used when !refused() and the id is not empty.
+CellIdCheck checkCellId(std::string_view text);
+// The prefix of automatic IDs: the same characters, empty allowed, at most
+// kMaxCellIdPrefixCharacters of them; only the blanks before it are removed.
+CellIdCheck checkCellIdPrefix(std::string_view text);
 
 }  // namespace varnodek::sorting

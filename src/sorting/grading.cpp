@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "util/printable_text.h"
+
 namespace varnodek::sorting {
 
 namespace {
@@ -49,11 +51,28 @@ OperatorText profileProblemText(const GradeProfile& profile) {
     return OperatorText{kTextContext, source, std::move(args)};
   };
   if (profile.name.empty()) return said(VARNODEK_TEXT("Sorting", "方案没有名称"));
+  // A name that cannot be shown as it is stays out of the messages too.
+  const PrintableCheck name = checkPrintable(profile.name);
+  if (name.problem != Unprintable::kNone)
+    return said(VARNODEK_TEXT("Sorting", "方案名称含有不能用于名称的字符 %1"), {codePointName(name.codePoint)});
+  if (name.characters > kMaxNameCharacters)
+    return said(VARNODEK_TEXT("Sorting", "方案名称有 %1 个字符，最多 %2 个"),
+                {std::to_string(name.characters), std::to_string(kMaxNameCharacters)});
   if (profile.bins.empty()) return said(VARNODEK_TEXT("Sorting", "方案“%1”没有等级"), {profile.name});
+  if (profile.bins.size() > kMaxBins)
+    return said(VARNODEK_TEXT("Sorting", "方案“%1”有 %2 个等级，最多 %3 个"),
+                {profile.name, std::to_string(profile.bins.size()), std::to_string(kMaxBins)});
   std::set<std::string> names;
   for (const GradeBin& b : profile.bins) {
     const auto bin = [&](const char* source) { return said(source, {profile.name, b.name}); };
     if (b.name.empty()) return said(VARNODEK_TEXT("Sorting", "方案“%1”有一个等级没有名称"), {profile.name});
+    const PrintableCheck printable = checkPrintable(b.name);
+    if (printable.problem != Unprintable::kNone)
+      return said(VARNODEK_TEXT("Sorting", "方案“%1”的一个等级名称含有不能用于名称的字符 %2"),
+                  {profile.name, codePointName(printable.codePoint)});
+    if (printable.characters > kMaxNameCharacters)
+      return said(VARNODEK_TEXT("Sorting", "方案“%1”的一个等级名称有 %2 个字符，最多 %3 个"),
+                  {profile.name, std::to_string(printable.characters), std::to_string(kMaxNameCharacters)});
     if (b.name == kRejectGrade)
       return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：名称 Reject 留给不属于任何等级的电池"));
     if (!names.insert(b.name).second) return bin(VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：名称重复"));

@@ -2,6 +2,7 @@
 // first bin it fits, else "Reject". Pure; the profiles file is read elsewhere.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,15 @@ const GradeBin* binNamed(const GradeProfile& profile, const std::string& name);
 // "#RRGGBB".
 std::string gradeColour(const GradeProfile& profile, const std::string& grade);
 
-// What is wrong with a profile, empty when it can be used: a name, at least one bin, bin
-// names unique and not "Reject", colours #RRGGBB, min <= max, limits finite. As data for a
-// window to translate, and as the Chinese text.
+// Sane sizes for what a person edits: a profile's bins, and the characters of a profile's
+// or a bin's name (each printable, by the rule IDs follow).
+inline constexpr std::size_t kMaxBins = 32;
+inline constexpr std::size_t kMaxNameCharacters = 64;
+
+// What is wrong with a profile, empty when it can be used: a name, 1..kMaxBins bins, bin
+// names unique and not "Reject", names of printable characters and at most
+// kMaxNameCharacters, colours #RRGGBB, min <= max, limits finite. As data for a window to
+// translate, and as the Chinese text.
 OperatorText profileProblemText(const GradeProfile& profile);
 std::string profileProblem(const GradeProfile& profile);
 

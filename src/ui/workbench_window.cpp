@@ -106,6 +106,7 @@ QColor colourOf(const sorting::GradeProfile& profile, const std::string& grade) 
 
 const QRgb kGreyText = qRgb(0x9E, 0x9E, 0x9E);
 const QRgb kFlashField = qRgb(0xC8, 0xF7, 0xC5);
+const QRgb kRefusedField = qRgb(0xFF, 0xCD, 0xD2);
 
 }  // namespace
 
@@ -131,8 +132,10 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
   const QString prefix =
       seams_.settings ? seams_.settings->value(kSettingIdPrefix, QString::fromLatin1(kDefaultIdPrefix)).toString()
                       : QString::fromLatin1(kDefaultIdPrefix);
-  prefix_->setText(prefix);
-  controller_->setIdCounter(prefix.toStdString(), 1, sorting::kDefaultCounterWidth);
+  // A stored prefix the ID rule refuses (a hand-edited file) gives way to the default.
+  if (!controller_->setIdCounter(prefix.toStdString(), 1, sorting::kDefaultCounterWidth))
+    controller_->setIdCounter(kDefaultIdPrefix, 1, sorting::kDefaultCounterWidth);
+  prefix_->setText(QString::fromStdString(controller_->idPrefix()));
   setPollInterval(poll_->value());
   resize(1180, 720);
   restoreWindowState(seams_.settings, kStateName, this);
@@ -798,23 +801,38 @@ void WorkbenchWindow::idEntered() {
     idField_->setText(currentId_);
     return;
   }
-  if (controller_->setTypedId(typed.toStdString())) {
-    flashId();
-    setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
+  const auto outcome = controller_->setTypedId(typed.toStdString());
+  switch (outcome.kind) {
+    case WorkbenchController::IdOutcome::kTaken:
+      flashId(kFlashField);
+      setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
+      break;
+    case WorkbenchController::IdOutcome::kRefused:
+      // The ID shown is back in the field, so the next scan is not appended to the refused one.
+      flashId(kRefusedField);
+      setStatusText(outcome.problem);
+      break;
+    case WorkbenchController::IdOutcome::kNothingTyped: break;
   }
 }
 
-void WorkbenchWindow::flashId() {
-  // A scanner's beep says it read the code; this says the program took it.
+void WorkbenchWindow::flashId(QRgb colour) {
+  // A scanner's beep says it read the code; this says whether the program took it.
   idFlashing_ = true;
-  setColour(idField_, QPalette::Base, kFlashField);
+  setColour(idField_, QPalette::Base, colour);
   flash_.start();
 }
 
 void WorkbenchWindow::idCounterEdited() {
-  const QString prefix = prefix_->text();
+  const auto outcome =
+      controller_->setIdCounter(prefix_->text().toStdString(), counter_->value(), sorting::kDefaultCounterWidth);
+  const QString prefix = QString::fromStdString(controller_->idPrefix());
+  if (prefix_->text() != prefix) prefix_->setText(prefix);
+  if (!outcome) {
+    setStatusText(outcome.problem);
+    return;
+  }
   if (seams_.settings) seams_.settings->setValue(kSettingIdPrefix, prefix);
-  controller_->setIdCounter(prefix.toStdString(), counter_->value(), sorting::kDefaultCounterWidth);
 }
 
 void WorkbenchWindow::focusId() { idField_->setFocus(Qt::OtherFocusReason); }

@@ -3,6 +3,7 @@
 // commands; the capture logic is the controller's.
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -166,7 +167,7 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void idEntered();
   void idCounterEdited();
   void focusId();
-  void flashId();
+  void flashId(QRgb colour);
   void undo();
   void saved(const ExportResult& result);
 

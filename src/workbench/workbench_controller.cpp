@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "sorting/cell_id.h"
+#include "util/translated_text.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek {
@@ -481,24 +482,33 @@ void WorkbenchController::refreshPack() {
 
 // --- IDs ---
 
-void WorkbenchController::setIdCounter(const std::string& prefix, long long counter, int width) {
-  prefix_ = prefix;
+WorkbenchController::IdOutcome WorkbenchController::setIdCounter(const std::string& prefix, long long counter,
+                                                                 int width) {
+  const sorting::CellIdCheck check = sorting::checkCellIdPrefix(prefix);
+  if (check.refused()) return {IdOutcome::kRefused, tr("前缀未采用：%1").arg(translated(check.problem))};
+  prefix_ = check.id;
   width_ = std::clamp(width, 1, 12);
-  autoId_ = sorting::formatCellId(prefix_, counter, width_);
+  autoId_ = sorting::formatCellId(prefix_, std::clamp(counter, 0LL, kMaxIdCounter), width_);
   typedId_.reset();
   advanceAutoId();
   showId();
+  return {};
 }
 
-bool WorkbenchController::setTypedId(const std::string& text) {
-  const std::string id = sorting::cleanCellId(text);
-  if (id.empty()) {
-    typedId_.reset();
-  } else {
-    typedId_ = id;
+WorkbenchController::IdOutcome WorkbenchController::setTypedId(const std::string& text) {
+  const sorting::CellIdCheck check = sorting::checkCellId(text);
+  if (check.refused()) {
+    showId();
+    return {IdOutcome::kRefused, tr("编号未采用：%1").arg(translated(check.problem))};
   }
+  if (check.id.empty()) {
+    typedId_.reset();
+    showId();
+    return {IdOutcome::kNothingTyped, {}};
+  }
+  typedId_ = check.id;
   showId();
-  return !id.empty();
+  return {};
 }
 
 std::string WorkbenchController::currentId() const { return typedId_ ? *typedId_ : autoId_; }

@@ -29,6 +29,7 @@ inline constexpr int kMaxPollIntervalMs = 2000;
 inline constexpr int kDefaultWorkbenchPollMs = 1000;
 inline constexpr const char* kDefaultIdPrefix = "B01-";
 inline constexpr long long kMaxIdCounter = 99999999;
+static_assert(kMaxIdCounter < 100'000'000, "the ID rule leaves room for 8 counter digits after a prefix");
 // No live reading for this long (in live mode): the workbench says it is sorting blind.
 inline constexpr int kNoReadingAfterMs = 3000;
 
@@ -148,12 +149,20 @@ class WorkbenchController {
 
   // --- cell IDs ---
 
-  // The counter's prefix and next number: the next capture is prefix + counter padded.
-  void setIdCounter(const std::string& prefix, long long counter, int width);
+  struct IdOutcome {
+    enum Kind { kTaken, kNothingTyped, kRefused };
+    Kind kind = kTaken;
+    QString problem;  // kRefused: why, in the operator's language
+    explicit operator bool() const { return kind == kTaken; }
+  };
+  // The counter's prefix and next number: the next capture is prefix + counter padded. A
+  // prefix the ID rule refuses (sorting::checkCellIdPrefix) changes nothing.
+  IdOutcome setIdCounter(const std::string& prefix, long long counter, int width);
+  const std::string& idPrefix() const { return prefix_; }
   // What the operator or a barcode scanner typed: the next capture takes exactly it (an ID
-  // the session holds already makes that capture a retest). False when nothing usable
-  // was typed (the shown ID stays).
-  bool setTypedId(const std::string& text);
+  // the session holds already makes that capture a retest). Nothing typed, or an ID the rule
+  // refuses (sorting::checkCellId), leaves the ID shown as it was.
+  IdOutcome setTypedId(const std::string& text);
   std::string currentId() const;
 
   // --- the session's cells ---

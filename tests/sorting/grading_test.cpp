@@ -74,6 +74,45 @@ TEST(Grading, ProfileProblems) {
   for (const auto& c : cases) EXPECT_FALSE(c.problem.empty()) << c.what;
 }
 
+// A profile a person edits stays a sane size, and its names are text that shows as itself.
+TEST(Grading, NamesAndBinCountWithinSaneSizes) {
+  const auto problem = [](auto change) {
+    GradeProfile p = profile();
+    change(p);
+    return profileProblem(p);
+  };
+  const auto bins = [](std::size_t n) {
+    return [n](GradeProfile& p) {
+      p.bins.clear();
+      for (std::size_t i = 0; i < n; ++i) p.bins.push_back({"G" + std::to_string(i), "#00FF00", 20, {}, 4.0, 4.2});
+    };
+  };
+  std::string chinese64;
+  for (std::size_t i = 0; i < kMaxNameCharacters; ++i) chinese64 += "电";
+  const struct {
+    const char* what;
+    std::string problem;
+    const char* expected;
+  } cases[] = {
+      {"32 bins", problem(bins(kMaxBins)), ""},
+      {"33 bins", problem(bins(kMaxBins + 1)), "方案“Test”有 33 个等级，最多 32 个"},
+      {"64-character name", problem([&](GradeProfile& p) { p.name = chinese64; }), ""},
+      {"65-character name", problem([&](GradeProfile& p) { p.name = chinese64 + "x"; }), "方案名称有 65 个字符，最多 64 个"},
+      {"65-character bin name", problem([](GradeProfile& p) { p.bins[1].name = std::string(65, 'b'); }),
+       "方案“Test”的一个等级名称有 65 个字符，最多 64 个"},
+      {"override in the name", problem([](GradeProfile& p) { p.name = "Test\xE2\x80\xAE"; }),
+       "方案名称含有不能用于名称的字符 U+202E"},
+      {"NUL in the name", problem([](GradeProfile& p) { p.name = std::string("Te\0st", 5); }),
+       "方案名称含有不能用于名称的字符 U+0000"},
+      {"zero-width in a bin name", problem([](GradeProfile& p) { p.bins[0].name = "A\xE2\x80\x8B"; }),
+       "方案“Test”的一个等级名称含有不能用于名称的字符 U+200B"},
+      {"line feed in a bin name", problem([](GradeProfile& p) { p.bins[2].name = "C\n"; }),
+       "方案“Test”的一个等级名称含有不能用于名称的字符 U+000A"},
+      {"spaces and Chinese are fine", problem([](GradeProfile& p) { p.bins[2].name = "C 级"; }), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.problem, c.expected) << c.what;
+}
+
 TEST(Grading, ExampleProfilesAreUsableAndSayTheyAreExamples) {
   const auto examples = exampleProfiles();
   ASSERT_EQ(examples.size(), 2u);

@@ -185,6 +185,37 @@ TEST_F(WorkbenchWindowTest, ScannedCodeIsTheNextCapturesIdAndTheCounterGoesOn) {
   EXPECT_EQ(part<QSpinBox>(w, "IdCounter")->value(), 2);
 }
 
+// A scanned code the ID rule refuses: the field flashes red and shows the ID the next
+// capture takes, the status says why, and the next scan starts afresh.
+TEST_F(WorkbenchWindowTest, RefusedCodeIsSaidAndTheNextCaptureTakesTheIdShown) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  const QColor normal = field->palette().color(QPalette::Base);
+  QTest::keyClicks(field, QStringLiteral("B01-"));
+  field->insert(QString(QChar(0x202E)));
+  QTest::keyClicks(field, QStringLiteral("1000"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(w->statusText(), QStringLiteral("编号未采用：含有改变文字方向的字符 U+202E"));
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001"));
+  EXPECT_NE(field->palette().color(QPalette::Base), normal) << "flashed";
+  w->flashTimer();
+  EXPECT_EQ(field->palette().color(QPalette::Base), normal);
+  QTest::keyClicks(field, QStringLiteral("CELL-8"));
+  EXPECT_EQ(field->text(), QStringLiteral("CELL-8")) << "not appended to the refused code";
+  QTest::keyClick(field, Qt::Key_Return);
+  cell(20000, 4200);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("CELL-8"));
+
+  // The prefix too: the one in use stays, in the field and in the settings.
+  auto* prefix = part<QLineEdit>(w, "IdPrefix");
+  prefix->setText(QStringLiteral("LOT") + QChar(0x200B));
+  emit prefix->editingFinished();
+  EXPECT_EQ(w->statusText(), QStringLiteral("前缀未采用：含有看不见的字符 U+200B"));
+  EXPECT_EQ(prefix->text(), QStringLiteral("B01-"));
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001"));
+}
+
 TEST_F(WorkbenchWindowTest, HalfTypedCodeSurvivesACaptureAndEscapeGivesTheIdBack) {
   linkUp();
   WorkbenchWindow* w = open();

@@ -53,6 +53,46 @@ TEST_F(WorkbenchTest, TypedIdIsTheNextCaptureThenTheCounterGoesOn) {
   EXPECT_EQ(view.rows[2].cellId, "B01-0002");
 }
 
+// An ID the rule refuses is said and taken for nothing: the ID shown (typed before, or the
+// counter's) is the next capture's, in the log as on screen.
+TEST_F(WorkbenchTest, RefusedIdIsSaidAndTheIdShownStaysTheNextCaptures) {
+  controller->newSession(testProfile());
+  ASSERT_TRUE(controller->setTypedId("LOT-9"));
+  const struct {
+    const char* name;
+    std::string typed;
+    const char* problem;
+  } cases[] = {
+      {"override", "B01-\xE2\x80\xAE" "0001", "编号未采用：含有改变文字方向的字符 U+202E"},
+      {"zero width", "LOT\xE2\x80\x8B-9", "编号未采用：含有看不见的字符 U+200B"},
+      {"NUL", std::string("LOT\0-9", 6), "编号未采用：含有控制字符 U+0000"},
+      {"too long", std::string(65, '7'), "编号未采用：有 65 个字符，最多 64 个"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = controller->setTypedId(c.typed);
+    EXPECT_EQ(outcome.kind, WorkbenchController::IdOutcome::kRefused);
+    EXPECT_EQ(outcome.problem, QString::fromUtf8(c.problem));
+    EXPECT_EQ(view.currentId, QStringLiteral("LOT-9"));
+  }
+  cell(20000, 4150);
+  EXPECT_EQ(controller->setTypedId(" \r").kind, WorkbenchController::IdOutcome::kNothingTyped);
+  cell(21000, 4150);
+  const auto rows = logged();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].capture.cellId, "LOT-9");
+  EXPECT_EQ(rows[1].capture.cellId, "B01-0001");
+
+  // A refused prefix leaves the counter's IDs as they were.
+  const auto prefix = controller->setIdCounter("B\xE2\x80\xAE-", 5, 4);
+  EXPECT_EQ(prefix.kind, WorkbenchController::IdOutcome::kRefused);
+  EXPECT_EQ(prefix.problem, QStringLiteral("前缀未采用：含有改变文字方向的字符 U+202E"));
+  EXPECT_EQ(controller->idPrefix(), "B01-");
+  EXPECT_EQ(view.currentId, QStringLiteral("B01-0002"));
+  EXPECT_TRUE(controller->setIdCounter("LOT 7 ", 5, 4));
+  EXPECT_EQ(view.currentId, QStringLiteral("LOT 7 0005"));
+}
+
 TEST_F(WorkbenchTest, RetestReplacesOnScreenAndInStatisticsTheOldStaysInTheLog) {
   controller->newSession(testProfile());
   cell(20000, 4150);
