@@ -34,6 +34,10 @@
         <source>无法创建Xls文件，请确认是否安装EXCEL</source>
         <translation>Cannot create the Xls file; please check that EXCEL is installed</translation>
     </message>
+    <message>
+        <source>（%1 个单元格的文字超过 32767 个字符，已截断，以“…”结尾）</source>
+        <translation> (%1 cell(s) longer than 32767 characters were cut to end in “…”)</translation>
+    </message>
 </context>
 <context>
     <name>HistogramChart</name>

@@ -24,6 +24,7 @@
 #include "protocol/reply.h"
 #include "protocol/value_text.h"
 #include "serial/port_diagnosis.h"
+#include "table/log_tables.h"
 
 namespace varnodek::cli {
 
@@ -173,14 +174,14 @@ std::string sentinelText(Sentinel s) {
   return {};
 }
 
-std::string isoTime(log::TimeMs ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
-      .toString(Qt::ISODateWithMs)
-      .toStdString();
-}
+std::string isoTime(log::TimeMs ms) { return localIsoText(ms, true); }
 
 std::string csvLine(const log::LiveReading& r) {
-  const auto field = [](const Quantity& q) { return q.value ? number(*q.value) : sentinelText(q.sentinel); };
+  // A number, OL for a value past the instrument's range, nothing where it gave none.
+  const auto field = [](const Quantity& q) {
+    if (q.value) return number(*q.value);
+    return q.sentinel == Sentinel::kOverload ? sentinelText(q.sentinel) : std::string();
+  };
   return isoTime(r.hostTimeMs) + "," + std::to_string(r.hostTimeMs) + "," + field(r.values.resistanceMilliohm) + "," +
          field(r.values.voltageVolt) + "," + field(r.values.temperatureCelsius) + "," + verdictText(r.verdict) + "\r\n";
 }

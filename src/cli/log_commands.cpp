@@ -193,9 +193,10 @@ int runLog(const CliOptions& o) {
         complain("measurement log: no session " + std::to_string(o.id) + " in " + path);
         return kExitFile;
       }
-      // A read failure on the way is said by the save, and nothing is published.
-      ReadingsTable table(logs, o.id);
-      return writeTable(table, {1, kReadingColumns - 1}, target);
+      // A read failure on the way is said by the save, and nothing is published. A CSV file
+      // gives the time in ISO 8601, a workbook as the window shows it.
+      ReadingsTable table(logs, o.id, isCsv(target) ? ReadingTimes::kIso : ReadingTimes::kDateAndTime);
+      return writeTable(table, table.exportedColumns(), target);
     }
     case ExportKind::Sorting: {
       const auto loaded = loadSortSession(logs, o.id);
@@ -210,6 +211,10 @@ int runLog(const CliOptions& o) {
         complain("measurement log: sorting session " + std::to_string(o.id) +
                  ": its grade profile cannot be read: " + loaded.value->profileProblem.toStdString());
         return kExitFile;
+      }
+      if (isCsv(target)) {
+        const TextTable cells = sessionCellsTable(session->cells, TimeColumns::kIso);
+        return writeTable(cells, {1, cells.columnCount() - 1}, target);
       }
       const std::vector<SessionSheet> sheets = sessionSheets(*session);
       return writeSheets(sheetSpecs(sheets), "Sort", target);

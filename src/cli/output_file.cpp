@@ -74,6 +74,9 @@ int reported(const CellSource& table, const Save& save) {
     return kExitFile;
   }
   std::printf("%s\n", result.path.string().c_str());
+  if (result.shortenedCells > 0)
+    complain(result.path.string() + ": " + std::to_string(result.shortenedCells) +
+             " cell(s) longer than 32767 characters, the most a workbook cell holds, written cut to end in \"\xE2\x80\xA6\"");
   return stdoutFinished();
 }
 
@@ -154,8 +157,7 @@ int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, co
     case OutputTarget::Kind::Workbook:
       return reported(*first.cells, [&] { return SaveWorkbookToPath(sheets, target.path); });
     case OutputTarget::Kind::Csv:
-      return reported(*first.cells, [&] { return SaveTableCsvToPath(*first.cells, first.columns, target.path); });
-    case OutputTarget::Kind::Stdout: return toStdout(*first.cells, first.columns);
+    case OutputTarget::Kind::Stdout: return writeTable(*first.cells, first.columns, target);
   }
   return kExitFile;
 }

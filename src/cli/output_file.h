@@ -20,6 +20,10 @@ struct OutputTarget {
 };
 
 OutputTarget outputTarget(const std::string& option);
+// A CSV file or standard output (which is CSV too).
+inline bool isCsv(const OutputTarget& t) {
+  return t.kind == OutputTarget::Kind::Csv || t.kind == OutputTarget::Kind::Stdout;
+}
 
 // Why the file cannot be written, checked before any work: a name that is taken, a folder
 // that is missing or not writable. Empty when it looks writable (the save checks again).
@@ -38,8 +42,8 @@ int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget&
 // kExitFile with one line saying why (a full disk, a reader that went away).
 int stdoutFinished();
 
-// Several sheets: a workbook of them all (numbered <baseName>N.xlsx without -o), or the
-// first sheet alone as CSV (a .csv file, or -).
+// Several sheets as a workbook of them all (-o FILE.xlsx, or a numbered <baseName>N.xlsx),
+// or the first sheet alone as CSV (a .csv file, or -).
 int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target);
 
 }  // namespace varnodek::cli

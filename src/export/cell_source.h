@@ -6,6 +6,20 @@
 
 namespace varnodek {
 
+// What a cell holds, for the rules of the files it goes into (see the workbook and CSV
+// exports): IDs, names and notes stay text as they are in every file; numbers are written as
+// numbers; kEntered, for a table that does not say, is typed as a spreadsheet types an entry.
+enum class ColumnKind {
+  kEntered,
+  kId,        // a cell ID: text, whatever it looks like ("1:2:3", "-1", "=A1")
+  kText,      // a name, a note, a verdict, a header: text
+  kDate,      // a date in the table's style ("26-12-31")
+  kTime,      // a time of day in the table's style ("8:25:20")
+  kDateTime,  // an ISO 8601 stamp with its offset ("2026-12-31T08:25:20+08:00")
+  kNumber,    // a measured or computed value ("-1.500", " 4.150"), or nothing
+  kCount,     // a whole number: a row, a group, a retest count
+};
+
 // The table as the export reads it: rowCount() rows (header included), cells by
 // (column, row) from 0, texts in UTF-8.
 class CellSource {
@@ -13,6 +27,8 @@ class CellSource {
   virtual ~CellSource() = default;
   virtual int rowCount() const = 0;
   virtual std::string_view cell(int column, int row) const = 0;
+  // What the cell holds.
+  virtual ColumnKind kind(int /*column*/, int /*row*/) const { return ColumnKind::kEntered; }
   // Why cells could not be read (the store under a table failed), empty while all could.
   // Once set it stays: an export that meets it stops at once, publishes nothing and gives
   // this text as its reason.

@@ -10,7 +10,9 @@
 #include <functional>
 #include <vector>
 
+#include "export/cell_typing.h"
 #include "export/utf8.h"
+#include "protocol/value_text.h"
 
 namespace varnodek {
 
@@ -31,7 +33,37 @@ bool needsQuotes(std::string_view text) {
          (!text.empty() && (text.front() == ' ' || text.back() == ' '));
 }
 
-void appendField(std::string_view text, std::string& out) {
+bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string_view trimmedSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "-1.5", "20", "0.050": the way our tables write a number.
+bool isPlainNumber(std::string_view text) {
+  std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  const auto digits = [&] {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start;
+  };
+  if (!digits()) return false;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
+}
+
+// A spreadsheet takes a field starting with one of these for a formula (and runs it), so a
+// text field that does gets a leading apostrophe, as OWASP advises for CSV files.
+bool startsLikeAFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+void appendQuoted(std::string_view text, std::string& out) {
   if (!needsQuotes(text)) {
     out += text;
     return;
@@ -42,6 +74,50 @@ void appendField(std::string_view text, std::string& out) {
     out += c;
   }
   out += kQuote;
+}
+
+void appendText(std::string_view text, std::string& out) {
+  if (!startsLikeAFormula(text)) {
+    appendQuoted(text, out);
+    return;
+  }
+  std::string guarded = "'";
+  guarded += text;
+  appendQuoted(guarded, out);
+}
+
+// The field of a cell by its kind. A number column holds its number without padding, or
+// nothing where the cell has none (blank, the instrument's "-----"), and is never guarded:
+// -1.5 stays -1.5. Any other text is a text field: nothing when it is blanks alone, guarded
+// when it starts like a formula. A cell of a table that says nothing (kEntered) keeps its
+// text as it is, guarded unless the workbook would type it as a number.
+void appendField(std::string_view text, ColumnKind kind, std::string& out) {
+  switch (kind) {
+    case ColumnKind::kNumber:
+    case ColumnKind::kCount: {
+      const std::string_view number = trimmedSpaces(text);
+      if (number.empty() || number == kTextNoReading) return;
+      if (isPlainNumber(number)) {
+        out += number;
+        return;
+      }
+      appendText(number, out);
+      return;
+    }
+    case ColumnKind::kEntered:
+      if (typeCell(text).kind == TypedCell::Kind::kNumber)
+        appendQuoted(text, out);
+      else
+        appendText(text, out);
+      return;
+    case ColumnKind::kId:
+    case ColumnKind::kText:
+    case ColumnKind::kDate:
+    case ColumnKind::kTime:
+    case ColumnKind::kDateTime:
+      if (!isBlank(text)) appendText(text, out);
+      return;
+  }
 }
 
 // Encodes the table into out; drain empties out whenever it holds a chunk, and once at
@@ -56,7 +132,7 @@ int encode(const CellSource& table, ColumnRange columns, std::string& out, const
     if (!table.readFailure().empty()) return EIO;
     for (int c = columns.first; c <= columns.last; ++c) {
       if (c > columns.first) out += kSeparator;
-      appendField(validUtf8(table.cell(c, r), scratch), out);
+      appendField(validUtf8(table.cell(c, r), scratch), table.kind(c, r), out);
     }
     if (!table.readFailure().empty()) return EIO;
     out += kRecordEnd;

@@ -14,6 +14,9 @@ struct ExportResult {
   bool ok = false;
   std::filesystem::path path;  // the file written (or the one that could not be)
   std::string error;           // the system's reason when !ok
+  // IDs, names and notes longer than a workbook cell holds (32,767 characters), written cut
+  // to fit and ending in "…"; the operator is told. 0 for a CSV file, which holds any length.
+  int shortenedCells = 0;
 };
 
 // c:\Varnodek on Windows, $HOME/Varnodek elsewhere (without a usable HOME, the account's

@@ -14,6 +14,7 @@
 #include "export/utf8.h"
 #include "export/workbook_check.h"
 #include "protocol/value_text.h"
+#include "util/printable_text.h"
 
 namespace varnodek {
 
@@ -32,6 +33,10 @@ constexpr int kMaxSheetColumns = LXW_COL_MAX;
 constexpr std::size_t kMaxSheetNameUnits = LXW_SHEETNAME_MAX;
 constexpr std::string_view kSheetNameForbidden = "[]:*?/\\";
 constexpr std::string_view kReservedSheetName = "History";
+// A cell holds at most this many characters (UTF-16 units, as spreadsheet programs count).
+constexpr std::size_t kMaxCellUnits = 32767;
+constexpr const char* kShortenedMark = "\xE2\x80\xA6";  // …
+constexpr const char* kReplacementChar = "\xEF\xBF\xBD";
 
 std::string pathText(const fs::path& p) {
   const std::u8string s = p.u8string();
@@ -64,6 +69,7 @@ class WithoutLoneHeader final : public CellSource {
   explicit WithoutLoneHeader(const CellSource& table) : table_(table) {}
   int rowCount() const override { return table_.rowCount() <= 1 ? 0 : table_.rowCount(); }
   std::string_view cell(int column, int row) const override { return table_.cell(column, row); }
+  ColumnKind kind(int column, int row) const override { return table_.kind(column, row); }
   std::string_view readFailure() const override { return table_.readFailure(); }
 
  private:
@@ -90,7 +96,44 @@ class FormatCache {
   std::unordered_map<std::string, lxw_format*> formats_;
 };
 
-lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sheet) {
+bool isBlank(std::string_view text) {
+  return !text.empty() && text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// IDs, names and notes are written as the strings they are, whatever they look like.
+bool isText(ColumnKind kind) { return kind == ColumnKind::kId || kind == ColumnKind::kText; }
+
+std::size_t utf16Units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+
+// The text of a string cell in out: valid UTF-8, a NUL (which would end the C string early)
+// as U+FFFD, and, when shorten is set, at most kMaxCellUnits UTF-16 units: a longer text
+// (libxlsxwriter would refuse it, and with it the workbook) is cut to end in "…". Returns
+// whether it was cut. An ID or a name is shortened; a table that does not say what its cells
+// are keeps libxlsxwriter's refusal.
+bool stringCell(std::string_view cell, bool shorten, std::string& out, std::string& scratch) {
+  const std::string_view valid = validUtf8(cell, scratch);
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < valid.size(); at += decodeUtf8(valid, at).length)
+    total += utf16Units(decodeUtf8(valid, at).codePoint);
+  const bool cut = shorten && total > kMaxCellUnits;
+  const std::size_t room = cut ? kMaxCellUnits - 1 : total;
+  out.clear();
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < valid.size();) {
+    const Utf8Char ch = decodeUtf8(valid, at);
+    units += utf16Units(ch.codePoint);
+    if (units > room) break;
+    if (ch.codePoint == 0)
+      out += kReplacementChar;
+    else
+      out.append(valid.substr(at, ch.length));
+    at += ch.length;
+  }
+  if (cut) out += kShortenedMark;
+  return cut;
+}
+
+lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sheet, int& shortened) {
   lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
   if (ws == nullptr) return LXW_ERROR_MEMORY_MALLOC_FAILED;
   lxw_format* centred = formats.get("");
@@ -108,15 +151,19 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
     if (!table.readFailure().empty()) return LXW_ERROR_PARAMETER_VALIDATION;
     for (int c = columns.first; c <= columns.last; ++c) {
       const std::string_view cell = table.cell(c, r);
-      const TypedCell typed = typeCell(cell);
+      const ColumnKind kind = table.kind(c, r);
       const auto row = static_cast<lxw_row_t>(r);
       const auto col = static_cast<lxw_col_t>(c - columns.first);
       lxw_error err = LXW_NO_ERROR;
-      if (typed.kind == TypedCell::Kind::kText) {
-        text.assign(validUtf8(cell, scratch));
-        err = worksheet_write_string(ws, row, col, text.c_str(), centred);
-      } else {
+      if (isBlank(cell)) {
+        // A text of spaces alone (the table's empty cell) is an empty cell, not a string.
+        err = worksheet_write_blank(ws, row, col, centred);
+      } else if (const TypedCell typed = isText(kind) ? TypedCell{} : typeCell(cell);
+                 typed.kind != TypedCell::Kind::kText) {
         err = worksheet_write_number(ws, row, col, typed.value, formats.get(typed.numberFormat));
+      } else {
+        if (stringCell(cell, isText(kind), text, scratch)) ++shortened;
+        err = worksheet_write_string(ws, row, col, text.c_str(), centred);
       }
       if (err != LXW_NO_ERROR) return err;
     }
@@ -125,10 +172,12 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
   return LXW_NO_ERROR;
 }
 
-// Writes the workbook into the scratch file; a cell libxlsxwriter refuses (a text past a
-// cell's limit, a row past the sheet's) leaves its message in cellsError.
-ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cellsError) {
-  return [sheets, &cellsError](const ScratchFile& scratch) -> int {
+// Writes the workbook into the scratch file; a cell libxlsxwriter refuses (a long text of a
+// table that does not say what it holds, a row past the sheet's limit) leaves its message in
+// cellsError; shortened counts the IDs and names cut to fit a cell.
+ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cellsError, int& shortened) {
+  return [sheets, &cellsError, &shortened](const ScratchFile& scratch) -> int {
+    shortened = 0;
     // Constant memory: each row goes to the file as it is finished (rows come in order),
     // instead of every cell being held until the close; strings are written inline.
     lxw_workbook_options options{};
@@ -137,7 +186,7 @@ ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cel
     if (wb == nullptr) return ENOMEM;
     FormatCache formats(wb);
     for (const SheetSpec& sheet : sheets) {
-      if (const lxw_error err = writeSheet(wb, formats, sheet); err != LXW_NO_ERROR) {
+      if (const lxw_error err = writeSheet(wb, formats, sheet, shortened); err != LXW_NO_ERROR) {
         lxw_workbook_free(wb);
         const std::string_view unread = sheet.cells->readFailure();
         cellsError = unread.empty() ? std::string(lxw_strerror(err)) : std::string(unread);
@@ -155,8 +204,9 @@ ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cel
 // libxlsxwriter reports success even when one of its scratch files ran short.
 int checkWorkbook(const ScratchFile& scratch) { return checkWorkbookFile(scratch.fd); }
 
-ExportResult withCellsError(ExportResult result, const std::string& cellsError) {
+ExportResult withCellsError(ExportResult result, const std::string& cellsError, int shortened) {
   if (!result.ok && !cellsError.empty()) result.error = cellsError;
+  if (result.ok) result.shortenedCells = shortened;
   return result;
 }
 
@@ -184,15 +234,19 @@ ExportResult SaveWorkbook(std::span<const SheetSpec> sheets, const fs::path& fol
                           const ExportFileHooks& hooks) {
   if (const char* reason = refusal(sheets)) return {false, folder, reason};
   std::string cellsError;
-  return withCellsError(
-      writeNumberedFile(folder, baseName, kWorkbookExtension, workbookWriter(sheets, cellsError), checkWorkbook, hooks),
-      cellsError);
+  int shortened = 0;
+  // The counts are read once the file is written.
+  ExportResult result = writeNumberedFile(folder, baseName, kWorkbookExtension,
+                                          workbookWriter(sheets, cellsError, shortened), checkWorkbook, hooks);
+  return withCellsError(std::move(result), cellsError, shortened);
 }
 
 ExportResult SaveWorkbookToPath(std::span<const SheetSpec> sheets, const fs::path& file, const ExportFileHooks& hooks) {
   if (const char* reason = refusal(sheets)) return {false, file, reason};
   std::string cellsError;
-  return withCellsError(writeFileAt(file, workbookWriter(sheets, cellsError), checkWorkbook, hooks), cellsError);
+  int shortened = 0;
+  ExportResult result = writeFileAt(file, workbookWriter(sheets, cellsError, shortened), checkWorkbook, hooks);
+  return withCellsError(std::move(result), cellsError, shortened);
 }
 
 ExportResult SaveTableWorkbook(const CellSource& table, ColumnRange columns, const fs::path& folder,

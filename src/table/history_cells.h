@@ -35,6 +35,13 @@ inline constexpr std::array<std::string_view, kGridColumns> kHeaderTexts = {
     VARNODEK_TEXT("HistoryTable", "V_WP阈值"),
     VARNODEK_TEXT("HistoryTable", "判定结果")};
 
+// What each column holds below the header: the row number, the record's number, its date
+// and time as the instrument gives them, three measured values, three thresholds, the verdict.
+inline constexpr std::array<ColumnKind, kGridColumns> kHistoryColumnKinds = {
+    ColumnKind::kCount,  ColumnKind::kCount,  ColumnKind::kDate,  ColumnKind::kTime,
+    ColumnKind::kNumber, ColumnKind::kNumber, ColumnKind::kNumber, ColumnKind::kCount,
+    ColumnKind::kCount,  ColumnKind::kCount,  ColumnKind::kText};
+
 class HistoryCells final : public CellSource {
  public:
   using Row = std::array<std::string, kGridColumns>;
@@ -48,6 +55,11 @@ class HistoryCells final : public CellSource {
   // Any cell that was written, including one stored past the last row (the next row's
   // label); an empty text for a cell never written or out of range.
   std::string_view cell(int column, int row) const override;
+  // The header is text; below it kHistoryColumnKinds.
+  ColumnKind kind(int column, int row) const override {
+    if (row == 0 || column < 0 || column >= kGridColumns) return ColumnKind::kText;
+    return kHistoryColumnKinds[static_cast<std::size_t>(column)];
+  }
 
   // Writes a cell; a row past the last one is kept without showing it, and comes into
   // view when the table grows over it. Negative or out-of-range addresses are ignored.

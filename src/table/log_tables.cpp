@@ -3,6 +3,7 @@
 #include "table/log_tables.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "log/stored_reply.h"
 #include "protocol/value_text.h"
@@ -72,6 +73,22 @@ std::string localStampText(log::TimeMs ms) {
   return buf;
 }
 
+std::string localIsoText(log::TimeMs ms, bool milliseconds) {
+  const std::tm tm = localTm(ms);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string text = buf;
+  if (milliseconds) {
+    const long long fraction = ((ms % 1000) + 1000) % 1000;
+    std::snprintf(buf, sizeof buf, ".%03lld", fraction);
+    text += buf;
+  }
+  const long offsetMinutes = tm.tm_gmtoff / 60;
+  const long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offsetMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  return text + buf;
+}
+
 ReadingTexts readingTexts(const log::LiveReading& reading) {
   const RxBuffer buf = bufferOf(reading.raw);
   const LiveText resistance = dispprocessDATA(buf, kNumResistance);
@@ -84,7 +101,8 @@ ReadingTexts readingTexts(const log::LiveReading& reading) {
           reading.verdict == 0 ? std::string(" ") : verdictText(reading.verdict)};
 }
 
-ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session) : log_(log), session_(session) {
+ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session, ReadingTimes times)
+    : log_(log), session_(session), times_(times) {
   std::copy(kReadingHeaderTexts.begin(), kReadingHeaderTexts.end(), header_.begin());
   const auto count = log_.readingCount(session_);
   if (!count.ok()) {
@@ -149,6 +167,8 @@ bool ReadingsTable::fetch(int pageIndex) const {
     texts[0] = std::to_string(firstRow_ + static_cast<int>(page_.size()) + 1);
     const ReadingTexts t = readingTexts(r.reading);
     std::copy(t.begin(), t.end(), texts.begin() + 1);
+    // ISO times: the stamp where the date was; cell() reads past the time column.
+    if (times_ == ReadingTimes::kIso) texts[1] = localIsoText(r.reading.hostTimeMs, true);
     page_.push_back(std::move(texts));
     lastId_ = r.id;
   }
@@ -156,11 +176,19 @@ bool ReadingsTable::fetch(int pageIndex) const {
 }
 
 std::string_view ReadingsTable::cell(int column, int row) const {
-  if (column < 0 || column >= kReadingColumns || row < 0 || row > rows_) return {};
-  if (row == 0) return header_[static_cast<std::size_t>(column)];
+  if (column < 0 || column >= columnCount() || row < 0 || row > rows_) return {};
+  // With ISO times the one time column goes under the time column's header.
+  const int shown = times_ == ReadingTimes::kIso && column == 1 ? 2 : layoutColumn(column);
+  if (row == 0) return header_[static_cast<std::size_t>(shown)];
   // Table row r is the r-th reading, page row r - 1.
   if (!load(row - 1)) return {};
-  return page_[static_cast<std::size_t>(row - 1 - firstRow_)][static_cast<std::size_t>(column)];
+  return page_[static_cast<std::size_t>(row - 1 - firstRow_)][static_cast<std::size_t>(layoutColumn(column))];
+}
+
+ColumnKind ReadingsTable::kind(int column, int row) const {
+  if (row == 0 || column < 0 || column >= columnCount()) return ColumnKind::kText;
+  if (times_ == ReadingTimes::kIso && column == 1) return ColumnKind::kDateTime;
+  return kReadingColumnKinds[static_cast<std::size_t>(layoutColumn(column))];
 }
 
 }  // namespace varnodek

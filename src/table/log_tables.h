@@ -48,11 +48,22 @@ using ReadingHeader = std::array<std::string, kReadingColumns>;
 using ReadingTexts = std::array<std::string, kReadingColumns - 1>;
 ReadingTexts readingTexts(const log::LiveReading& reading);
 
+// How a readings table gives the time: the date and time columns, as the window shows them
+// (and a workbook types them), or in their place one column of ISO 8601 local time with
+// milliseconds and the offset (a CSV file, for programs), under the time column's header.
+enum class ReadingTimes { kDateAndTime, kIso };
+inline constexpr std::array<ColumnKind, kReadingColumns> kReadingColumnKinds = {
+    ColumnKind::kCount,  ColumnKind::kDate, ColumnKind::kTime,   ColumnKind::kNumber,
+    ColumnKind::kText,   ColumnKind::kNumber, ColumnKind::kNumber, ColumnKind::kText};
+
 // "26-12-31" and "8:25:20" in local time, the style of the instrument's own records.
 std::string localDateText(log::TimeMs ms);
 std::string localTimeText(log::TimeMs ms);
 // "2026-12-31 08:25:20" in local time, for lists.
 std::string localStampText(log::TimeMs ms);
+// ISO 8601 local time with its offset, for files a program reads: "2026-12-31T08:25:20+08:00",
+// with milliseconds "2026-12-31T08:25:20.125+08:00" (UTC is "+00:00").
+std::string localIsoText(log::TimeMs ms, bool milliseconds);
 
 // A session's readings as a table for the export: row 0 the header, then one row a
 // reading, read from the log a page at a time as the export walks down the rows. Each page
@@ -65,12 +76,17 @@ class ReadingsTable final : public CellSource {
   using FailureShown = std::function<void()>;
 
   // The log must outlive the table. rowCount() is the count the log gave at the start.
-  ReadingsTable(log::MeasurementLog& log, log::RowId session);
+  ReadingsTable(log::MeasurementLog& log, log::RowId session, ReadingTimes times = ReadingTimes::kDateAndTime);
 
   int rowCount() const override { return rows_ + 1; }
-  // Row 0's texts, kReadingHeaderTexts unless a window gives its own.
+  // The row number and the texts: kReadingColumns, one fewer with ISO times.
+  int columnCount() const { return times_ == ReadingTimes::kIso ? kReadingColumns - 1 : kReadingColumns; }
+  // The columns a file holds: all but the row number.
+  ColumnRange exportedColumns() const { return {1, columnCount() - 1}; }
+  // Row 0's texts (in the date-and-time layout), kReadingHeaderTexts unless a window gives its own.
   void setHeader(ReadingHeader header) { header_ = std::move(header); }
   std::string_view cell(int column, int row) const override;
+  ColumnKind kind(int column, int row) const override;
   std::string_view readFailure() const override { return failure_; }
   void setFailureShown(FailureShown shown) { shown_ = std::move(shown); }
   // The readings (table rows, from 1) found damaged, if that was it.
@@ -82,8 +98,14 @@ class ReadingsTable final : public CellSource {
   void fail(std::string text) const;
 
   static constexpr int kPage = 4096;
+  // The column of the date-and-time layout a column shows.
+  int layoutColumn(int column) const {
+    return times_ == ReadingTimes::kIso && column >= 2 ? column + 1 : column;
+  }
+
   log::MeasurementLog& log_;
   log::RowId session_;
+  ReadingTimes times_;
   ReadingHeader header_;
   int rows_ = 0;
   mutable int firstRow_ = 0;                     // reading index of page_[0]

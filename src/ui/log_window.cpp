@@ -486,7 +486,7 @@ void LogWindow::saved(const ExportResult& result, const CellSource* table) {
     return;
   }
   const QString path = pathText(result.path);
-  showStatus(tr("已保存 %1").arg(path));
+  showStatus(tr("已保存 %1").arg(path) + shortenedCellsNote(result));
   if (seams_.openFile) seams_.openFile(path);
 }
 
@@ -518,9 +518,14 @@ void LogWindow::exportCsv() {
     exportSortSession(false);
     return;
   }
-  const bool download = std::holds_alternative<DownloadEntry>(e);
-  const ColumnRange columns = download ? ColumnRange{1, kGridColumns - 1} : ColumnRange{1, kReadingColumns - 1};
-  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"), model_->table().get());
+  if (std::holds_alternative<DownloadEntry>(e)) {
+    saved(SaveTableCsv(*model_->table(), {1, kGridColumns - 1}, seams_.exportFolder, "Data"), model_->table().get());
+    return;
+  }
+  // The readings read again for the file, their time in ISO 8601 for the programs that read it.
+  ReadingsTable readings(*log_, std::get<SessionEntry>(e).row.id, ReadingTimes::kIso);
+  readings.setHeader(readingHeaderTexts());
+  saved(SaveTableCsv(readings, readings.exportedColumns(), seams_.exportFolder, "Data"), &readings);
 }
 
 }  // namespace varnodek

@@ -34,4 +34,10 @@ QString exportFailureMessage(const ExportResult& result) {
          QString::fromStdString(text.substr(chinese.size()));
 }
 
+QString shortenedCellsNote(const ExportResult& result) {
+  if (!result.ok || result.shortenedCells == 0) return {};
+  return QCoreApplication::translate("Export", "（%1 个单元格的文字超过 32767 个字符，已截断，以“…”结尾）")
+      .arg(result.shortenedCells);
+}
+
 }  // namespace varnodek

@@ -18,5 +18,8 @@ ReadingHeader readingHeaderTexts();
 
 // exportFailureText's lines, the first in the language shown.
 QString exportFailureMessage(const ExportResult& result);
+// For a saved workbook whose longest texts were cut to fit a cell, what the operator is told
+// after the path; empty when every cell holds its whole text.
+QString shortenedCellsNote(const ExportResult& result);
 
 }  // namespace varnodek

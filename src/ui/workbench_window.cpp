@@ -974,7 +974,7 @@ void WorkbenchWindow::saved(const ExportResult& result) {
     return;
   }
   const QString path = pathText(result.path);
-  QString text = tr("已保存 %1").arg(path);
+  QString text = tr("已保存 %1").arg(path) + shortenedCellsNote(result);
   if (packState_ == PackState::kOutOfDate) text += tr("（组包已过期，未导出分组）");
   setStatusText(text);
   if (seams_.openFile) seams_.openFile(path);

@@ -1,8 +1,8 @@
 // The one sorting-session table: the sheets every export of a session writes (the
 // workbench's, the log window's, varnodek-cli's): 电池 (the current cells), 统计 (the
 // statistics and the profile) and, with a pack that still matches its cells, 分组. Each
-// sheet's columns are listed once below with their kind, so a rule for a kind of column
-// (IDs stay text, say) is added in one place.
+// sheet's columns are listed once below with their kind (export/cell_source.h), which the
+// files follow: IDs stay text, numbers are numbers, times are ISO 8601 in a CSV file.
 #pragma once
 
 #include <QCoreApplication>
@@ -18,9 +18,6 @@
 #include "workbench/workbench_view.h"
 
 namespace varnodek {
-
-// What a column holds, for the rules of the files it goes into.
-enum class ColumnKind { kId, kText, kDate, kTime, kNumber, kCount };
 
 struct SessionColumn {
   const char* header;  // Chinese source, context WorkbenchExport
@@ -82,8 +79,14 @@ struct SessionExport {
   std::optional<log::PackRecord> pack;  // only a pack that still matches the cells
 };
 
-// Column 0 of each table is the row number; the files hold columns 1 on.
-TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells);
+// How a table gives a capture's time: the date and time columns (windows and workbooks, where
+// they are typed as a date and a time), or in their place one column of ISO 8601 local time
+// with its offset, "2026-12-31T13:17:25+08:00" (CSV files, for the programs that read them).
+enum class TimeColumns { kDateAndTime, kIso };
+
+// Column 0 of each table is the row number; the files hold columns 1 on. Each column has the
+// kind its list gives it.
+TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells, TimeColumns times = TimeColumns::kDateAndTime);
 TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& profile,
                               const WorkbenchStatistics& statistics);
 TextTable packGroupsTable(const log::PackRecord& pack);

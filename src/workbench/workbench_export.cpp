@@ -10,6 +10,7 @@
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
 #include "protocol/value_text.h"
+#include "table/log_tables.h"
 #include "workbench/session_tables.h"
 
 namespace varnodek {
@@ -36,19 +37,38 @@ std::string localText(log::TimeMs ms, const char* format) {
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QString::fromLatin1(format)).toStdString();
 }
 
-// The row-number column, then the headers of each list in turn.
-TextTable::Row headerOf(std::initializer_list<std::span<const SessionColumn>> lists) {
+constexpr const char* kIsoTimeHeader = QT_TRANSLATE_NOOP("WorkbenchExport", "时间");
+
+// The row-number column, then the headers and kinds of each list in turn; with ISO times a
+// date column becomes the one time column and a time column goes.
+TextTable headerOf(std::initializer_list<std::span<const SessionColumn>> lists,
+                   TimeColumns times = TimeColumns::kDateAndTime) {
   TextTable::Row header{" "};
-  for (const auto& columns : lists)
-    for (const SessionColumn& c : columns) header.push_back(tx(c.header));
-  return header;
+  TextTable::Kinds kinds{ColumnKind::kCount};
+  for (const auto& columns : lists) {
+    for (const SessionColumn& c : columns) {
+      if (times == TimeColumns::kIso && c.kind == ColumnKind::kTime) continue;
+      const bool iso = times == TimeColumns::kIso && c.kind == ColumnKind::kDate;
+      header.push_back(tx(iso ? kIsoTimeHeader : c.header));
+      kinds.push_back(iso ? ColumnKind::kDateTime : c.kind);
+    }
+  }
+  return TextTable(std::move(header), std::move(kinds));
 }
 
 // A capture's texts under kCaptureColumns, after its row number.
 TextTable::Row captureTexts(int number, const std::string& cellId, log::TimeMs capturedMs, double r, double v,
-                            const std::optional<double>& t, int verdict, const std::string& grade) {
-  return {std::to_string(number), cellId, localText(capturedMs, "yy-M-d"), localText(capturedMs, "H:m:s"),
-          fixed(r, 3), fixed(v, 3), t ? fixed(*t, 1) : std::string(), verdictText(verdict), grade};
+                            const std::optional<double>& t, int verdict, const std::string& grade,
+                            TimeColumns times = TimeColumns::kDateAndTime) {
+  TextTable::Row row{std::to_string(number), cellId};
+  if (times == TimeColumns::kIso) {
+    row.push_back(localIsoText(capturedMs, false));
+  } else {
+    row.push_back(localText(capturedMs, "yy-M-d"));
+    row.push_back(localText(capturedMs, "H:m:s"));
+  }
+  row.insert(row.end(), {fixed(r, 3), fixed(v, 3), t ? fixed(*t, 1) : std::string(), verdictText(verdict), grade});
+  return row;
 }
 
 std::string modeText(bool manual) {
@@ -59,12 +79,12 @@ ColumnRange exported(const TextTable& t) { return {1, t.columnCount() - 1}; }
 
 }  // namespace
 
-TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells) {
-  TextTable t(headerOf({kCaptureColumns, kCellColumns}));
+TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells, TimeColumns times) {
+  TextTable t = headerOf({kCaptureColumns, kCellColumns}, times);
   int n = 0;
   for (const auto& c : cells) {
     TextTable::Row row = captureTexts(++n, c.cellId, c.capturedMs, c.resistanceMilliohm, c.voltageVolt,
-                                      c.temperatureCelsius, c.instrumentVerdict, c.grade);
+                                      c.temperatureCelsius, c.instrumentVerdict, c.grade, times);
     row.insert(row.end(), {std::to_string(c.retests), c.outlier ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "是")) : "",
                            modeText(c.manual)});
     t.addRow(std::move(row));
@@ -75,40 +95,55 @@ TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells) {
 TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& profile,
                               const WorkbenchStatistics& s) {
   const auto w = [](const char* source) { return tx(source); };
+  // Rows of a label and its values; the names (the session's, the profile's, the grades')
+  // stay text whatever they look like.
+  constexpr ColumnKind kT = ColumnKind::kText, kN = ColumnKind::kNumber, kC = ColumnKind::kCount;
+  const TextTable::Kinds texts{kT, kT, kT, kT, kT, kT, kT};
+  const TextTable::Kinds figures{kT, kT, kN, kN};
   TextTable t({" ", w(QT_TRANSLATE_NOOP("WorkbenchExport", "项目")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)")),
-               w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)")), "", "", ""});
+               w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)")), "", "", ""},
+              texts);
   const auto opt = [](const std::optional<double>& v, int d) { return v ? fixed(*v, d) : std::string(); };
-  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "会话")), name.toStdString()});
-  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "分选方案")), profile.name});
-  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "电池数")), std::to_string(s.resistance.count)});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "会话")), name.toStdString()}, texts);
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "分选方案")), profile.name}, texts);
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "电池数")), std::to_string(s.resistance.count)}, {kT, kT, kC});
   const bool any = s.resistance.count > 0;
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "平均值")), any ? fixed(s.resistance.mean, 3) : "",
-            any ? fixed(s.voltage.mean, 4) : ""});
+            any ? fixed(s.voltage.mean, 4) : ""},
+           figures);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "标准差")), opt(s.resistance.sampleSd, 3),
-            opt(s.voltage.sampleSd, 4)});
+            opt(s.voltage.sampleSd, 4)},
+           figures);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "最小值")), any ? fixed(s.resistance.min, 3) : "",
-            any ? fixed(s.voltage.min, 3) : ""});
+            any ? fixed(s.voltage.min, 3) : ""},
+           figures);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "最大值")), any ? fixed(s.resistance.max, 3) : "",
-            any ? fixed(s.voltage.max, 3) : ""});
+            any ? fixed(s.voltage.max, 3) : ""},
+           figures);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "极差")), any ? fixed(s.resistance.range, 3) : "",
-            any ? fixed(s.voltage.range, 3) : ""});
-  t.addRow({});
+            any ? fixed(s.voltage.range, 3) : ""},
+           figures);
+  t.addRow({}, texts);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "等级")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "数量")),
-            w(QT_TRANSLATE_NOOP("WorkbenchExport", "占比(%)"))});
-  for (const auto& g : s.grades) t.addRow({"", g.grade, std::to_string(g.count), fixed(g.share * 100, 1)});
-  t.addRow({});
+            w(QT_TRANSLATE_NOOP("WorkbenchExport", "占比(%)"))},
+           texts);
+  for (const auto& g : s.grades)
+    t.addRow({"", g.grade, std::to_string(g.count), fixed(g.share * 100, 1)}, {kT, kT, kC, kN});
+  t.addRow({}, texts);
   t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "等级")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "颜色")),
             w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻下限(mΩ)")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻上限(mΩ)")),
-            w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压下限(V)")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压上限(V)"))});
+            w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压下限(V)")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压上限(V)"))},
+           texts);
   for (const auto& b : profile.bins) {
     t.addRow({"", b.name, b.colour, b.minResistanceMilliohm ? fixed(*b.minResistanceMilliohm, 3) : "",
-              fixed(b.maxResistanceMilliohm, 3), fixed(b.minVoltageVolt, 3), fixed(b.maxVoltageVolt, 3)});
+              fixed(b.maxResistanceMilliohm, 3), fixed(b.minVoltageVolt, 3), fixed(b.maxVoltageVolt, 3)},
+             {kT, kT, kT, kN, kN, kN, kN});
   }
   return t;
 }
 
 TextTable packGroupsTable(const log::PackRecord& pack) {
-  TextTable t(headerOf({kPackColumns}));
+  TextTable t = headerOf({kPackColumns});
   int n = 0;
   for (const auto& c : pack.cells) {
     t.addRow({std::to_string(++n), std::to_string(c.group), std::to_string(c.position), c.cellId,
@@ -136,7 +171,7 @@ TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, cons
   const bool any = !cellIdText.empty() && std::any_of(captures.begin(), captures.end(), [&](const log::CaptureRow& c) {
     return containsNoCase(c.capture.cellId, cellIdText);
   });
-  TextTable t(headerOf({kCaptureColumns, kCaptureHistoryColumns}));
+  TextTable t = headerOf({kCaptureColumns, kCaptureHistoryColumns});
   int n = 0;
   for (const log::CaptureRow& row : captures) {
     ++n;
@@ -151,7 +186,7 @@ TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, cons
 }
 
 TextTable packHistoryTable(const std::vector<log::PackRow>& packs) {
-  TextTable t(headerOf({kPackHistoryColumns}));
+  TextTable t = headerOf({kPackHistoryColumns});
   int n = 0;
   for (const log::PackRow& p : packs) {
     const std::string made = localText(p.pack.madeMs, "yy-M-d H:mm");
@@ -208,12 +243,12 @@ ExportResult saveSessionWorkbookAt(const SessionExport& session, const std::file
 }
 
 ExportResult saveSessionCsv(const SessionExport& session, const std::filesystem::path& folder) {
-  const TextTable cells = sessionCellsTable(session.cells);
+  const TextTable cells = sessionCellsTable(session.cells, TimeColumns::kIso);
   return SaveTableCsv(cells, exported(cells), folder, kSessionBaseName);
 }
 
 ExportResult saveSessionCsvAt(const SessionExport& session, const std::filesystem::path& file) {
-  const TextTable cells = sessionCellsTable(session.cells);
+  const TextTable cells = sessionCellsTable(session.cells, TimeColumns::kIso);
   return SaveTableCsvToPath(cells, exported(cells), file);
 }
 

@@ -171,7 +171,8 @@ TEST_F(CliFaultsTest, LogExportSession_TheLiveReadingsAsTheyWereShown) {
   EXPECT_EQ(exported.out, file("s.csv").string() + "\n");
   const auto csv = testing::readCsvBack(file("s.csv").string());
   ASSERT_EQ(csv.rows.size(), 6u) << csv.raw;
-  EXPECT_EQ(csv.rows[0], (std::vector<std::string>{"日期", "时间", "内阻", "单位", "电压(V)", "温度(℃)", "判定结果"}));
+  // One ISO 8601 column, with milliseconds and the offset, where the window has a date and a time.
+  EXPECT_EQ(csv.rows[0], (std::vector<std::string>{"时间", "内阻", "单位", "电压(V)", "温度(℃)", "判定结果"}));
   for (std::size_t i = 1; i < lines.size(); ++i) {
     // time,time_ms,resistance_mohm,voltage_v,temperature_c,verdict
     std::vector<std::string> f;
@@ -184,9 +185,9 @@ TEST_F(CliFaultsTest, LogExportSession_TheLiveReadingsAsTheyWereShown) {
     }
     ASSERT_EQ(f.size(), 6u) << lines[i];
     const log::TimeMs at = std::stoll(f[1]);
-    EXPECT_EQ(csv.rows[i][0], localDateText(at));
-    EXPECT_EQ(csv.rows[i][1], localTimeText(at)) << "the reading's own host time";
-    EXPECT_EQ(csv.rows[i][6], f[5].empty() ? " " : f[5]);
+    EXPECT_EQ(csv.rows[i][0], localIsoText(at, true)) << "the reading's own host time";
+    EXPECT_EQ(csv.rows[i][0], f[0]) << "the time live printed";
+    EXPECT_EQ(csv.rows[i][5], f[5]);
   }
   const Result none = run({"log", "export", "999", "--session"});
   EXPECT_EQ(none.status, 4);

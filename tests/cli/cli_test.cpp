@@ -62,7 +62,10 @@ TEST_F(CliTest, DownloadAsCsv_ToAFileOrStandardOutput_AndNumberedWorkbookByDefau
   EXPECT_TRUE(csv.bom);
   EXPECT_EQ(csv.rows[0].front(), "编号");
   const RecordTexts last = sim::recordTextsFor(sim::kDefaultSeed, kMemoryC, kRecordsC);
-  EXPECT_EQ(csv.rows.back(), std::vector<std::string>(last.begin(), last.end()));
+  std::vector<std::string> lastFields;
+  for (std::size_t c = 0; c < last.size(); ++c)
+    lastFields.push_back(testing::csvFieldOf(last[c], kHistoryColumnKinds[c + 1] == ColumnKind::kNumber));
+  EXPECT_EQ(csv.rows.back(), lastFields) << "numbers without the spaces that align them";
 
   const Result toStdout = run({"download", "C", "-o", "-", "--no-log", "--fast"});
   ASSERT_EQ(toStdout.status, 0) << toStdout.err;

@@ -192,12 +192,20 @@ TEST_F(CsvExportTest, HistoryTableReadsBackCellForCell) {
   ASSERT_EQ(rb.rows.size(), static_cast<std::size_t>(cells.rowCount()));
   EXPECT_EQ(rb.rows[0][0], "编号");
   EXPECT_EQ(rb.rows[0][3], "内阻(mΩ)");
+  // Each cell's text, but a number without its sign slot's space, and nothing for a blank.
+  const auto field = [&](int c, int r) {
+    return csvFieldOf(std::string(cells.cell(c, r)), r > 0 && cells.kind(c, r) == ColumnKind::kNumber);
+  };
   for (int r = 0; r < cells.rowCount(); ++r) {
     ASSERT_EQ(rb.rows[static_cast<std::size_t>(r)].size(), static_cast<std::size_t>(kGridColumns - 1));
     for (int c = 1; c < kGridColumns; ++c)
-      EXPECT_EQ(rb.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)], cells.cell(c, r))
+      EXPECT_EQ(rb.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)], field(c, r))
           << "row " << r << " column " << c;
   }
+  // Record 3: a negative temperature, 7: no temperature and no verdict.
+  EXPECT_EQ(rb.rows[3][5].front(), '-');
+  EXPECT_EQ(rb.rows[7][5], "");
+  EXPECT_EQ(rb.rows[5][9], "");
 }
 
 // ---- numbering ----

@@ -120,11 +120,14 @@ TEST(LibreOffice, ShowsEveryCellAsTheTableWritesIt) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const auto shown = readCsv(dir / "csv" / "Data1.csv");
 
-  ASSERT_EQ(shown.size(), table.rows.size());
+  // The closing row of blanks is empty cells, which end the sheet before it.
+  ASSERT_EQ(shown.size(), table.rows.size() - 1);
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     for (std::size_t c = 1; c <= 10; ++c) {
-      const std::string got = c - 1 < shown[r].size() ? shown[r][c - 1] : std::string();
-      EXPECT_EQ(got, table.rows[r][c]) << "row " << r << " column " << c;
+      const std::string& text = table.rows[r][c];
+      const std::string want = text.find_first_not_of(' ') == std::string::npos ? std::string() : text;
+      const std::string got = r < shown.size() && c - 1 < shown[r].size() ? shown[r][c - 1] : std::string();
+      EXPECT_EQ(got, want) << "row " << r << " column " << c;
     }
   }
   fs::remove_all(dir);

@@ -155,13 +155,15 @@ void expectCentredColumns(const Readback& rb) {
 
 // What a sheet cell must read back as.
 struct Expected {
-  enum Kind { kString, kNumber, kDateTime, kTime } kind;
+  enum Kind { kString, kNumber, kDateTime, kTime, kBlank } kind;
   std::string text;  // kString: the exact text; kDateTime/kTime: ISO text
   double number = 0;
   std::string format = "General";
 };
 
 Expected str(std::string text) { return {Expected::kString, std::move(text)}; }
+// A text of spaces alone: an empty cell, which the reader does not list.
+Expected blank() { return {Expected::kBlank, {}}; }
 Expected num(double v, std::string format) { return {Expected::kNumber, {}, v, std::move(format)}; }
 Expected dateCell(std::string iso, std::string format) {
   return {Expected::kDateTime, std::move(iso), 0, std::move(format)};
@@ -173,6 +175,10 @@ Expected timeCell(std::string iso, std::string format) {
 void expectCell(const Readback& rb, const std::string& ref, const Expected& e) {
   SCOPED_TRACE(ref);
   const auto it = rb.cells.find(ref);
+  if (e.kind == Expected::kBlank) {
+    EXPECT_EQ(it, rb.cells.end()) << "a cell of spaces alone is empty, not a string of spaces\n" << rb.raw;
+    return;
+  }
   ASSERT_NE(it, rb.cells.end()) << "missing cell\n" << rb.raw;
   const SheetCell& c = it->second;
   EXPECT_EQ(c.align, "center");
@@ -194,6 +200,7 @@ void expectCell(const Readback& rb, const std::string& ref, const Expected& e) {
       EXPECT_EQ(c.type, "time");
       EXPECT_EQ(c.value, e.text);
       break;
+    case Expected::kBlank: break;
   }
 }
 
@@ -331,13 +338,13 @@ TEST_F(ExportTest, HeaderAndThreeRecordsFillFourRowsOfTypedCells) {
        num(4, kSignSlot3), num(25.3, kSignSlot1), num(100, "0"), num(50, "0"), num(3600, "0"), str("Pass")},
       {num(2, "0"), dateCell("2021-12-31T00:00:00", "yy-m-d"), timeCell("23:59:59", "h:m:s"), num(1234, kSignSlot0),
        num(12.34, kSignSlot2), num(-20, kSignSlot1), num(0, "0"), num(0, "0"), num(0, "0"), str("Fail")},
-      {num(3, "0"), str("5-13-1"), str("24:0:0"), num(0.05, kSignSlot3), num(0, kSignSlot3), str("     "),
-       num(65535, "0"), num(7, "0"), num(9, "0"), str("       ")},
+      {num(3, "0"), str("5-13-1"), str("24:0:0"), num(0.05, kSignSlot3), num(0, kSignSlot3), blank(),
+       num(65535, "0"), num(7, "0"), num(9, "0"), blank()},
   };
   for (int r = 0; r < 4; ++r)
     for (int c = 1; c <= 10; ++c) expectCell(rb, cellRef(c, r + 1), expected[r][c - 1]);
-  // Row numbers are not exported, and nothing lies beyond J4.
-  EXPECT_EQ(rb.cells.size(), 40u) << rb.raw;
+  // Row numbers are not exported, and nothing lies beyond J4 (F4 and J4 are empty).
+  EXPECT_EQ(rb.cells.size(), 38u) << rb.raw;
 }
 
 TEST_F(ExportTest, InitialTableExportsItsHeaderAndBlankCells) {
@@ -347,8 +354,8 @@ TEST_F(ExportTest, InitialTableExportsItsHeaderAndBlankCells) {
   ASSERT_EQ(rb.status, 0) << rb.raw;
   for (int c = 1; c <= 10; ++c) expectCell(rb, cellRef(c, 1), str(kHeader[static_cast<std::size_t>(c)]));
   for (int r = 2; r <= 14; ++r)
-    for (int c = 1; c <= 10; ++c) expectCell(rb, cellRef(c, r), str(" "));
-  EXPECT_EQ(rb.cells.size(), 140u);
+    for (int c = 1; c <= 10; ++c) expectCell(rb, cellRef(c, r), blank());
+  EXPECT_EQ(rb.cells.size(), 10u) << "the header; the blank rows are empty cells";
 }
 
 TEST_F(ExportTest, OneRowTableExportsOnlyTheFormatting) {
@@ -399,9 +406,11 @@ TEST_F(ExportTest, ManyRecordsAllArrive) {
   ASSERT_TRUE(result.ok) << result.error;
   const Readback rb = readBack(result.path);
   ASSERT_EQ(rb.status, 0) << rb.raw;
-  EXPECT_EQ(rb.cells.size(), 2001u * 10);
+  // Every fourth record has no verdict: an empty cell.
+  EXPECT_EQ(rb.cells.size(), 2001u * 10 - 500);
   expectCell(rb, "A2001", num(2000, "0"));
-  expectCell(rb, "J2001", str("       "));
+  expectCell(rb, "J2001", blank());
+  expectCell(rb, "J1999", str("Warning"));
 }
 
 // ---- the folder cannot be made ----
@@ -493,7 +502,7 @@ TEST_P(ExportPublishTest, NeverReplacesAFileThatAppearedMeanwhile) {
   }
   const Readback rb = readBack(result.path);
   ASSERT_EQ(rb.status, 0) << rb.raw;
-  EXPECT_EQ(rb.cells.size(), 140u);
+  EXPECT_EQ(rb.cells.size(), 10u) << "the header; the blank rows are empty cells";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExportPublishTest,

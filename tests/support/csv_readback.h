@@ -106,6 +106,15 @@ inline std::optional<std::vector<std::string>> jsonStringList(const std::string&
 
 }  // namespace csv_detail
 
+// The field a table's cell becomes in our CSV files: nothing for a cell of spaces alone, and
+// a number without the spaces that align it on screen.
+inline std::string csvFieldOf(const std::string& cell, bool number) {
+  const std::size_t first = cell.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  if (!number) return cell;
+  return cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+}
+
 inline CsvReadback readCsvBack(const std::string& file) {
   CsvReadback rb;
   const ScriptOutput run = runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_READ_CSV, {file});

@@ -149,7 +149,8 @@ TEST_F(LogWindowTest, ExportOfADownloadEqualsTheMainWindowsExport_CsvGivesTheSam
   for (int r = 0; r <= 5; ++r)
     for (int c = 1; c < kGridColumns; ++c)
       EXPECT_EQ(csv.rows[static_cast<std::size_t>(r)].at(static_cast<std::size_t>(c - 1)),
-                std::string(window->cells().cell(c, r)))
+                csvFieldOf(std::string(window->cells().cell(c, r)),
+                           r > 0 && window->cells().kind(c, r) == ColumnKind::kNumber))
           << r << "," << c;
 }
 

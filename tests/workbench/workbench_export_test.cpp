@@ -1,5 +1,7 @@
 // The session's exports read back by independent readers: SortN.xlsx with its cells and
 // summary sheets (openpyxl), SortN.csv (Python's csv module); numbered, never overwriting.
+#include <regex>
+
 #include "support/csv_readback.h"
 #include "support/workbook_readback.h"
 #include "workbench_fixture.h"
@@ -74,8 +76,41 @@ TEST_F(WorkbenchTest, CsvGivesTheSameTexts) {
   ASSERT_EQ(csv.rows.size(), 2u);
   EXPECT_EQ(csv.rows[0].at(0), "电池编号");
   EXPECT_EQ(csv.rows[1].at(0), "B01-0001");
-  EXPECT_EQ(csv.rows[1].at(3), "20.000");
-  EXPECT_EQ(csv.rows[1].at(4), "4.150");
+  // One ISO 8601 column, local time with its offset, where the workbook has a date and a time.
+  EXPECT_EQ(csv.rows[0].at(1), "时间");
+  EXPECT_TRUE(std::regex_match(csv.rows[1].at(1), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+      << csv.rows[1].at(1);
+  EXPECT_EQ(csv.rows[1].at(2), "20.000");
+  EXPECT_EQ(csv.rows[1].at(3), "4.150");
+}
+
+// IDs a spreadsheet would take for a number, a date, a time or a formula: the workbook holds
+// them as text, the CSV file guards the formulas and keeps the numbers beside them bare.
+TEST_F(WorkbenchTest, IdsThatLookLikeNumbersDatesOrFormulasStayTheirText) {
+  controller->newSession(testProfile());
+  const std::vector<std::string> ids = {"-1", "1:2:3", "24-01-05", "0012", "=HYPERLINK(\"http://x\")", "@SUM(A1)"};
+  for (const std::string& id : ids) {
+    ASSERT_TRUE(controller->setTypedId(id)) << id;
+    cell(20000, 4150);
+  }
+  const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+  const ExportResult book = controller->exportWorkbook(folder);
+  ASSERT_TRUE(book.ok) << book.error;
+  const Readback rb = readBack(book.path.string());
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  const ExportResult file = controller->exportCsv(folder);
+  ASSERT_TRUE(file.ok) << file.error;
+  const CsvReadback csv = readCsvBack(file.path.string());
+  ASSERT_EQ(csv.rows.size(), ids.size() + 1) << csv.raw;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    const SheetCell& id = rb.cells.at("A" + std::to_string(i + 2));
+    EXPECT_EQ(id.type, "str");
+    EXPECT_EQ(id.value, ids[i]);
+    const bool formulaLike = std::string("=+-@").find(ids[i].front()) != std::string::npos;
+    EXPECT_EQ(csv.rows[i + 1].at(0), formulaLike ? "'" + ids[i] : ids[i]);
+    EXPECT_EQ(csv.rows[i + 1].at(2), "20.000");
+  }
 }
 
 }  // namespace
