@@ -791,6 +791,22 @@
         <source>不知道用户的主目录</source>
         <translation>the user&apos;s home folder is not known</translation>
     </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件有 %1 字节，最多 %2 字节</source>
+        <translation>the file has %1 bytes, at most %2</translation>
+    </message>
+    <message>
+        <source>文件超过 %1 字节</source>
+        <translation>the file is larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>有 %1 个分选方案，最多 %2 个</source>
+        <translation>it holds %1 profiles, at most %2</translation>
+    </message>
 </context>
 <context>
     <name>ReadingsTable</name>

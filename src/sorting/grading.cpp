@@ -46,22 +46,36 @@ std::string gradeColour(const GradeProfile& profile, const std::string& grade) {
   return bin != nullptr && isColour(bin->colour) ? bin->colour : std::string(kRejectColour);
 }
 
-OperatorText profileProblemText(const GradeProfile& profile) {
+OperatorText profileNameProblemText(const std::string& profileName) {
   const auto said = [&](const char* source, std::vector<std::string> args = {}) {
     return OperatorText{kTextContext, source, std::move(args)};
   };
-  if (profile.name.empty()) return said(VARNODEK_TEXT("Sorting", "方案没有名称"));
+  if (profileName.empty()) return said(VARNODEK_TEXT("Sorting", "方案没有名称"));
   // A name that cannot be shown as it is stays out of the messages too.
-  const PrintableCheck name = checkPrintable(profile.name);
+  const PrintableCheck name = checkPrintable(profileName);
   if (name.problem != Unprintable::kNone)
     return said(VARNODEK_TEXT("Sorting", "方案名称含有不能用于名称的字符 %1"), {codePointName(name.codePoint)});
   if (name.characters > kMaxNameCharacters)
     return said(VARNODEK_TEXT("Sorting", "方案名称有 %1 个字符，最多 %2 个"),
                 {std::to_string(name.characters), std::to_string(kMaxNameCharacters)});
-  if (profile.bins.empty()) return said(VARNODEK_TEXT("Sorting", "方案“%1”没有等级"), {profile.name});
-  if (profile.bins.size() > kMaxBins)
-    return said(VARNODEK_TEXT("Sorting", "方案“%1”有 %2 个等级，最多 %3 个"),
-                {profile.name, std::to_string(profile.bins.size()), std::to_string(kMaxBins)});
+  return {};
+}
+
+OperatorText binCountProblemText(const std::string& profileName, std::size_t bins) {
+  if (bins == 0) return OperatorText{kTextContext, VARNODEK_TEXT("Sorting", "方案“%1”没有等级"), {profileName}};
+  if (bins > kMaxBins)
+    return OperatorText{kTextContext,
+                        VARNODEK_TEXT("Sorting", "方案“%1”有 %2 个等级，最多 %3 个"),
+                        {profileName, std::to_string(bins), std::to_string(kMaxBins)}};
+  return {};
+}
+
+OperatorText profileProblemText(const GradeProfile& profile) {
+  const auto said = [&](const char* source, std::vector<std::string> args = {}) {
+    return OperatorText{kTextContext, source, std::move(args)};
+  };
+  if (OperatorText bad = profileNameProblemText(profile.name); !bad.empty()) return bad;
+  if (OperatorText bad = binCountProblemText(profile.name, profile.bins.size()); !bad.empty()) return bad;
   std::set<std::string> names;
   for (const GradeBin& b : profile.bins) {
     const auto bin = [&](const char* source) { return said(source, {profile.name, b.name}); };

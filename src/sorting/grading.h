@@ -55,6 +55,10 @@ inline constexpr std::size_t kMaxNameCharacters = 64;
 // kMaxNameCharacters, colours #RRGGBB, min <= max, limits finite. As data for a window to
 // translate, and as the Chinese text.
 OperatorText profileProblemText(const GradeProfile& profile);
+// Its first checks alone, for a reader that would rather not read thousands of bins first:
+// the profile's name, and the number of its bins.
+OperatorText profileNameProblemText(const std::string& profileName);
+OperatorText binCountProblemText(const std::string& profileName, std::size_t bins);
 std::string profileProblem(const GradeProfile& profile);
 
 // The two example profiles shipped with the program, to be adjusted to the cells at hand.

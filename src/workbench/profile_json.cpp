@@ -61,12 +61,24 @@ std::optional<sorting::GradeProfile> profileFromJsonObject(const QJsonObject& o,
     return std::nullopt;
   }
   p.name = o.value(QStringLiteral("name")).toString().toStdString();
+  // The name first, since the messages below show it; then the count of the bins before
+  // they are read: a file of thousands of bins is refused at once.
+  if (const OperatorText bad = sorting::profileNameProblemText(p.name); !bad.empty()) {
+    problem = translated(bad);
+    return std::nullopt;
+  }
   const QString name = fromUtf8(p.name);
   if (!o.value(QStringLiteral("bins")).isArray()) {
     problem = ProfileJson::tr("方案“%1”须有“bins”列表").arg(name);
     return std::nullopt;
   }
-  for (const QJsonValue& v : o.value(QStringLiteral("bins")).toArray()) {
+  const QJsonArray bins = o.value(QStringLiteral("bins")).toArray();
+  if (const OperatorText bad = sorting::binCountProblemText(p.name, static_cast<std::size_t>(bins.size()));
+      !bad.empty()) {
+    problem = translated(bad);
+    return std::nullopt;
+  }
+  for (const QJsonValue& v : bins) {
     if (!v.isObject()) {
       problem = ProfileJson::tr("方案“%1”：等级须为对象").arg(name);
       return std::nullopt;

@@ -3,12 +3,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringList>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "util/translated_text.h"
@@ -33,6 +38,47 @@ std::filesystem::path asideName(const std::filesystem::path& path) {
   return aside;
 }
 
+// The file's bytes, or why it is not read: only a regular file is opened for reading (a FIFO
+// would block, a device such as /dev/zero never ends, a folder is no file), and one larger
+// than kMaxProfilesFileBytes is not read at all.
+QByteArray readProfilesFile(const std::filesystem::path& path, QString& why) {
+  // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+  }
+  struct stat st {};
+  QByteArray bytes;
+  if (::fstat(fd, &st) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    why = ProfileStore::tr("不是普通文件");
+  } else if (st.st_size > static_cast<off_t>(kMaxProfilesFileBytes)) {
+    why = ProfileStore::tr("文件有 %1 字节，最多 %2 字节").arg(st.st_size).arg(kMaxProfilesFileBytes);
+  } else {
+    // A file that grows while it is read stops at the limit too.
+    bytes.resize(static_cast<qsizetype>(kMaxProfilesFileBytes) + 1);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    if (why.isEmpty() && got > static_cast<qsizetype>(kMaxProfilesFileBytes))
+      why = ProfileStore::tr("文件超过 %1 字节").arg(kMaxProfilesFileBytes);
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (!why.isEmpty()) return {};
+  return bytes;
+}
+
 }  // namespace
 
 std::filesystem::path defaultProfilesPath() {
@@ -54,18 +100,18 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
     (void)saveProfiles(path, out.profiles);
     return out;
   }
-  QFile file(pathText(path));
   QString why;
-  if (!file.open(QIODevice::ReadOnly)) {
-    why = file.errorString();
-  } else {
+  const QByteArray bytes = readProfilesFile(path, why);
+  if (why.isEmpty()) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
       why = ProfileStore::tr("不是有效的JSON（第 %1 个字符）").arg(error.offset);
     } else if (!doc.isObject() || !doc.object().value(QStringLiteral("profiles")).isArray()) {
       why = ProfileStore::tr("缺少 \"profiles\" 列表");
+    } else if (const qsizetype count = doc.object().value(QStringLiteral("profiles")).toArray().size();
+               count > static_cast<qsizetype>(kMaxProfiles)) {
+      why = ProfileStore::tr("有 %1 个分选方案，最多 %2 个").arg(count).arg(kMaxProfiles);
     } else {
       for (const QJsonValue& v : doc.object().value(QStringLiteral("profiles")).toArray()) {
         QString problem;

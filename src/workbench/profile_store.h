@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
@@ -21,9 +22,17 @@ struct ProfilesLoaded {
   std::filesystem::path keptAside;              // where a broken file was moved
 };
 
+// Sane sizes for a file a person edits: its bytes and its profiles (a profile's bins and the
+// names' lengths are limited by the profile checks).
+inline constexpr std::size_t kMaxProfilesFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxProfiles = 100;
+
 // The profiles in the file; without a file, the examples (written there, so they can be
-// edited). A file that cannot be read, is not JSON or holds a profile that fails the
-// checks is renamed to profiles.json.broken-YYYYMMDD-HHMMSS and the examples are used.
+// edited). Only a regular file of at most kMaxProfilesFileBytes is read: a FIFO, a device or
+// a folder at the path is refused without waiting. A file that cannot be read, is not a
+// regular file, is too large, is not JSON, holds more than kMaxProfiles profiles or a profile
+// that fails the checks is renamed to profiles.json.broken-YYYYMMDD-HHMMSS and the examples
+// are used.
 // Two profiles of one name are both kept, the later ones renamed "name (2)", and said.
 ProfilesLoaded loadProfiles(const std::filesystem::path& path);
 

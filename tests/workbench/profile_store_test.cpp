@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <fstream>
 #include <optional>
 
@@ -74,6 +80,93 @@ TEST(ProfileStore, BrokenFilesAreKeptAsideAndTheExamplesUsed) {
     EXPECT_EQ(read(loaded.keptAside), c.text) << "kept as it was";
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(loaded.problem.contains(QString::fromStdString(loaded.keptAside.string())));
+  }
+}
+
+// Only a regular file is read, and none past the size limit: a FIFO (whose open would wait
+// for a writer), a device that never ends, a folder and an oversized file are refused at
+// once, said, and set aside as they are; the examples are used.
+TEST(ProfileStore, SpecialAndOversizedFilesAreRefusedWithoutWaitingAndKeptAside) {
+  using Make = void (*)(const std::filesystem::path&);
+  const struct {
+    const char* what;
+    Make make;
+    const char* words;
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "不是普通文件"},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "不是普通文件"},
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "不是普通文件"},
+      // Valid JSON, but past the limit.
+      {"too large",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p) << std::string(kMaxProfilesFileBytes, ' ') << R"({"profiles":[]})";
+       },
+       "最多 1048576 字节"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "profiles.json";
+    c.make(path);
+    const auto kind = std::filesystem::symlink_status(path).type();
+    auto loading = std::async(std::launch::async, [&] { return loadProfiles(path); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // A writer ends the reader's wait, so the test fails instead of hanging.
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "the load waited on the file";
+    }
+    const ProfilesLoaded loaded = loading.get();
+    EXPECT_EQ(loaded.profiles, sorting::exampleProfiles());
+    EXPECT_TRUE(loaded.problem.contains(QString::fromUtf8(c.words))) << loaded.problem.toStdString();
+    ASSERT_FALSE(loaded.keptAside.empty());
+    EXPECT_EQ(std::filesystem::symlink_status(loaded.keptAside).type(), kind) << "set aside as it was";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  }
+}
+
+// The counts a file may hold: kMaxProfiles profiles, sorting::kMaxBins bins a profile; one
+// more is refused, said with the count, and the file kept aside whole.
+TEST(ProfileStore, ProfileAndBinCountsHaveLimits) {
+  const auto fileOf = [](std::size_t profiles, std::size_t bins) {
+    std::string text = R"({"profiles":[)";
+    for (std::size_t p = 0; p < profiles; ++p) {
+      text += (p ? "," : "") + std::string(R"({"name":"P)") + std::to_string(p) + R"(","bins":[)";
+      for (std::size_t b = 0; b < bins; ++b)
+        text += (b ? "," : "") + std::string(R"({"name":"G)") + std::to_string(b) +
+                R"(","colour":"#00FF00","maxResistanceMilliohm":)" + std::to_string(b + 1) +
+                R"(,"minVoltageVolt":3.0,"maxVoltageVolt":4.2})";
+      text += "]}";
+    }
+    return text + "]}";
+  };
+  const struct {
+    const char* what;
+    std::size_t profiles, bins;
+    const char* words;  // empty: the file is taken
+  } cases[] = {
+      {"the most of both", kMaxProfiles, sorting::kMaxBins, ""},
+      {"one profile too many", kMaxProfiles + 1, 1, "有 101 个分选方案，最多 100 个"},
+      {"one bin too many", 1, sorting::kMaxBins + 1, "有 33 个等级，最多 32 个"},
+      {"75,000 bins", 1, 75000, "字节"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "profiles.json";
+    const std::string text = fileOf(c.profiles, c.bins);
+    { std::ofstream(path) << text; }
+    const ProfilesLoaded loaded = loadProfiles(path);
+    if (*c.words == '\0') {
+      EXPECT_TRUE(loaded.problem.isEmpty()) << loaded.problem.toStdString();
+      EXPECT_EQ(loaded.profiles.size(), c.profiles);
+      EXPECT_EQ(loaded.profiles.back().bins.size(), c.bins);
+      continue;
+    }
+    EXPECT_TRUE(loaded.problem.contains(QString::fromUtf8(c.words))) << loaded.problem.toStdString();
+    EXPECT_EQ(loaded.profiles, sorting::exampleProfiles());
+    ASSERT_FALSE(loaded.keptAside.empty());
+    EXPECT_TRUE(read(loaded.keptAside) == text) << "kept as it was";
   }
 }
 
