@@ -81,6 +81,44 @@ QByteArray readProfilesFile(const std::filesystem::path& path, QString& why) {
 
 }  // namespace
 
+std::vector<sorting::GradeProfile> profilesFromJsonText(const QByteArray& text, QString& why) {
+  std::vector<sorting::GradeProfile> profiles;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError) {
+    why = ProfileStore::tr("不是有效的JSON（第 %1 个字符）").arg(error.offset);
+    return {};
+  }
+  if (!doc.isObject() || !doc.object().value(QStringLiteral("profiles")).isArray()) {
+    why = ProfileStore::tr("缺少 \"profiles\" 列表");
+    return {};
+  }
+  const QJsonArray list = doc.object().value(QStringLiteral("profiles")).toArray();
+  if (list.size() > static_cast<qsizetype>(kMaxProfiles)) {
+    why = ProfileStore::tr("有 %1 个分选方案，最多 %2 个").arg(list.size()).arg(kMaxProfiles);
+    return {};
+  }
+  for (const QJsonValue& v : list) {
+    QString problem;
+    auto p = v.isObject() ? profileFromJsonObject(v.toObject(), problem) : std::nullopt;
+    if (!p) {
+      why = problem.isEmpty() ? ProfileStore::tr("方案须为对象") : problem;
+      return {};
+    }
+    profiles.push_back(std::move(*p));
+  }
+  if (profiles.empty()) why = ProfileStore::tr("没有分选方案");
+  return profiles;
+}
+
+QByteArray profilesToJsonText(const std::vector<sorting::GradeProfile>& profiles) {
+  QJsonArray list;
+  for (const auto& p : profiles) list.append(profileToJsonObject(p));
+  QJsonObject root;
+  root[QStringLiteral("profiles")] = list;
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
 std::filesystem::path defaultProfilesPath() {
   const std::filesystem::path config = configHome();
   return config.empty() ? config : config / "varnodek" / "profiles.json";
@@ -102,30 +140,7 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
   }
   QString why;
   const QByteArray bytes = readProfilesFile(path, why);
-  if (why.isEmpty()) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-      why = ProfileStore::tr("不是有效的JSON（第 %1 个字符）").arg(error.offset);
-    } else if (!doc.isObject() || !doc.object().value(QStringLiteral("profiles")).isArray()) {
-      why = ProfileStore::tr("缺少 \"profiles\" 列表");
-    } else if (const qsizetype count = doc.object().value(QStringLiteral("profiles")).toArray().size();
-               count > static_cast<qsizetype>(kMaxProfiles)) {
-      why = ProfileStore::tr("有 %1 个分选方案，最多 %2 个").arg(count).arg(kMaxProfiles);
-    } else {
-      for (const QJsonValue& v : doc.object().value(QStringLiteral("profiles")).toArray()) {
-        QString problem;
-        auto p = v.isObject() ? profileFromJsonObject(v.toObject(), problem) : std::nullopt;
-        if (!p) {
-          why = problem.isEmpty() ? ProfileStore::tr("方案须为对象") : problem;
-          out.profiles.clear();
-          break;
-        }
-        out.profiles.push_back(*p);
-      }
-      if (why.isEmpty() && out.profiles.empty()) why = ProfileStore::tr("没有分选方案");
-    }
-  }
+  if (why.isEmpty()) out.profiles = profilesFromJsonText(bytes, why);
   if (why.isEmpty()) {
     // A hand-edited file may name two profiles alike; the chooser picks by name, so the
     // second would never be reachable. Both stay, the second under a name of its own.
@@ -156,18 +171,13 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
 
 QString saveProfiles(const std::filesystem::path& path, const std::vector<sorting::GradeProfile>& profiles) {
   if (path.empty()) return ProfileStore::tr("不知道用户的主目录");
-  QJsonArray list;
-  for (const auto& p : profiles) {
+  for (const auto& p : profiles)
     if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) return translated(bad);
-    list.append(profileToJsonObject(p));
-  }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   QSaveFile file(pathText(path));
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  QJsonObject root;
-  root[QStringLiteral("profiles")] = list;
-  file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+  file.write(profilesToJsonText(profiles));
   if (!file.commit()) return file.errorString();
   return {};
 }

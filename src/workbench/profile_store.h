@@ -2,6 +2,7 @@
 // file is reported and kept aside, and the example profiles are used.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <filesystem>
@@ -26,6 +27,12 @@ struct ProfilesLoaded {
 // names' lengths are limited by the profile checks).
 inline constexpr std::size_t kMaxProfilesFileBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxProfiles = 100;
+
+// The profiles of a profiles.json text, or none and why, in the operator's language: not
+// JSON, no "profiles" list, more than kMaxProfiles, a profile that fails the checks, none.
+std::vector<sorting::GradeProfile> profilesFromJsonText(const QByteArray& text, QString& why);
+// The text saveProfiles writes: profilesFromJsonText gives the same profiles back.
+QByteArray profilesToJsonText(const std::vector<sorting::GradeProfile>& profiles);
 
 // The profiles in the file; without a file, the examples (written there, so they can be
 // edited). Only a regular file of at most kMaxProfilesFileBytes is read: a FIFO, a device or
