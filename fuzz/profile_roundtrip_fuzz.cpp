@@ -3,21 +3,15 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "sorting/grading.h"
 #include "workbench/profile_json.h"
 
 namespace {
 
-// Reports the broken invariant's line before stopping the run.
-void check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "profile_roundtrip_fuzz: invariant broken at line %d\n", line);
-  std::abort();
-}
+void check(bool ok, int line = __builtin_LINE()) { fuzzCheck(ok, "profile_roundtrip_fuzz", line); }
 
 }  // namespace
 

@@ -4,20 +4,14 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "fuzz_check.h"
 #include "sorting/grading.h"
 #include "workbench/profile_store.h"
 
 namespace {
 
-// Reports the broken invariant's line before stopping the run.
-void check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "profiles_fuzz: invariant broken at line %d\n", line);
-  std::abort();
-}
+void check(bool ok, int line = __builtin_LINE()) { fuzzCheck(ok, "profiles_fuzz", line); }
 
 }  // namespace
 
