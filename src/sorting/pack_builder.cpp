@@ -284,13 +284,20 @@ std::vector<std::vector<std::size_t>> groupsOf(const Prepared& p, const Layout& 
 void fill(std::span<const PackCell> cells, const PackRequest& request, Prepared& p, const Layout& layout,
           const Layout& dealt) {
   PackResult& out = p.out;
-  auto groups = groupsOf(p, layout);
+  // Each group's cells by resistance, as shown; the figures are summed in that order, so the
+  // same grouping always gives the same figures to the last digit.
+  const auto sortedGroups = [&](const Layout& l) {
+    auto groups = groupsOf(p, l);
+    for (auto& members : groups)
+      std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+        return cells[a].resistanceMilliohm < cells[b].resistanceMilliohm;
+      });
+    return groups;
+  };
+  const auto groups = sortedGroups(layout);
   std::vector<bool> used(cells.size(), false);
   std::vector<std::size_t> chosen;
-  for (auto& members : groups) {
-    std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-      return cells[a].resistanceMilliohm < cells[b].resistanceMilliohm;
-    });
+  for (const auto& members : groups) {
     PackGroup group;
     group.cells = members;
     group.parallelMilliohm = parallelResistance(cells, members);
@@ -312,7 +319,7 @@ void fill(std::span<const PackCell> cells, const PackRequest& request, Prepared&
     if (!used[i]) out.spares.push_back(i);
   out.capacityMatched = p.withCapacity;
   out.spreads = detail::spreadsOf(cells, request, p.withCapacity, groups);
-  out.dealt = detail::spreadsOf(cells, request, p.withCapacity, groupsOf(p, dealt));
+  out.dealt = detail::spreadsOf(cells, request, p.withCapacity, sortedGroups(dealt));
   out.bound = detail::boundsOf(cells, chosen, p.S, p.P, p.withCapacity);
   const auto above = [](double x, double bound) { return std::max(0.0, x - bound); };
   out.fromBound.capacityMah = above(out.spreads.capacityMah, out.bound.capacityMah);

@@ -13,31 +13,34 @@
 //  1. The cells: those with a value that is not a number, or not above zero, are refused; those
 //     above the resistance cap are left out. Without capacities the S×P cells of the narrowest
 //     resistance window are taken; with them, the S×P nearest the median cell, the distance
-//     being the larger of the two relative deviations (capacity, resistance) each divided by
-//     its own spread, so both distributions stay tight. The rest are spares.
+//     being the larger of the two deviations (capacity, resistance) each divided by its own
+//     spread, so both distributions stay tight. The rest are spares.
 //  2. The dealing, the baseline: sorted and dealt serpentine (snake order: 1..S, then S..1 ...),
 //     by resistance without capacities; with them by capacity and by resistance, the better
 //     of the two.
-//  3. Starts: the dealing and, with capacities, a balanced differencing of the capacities
-//     (Karmarkar–Karp for groups of equal size: the cells in S-wide rows, the two rows with
-//     the widest range joined largest sum to smallest, until one row is left). With a voltage
-//     limit, groups over it are first mended by exchanges that lower their excess. Without
-//     capacities the greedy exchanges between the highest and the lowest group follow, so
-//     the result is never worse than what that alone gives.
-//  4. Local search from the best start: each group, the farthest from the mean first, exchanges
-//     a cell with one of its most opposite groups (and two at random), or with a spare. The
-//     exchange is the one that most lowers a surrogate, Σ of the squared relative deviations of
-//     the groups' two sums weighted as the objective weighs them, found as the cell pair
-//     nearest the ideal shift (spares on one sorted coordinate); it is made only when the
-//     objective does not get worse. When nothing is left, the extreme groups are tried against
-//     every other group and spare on the objective itself. Then rounds of perturbation (random
-//     exchanges, then the search again), the best layout kept. Capacity first runs the search
-//     twice: the capacity sums, then the resistance with the capacity spread held. The voltage
-//     limit is kept by every exchange: no group's spread grows past the larger of the limit
-//     and its spread before.
-//  5. Small packs, where all selections and groupings are at most a million, are searched
-//     exhaustively instead: the result is then the optimum.
-//  6. The guarantee: the result is the better of the search and the dealing, under the same
+//  3. Without capacities, as it always was: groups over the voltage limit are mended by
+//     exchanges that lower their excess, then, while it narrows the spread, the best exchange
+//     between the group of the highest and the group of the lowest parallel resistance.
+//  4. With capacities, three starts: both dealings and a balanced differencing of the
+//     capacities (Karmarkar–Karp for groups of equal size: the cells in S-wide rows, the two
+//     rows with the widest range joined largest sum to smallest, until one row is left), each
+//     mended for the voltage limit. From the best, a local search: each group, the farthest
+//     from the mean first, exchanges a cell with one of its most opposite groups (and two at
+//     random), or with a spare. The exchange is the one that most lowers a surrogate, Σ of the
+//     squared relative deviations of the groups' two sums weighted as the objective weighs
+//     them, found as the cell pair nearest the ideal shift (spares on one sorted coordinate);
+//     it is made only when the objective does not get worse. When nothing is left, the extreme
+//     groups are tried against every other group and spare on the objective itself. Then rounds
+//     of perturbation (random exchanges, then the search again), the best layout kept. Capacity
+//     first runs the search twice: the capacity sums, then the resistance with the capacity
+//     spread held. The voltage limit is kept by every exchange: no group's spread grows past
+//     the larger of the limit and its spread before.
+//  5. With capacities, small packs (all selections and groupings at most a million) are
+//     searched exhaustively instead: the result is then the optimum.
+//  6. The effort is bounded by counts of cell-pair evaluations, not by the clock, so the same
+//     input always gives the same pack (the perturbation's random numbers have a fixed seed);
+//     the counts make 200S×100P take about a second.
+//  7. The guarantee: the result is the better of the search and the dealing, under the same
 //     objective, so it is never worse than the dealing; both are reported.
 //
 // The lower bounds, for the cells chosen: no grouping of them has a smaller capacity spread

@@ -17,8 +17,8 @@ bool tied(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std:
 
 // How far the sums of groups of `parallel` of these values must reach at least: the group
 // with the largest value holds it and at least the P − 1 smallest others, the group with the
-// smallest at most the P − 1 largest others; and some group is at or above the mean, some at
-// or below it.
+// smallest at most the P − 1 largest others; some group is at or above the mean, some at or
+// below it; and when one group is that high, the others share the rest (and the same below).
 struct SumReach {
   double maxAtLeast = 0, minAtMost = 0;
 };
@@ -29,7 +29,11 @@ SumReach sumReach(std::vector<double> values, int series, int parallel) {
   const double mean = std::accumulate(values.begin(), values.end(), 0.0) / series;
   const double lowest = std::accumulate(values.begin(), values.begin() + (p - 1), 0.0);
   const double highest = std::accumulate(values.end() - (p - 1), values.end(), 0.0);
-  return {std::max(mean, values.back() + lowest), std::min(mean, values.front() + highest)};
+  const double hi = std::max(mean, values.back() + lowest), lo = std::min(mean, values.front() + highest);
+  if (series < 2) return {hi, lo};
+  // The other groups share what the extreme one leaves.
+  const double total = mean * series;
+  return {std::max(hi, (total - lo) / (series - 1)), std::min(lo, (total - hi) / (series - 1))};
 }
 
 // Whole values: the step all sums are multiples of, when the total cannot be split evenly.
