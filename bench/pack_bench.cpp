@@ -1,6 +1,6 @@
 // The pack builder: resistance-only crates (10,000 cells into 100S10P, 1,000 into 14S5P) and
-// crates with capacities (200 into 14S5P, 2,000 into 14S100P, 24,000 into 200S100P), their
-// spreads against the lower bound, and the search's gain over the serpentine dealing.
+// crates with capacities (13S4P, 24S10P, 14S5P, 14S100P from 2,000, 200S100P from 20,000 and
+// 24,000), their spreads against the lower bound, and the search's gain over the dealing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,6 +73,10 @@ void BM_PackCapacity(benchmark::State& state) {
   state.counters["swaps"] = result.swaps;
 }
 BENCHMARK(BM_PackCapacity)
+    ->Args({60, 13, 4, 0, 0})
+    ->Args({60, 13, 4, 1, 0})
+    ->Args({300, 24, 10, 0, 0})
+    ->Args({300, 24, 10, 1, 0})
     ->Args({200, 14, 5, 0, 0})
     ->Args({200, 14, 5, 1, 0})
     ->Args({2000, 14, 100, 0, 0})

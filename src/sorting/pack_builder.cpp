@@ -255,17 +255,21 @@ Score enough(const Prepared& p, const std::vector<int>& chosen, std::span<const 
   return out;
 }
 
+// The chosen cells dealt highest resistance first (lowest conductance).
+Layout dealByResistance(const Prepared& p, std::vector<int> chosen, const std::vector<int>& rest) {
+  std::sort(chosen.begin(), chosen.end(), [&](int a, int b) {
+    return p.pool.conductance[static_cast<std::size_t>(a)] < p.pool.conductance[static_cast<std::size_t>(b)];
+  });
+  return deal(chosen, rest, p.S, p.P);
+}
+
 // The dealing: by resistance; with capacities by capacity or by resistance, whichever scores
 // better.
 Layout baseline(const Prepared& p, std::vector<int>& chosen, std::vector<int>& rest) {
   choose(p, chosen, rest);
   Layout out = deal(chosen, rest, p.S, p.P);
   if (p.withCapacity) {
-    std::vector<int> byResistance = chosen;
-    std::sort(byResistance.begin(), byResistance.end(), [&](int a, int b) {
-      return p.pool.conductance[static_cast<std::size_t>(a)] < p.pool.conductance[static_cast<std::size_t>(b)];
-    });
-    Layout other = deal(byResistance, rest, p.S, p.P);
+    Layout other = dealByResistance(p, chosen, rest);
     if (detail::better(detail::scoreOf(p.pool, p.goal, other), detail::scoreOf(p.pool, p.goal, out)))
       out = std::move(other);
   }
@@ -361,11 +365,7 @@ PackResult buildPack(std::span<const PackCell> cells, const PackRequest& request
   } else if (detail::searchAll(p.pool, p.goal, p.S, p.P, result)) {
     p.out.optimal = true;
   } else {
-    std::vector<int> byResistance = chosen;
-    std::sort(byResistance.begin(), byResistance.end(), [&](int a, int b) {
-      return p.pool.conductance[static_cast<std::size_t>(a)] < p.pool.conductance[static_cast<std::size_t>(b)];
-    });
-    std::vector<Layout> starts{dealt, deal(byResistance, rest, p.S, p.P),
+    std::vector<Layout> starts{dealt, dealByResistance(p, chosen, rest),
                                differencing(p.pool, chosen, rest, p.S, p.P)};
     std::optional<Search> best;
     for (Layout& start : starts) {
