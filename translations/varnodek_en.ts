@@ -905,6 +905,42 @@
         <source>方案“%1”的一个等级名称有 %2 个字符，最多 %3 个</source>
         <translation>Profile &quot;%1&quot;: a grade name has %2 characters, at most %3</translation>
     </message>
+    <message>
+        <source>%1 节电池的内阻、电压或容量无效，未使用</source>
+        <translation>%1 cells with an invalid R, V or capacity were left out</translation>
+    </message>
+    <message>
+        <source>%1 节电池的内阻超过单节上限，未使用</source>
+        <translation>%1 cells above the cell R limit were left out</translation>
+    </message>
+    <message>
+        <source>电池不足：%1S%2P 需要 %3 节，可用的只有 %4 节</source>
+        <translation>Too few cells: %1S%2P needs %3, only %4 can be used</translation>
+    </message>
+    <message>
+        <source>%1 节电池没有容量，只按内阻配组</source>
+        <translation>%1 cells have no capacity: matched on R only</translation>
+    </message>
+    <message>
+        <source>组内压差上限须为不小于0的数</source>
+        <translation>The group voltage spread limit must be a number of 0 or more</translation>
+    </message>
+    <message>
+        <source>单节内阻上限须大于0</source>
+        <translation>The cell R limit must be above 0</translation>
+    </message>
+    <message>
+        <source>容量权重须在0到1之间</source>
+        <translation>The capacity weight must be between 0 and 1</translation>
+    </message>
+    <message>
+        <source>电池包的数据不完整，无法替换</source>
+        <translation>The pack's data is incomplete: no replacement can be proposed</translation>
+    </message>
+    <message>
+        <source>要替换的电池不在这个电池包里</source>
+        <translation>The cell to replace is not in this pack</translation>
+    </message>
 </context>
 <context>
     <name>TrendChart</name>

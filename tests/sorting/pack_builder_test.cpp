@@ -137,5 +137,32 @@ TEST(PackBuilder, OnRandomCratesEveryCellOnceEveryGroupFullNeverWorseThanDealing
   }
 }
 
+// Without capacities the builder gives the packs it always gave: these figures are those of the
+// resistance-only builder before capacities were added, for the same crates.
+TEST(PackBuilder, WithoutCapacitiesThePacksAreThoseItAlwaysGave) {
+  std::mt19937_64 gen(11);
+  const struct {
+    int s, p;
+    std::size_t n;
+    bool voltage;
+    double spreadMilliohm;
+    int swaps;
+  } cases[] = {
+      {14, 5, 70, false, 0.0068929509718413939, 12}, {14, 5, 120, true, 0.012539091174447847, 13},
+      {7, 3, 40, true, 0.017390773632712353, 4},     {13, 4, 200, false, 0.002201193555029235, 5},
+      {24, 10, 300, true, 0.069542832914616159, 22}, {100, 10, 1000, false, 0.0025491769286647425, 64},
+      {20, 4, 100, true, 0.023613447445172575, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.s) + "S" + std::to_string(c.p) + "P from " + std::to_string(c.n));
+    const auto cells = randomCrate(gen, c.n);
+    const PackResult built = buildPack(cells, {c.s, c.p, c.voltage, 0.020});
+    ASSERT_TRUE(built.ok()) << built.problem;
+    EXPECT_FALSE(built.capacityMatched);
+    EXPECT_NEAR(built.spreadMilliohm, c.spreadMilliohm, 1e-12);
+    EXPECT_EQ(built.swaps, c.swaps);
+  }
+}
+
 }  // namespace
 }  // namespace varnodek::sorting
