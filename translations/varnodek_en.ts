@@ -771,6 +771,58 @@
         <source>一次巡检的测量超过 %1 次</source>
         <translation>A round holds more than %1 readings</translation>
     </message>
+    <message>
+        <source>拟合点数须在 %1..%2 之间</source>
+        <translation>The fit&apos;s points must be within %1..%2</translation>
+    </message>
+    <message>
+        <source>置信度须在 0 和 1 之间</source>
+        <translation>The confidence must be between 0 and 1</translation>
+    </message>
+    <message>
+        <source>电池“%1”没有在第%2节测过</source>
+        <translation>Battery “%1” was never measured at block %2</translation>
+    </message>
+    <message>
+        <source>少于 %1 个点，不画拟合线</source>
+        <translation>Fewer than %1 points: no fitted line</translation>
+    </message>
+    <message>
+        <source>各点在同一天，不画拟合线</source>
+        <translation>All points on one date: no fitted line</translation>
+    </message>
+    <message>
+        <source>以本次中位数为基准，不预测更换日期</source>
+        <translation>Compared with the round median: no replace date forecast</translation>
+    </message>
+    <message>
+        <source>内阻没有上升趋势，不预测更换日期</source>
+        <translation>Resistance is not rising: no replace date forecast</translation>
+    </message>
+    <message>
+        <source>内阻上升不显著，更换日期无法估计</source>
+        <translation>The rise is not significant: the replace date cannot be estimated</translation>
+    </message>
+    <message>
+        <source>按拟合线，%1 年内达不到更换限</source>
+        <translation>On the fitted line the replace level is not reached within %1 years</translation>
+    </message>
+    <message>
+        <source>拟合线已于 %1 达到更换限（%2 % 区间：不早于 %3）</source>
+        <translation>The fitted line reached the replace level on %1 (%2 % interval: not before %3)</translation>
+    </message>
+    <message>
+        <source>拟合线已于 %1 达到更换限（%2 % 区间：%3 至 %4）</source>
+        <translation>The fitted line reached the replace level on %1 (%2 % interval: %3 to %4)</translation>
+    </message>
+    <message>
+        <source>预计 %1 达到更换限（%2 % 区间：不早于 %3）</source>
+        <translation>Replace level expected on %1 (%2 % interval: not before %3)</translation>
+    </message>
+    <message>
+        <source>预计 %1 达到更换限（%2 % 区间：%3 至 %4）</source>
+        <translation>Replace level expected on %1 (%2 % interval: %3 to %4)</translation>
+    </message>
 </context>
 <context>
     <name>Sorting</name>
