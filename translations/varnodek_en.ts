@@ -823,6 +823,10 @@
         <source>预计 %1 达到更换限（%2 % 区间：%3 至 %4）</source>
         <translation>Replace level expected on %1 (%2 % interval: %3 to %4)</translation>
     </message>
+    <message>
+        <source>读数过大，无法拟合</source>
+        <translation>Readings too large to fit a line to</translation>
+    </message>
 </context>
 <context>
     <name>Sorting</name>

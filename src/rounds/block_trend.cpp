@@ -1,6 +1,7 @@
 // A block's points over its rounds, the fit over the last of them and the replace date.
 #include "rounds/block_trend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rounds/text_args.h"
@@ -60,7 +61,8 @@ BlockTrend blockTrend(const StringHistory& history, int position, std::string_vi
   if (days.size() < kMinFitPoints) return out;  // TooFewPoints
   out.fit = fitLine(days, milliohm);
   if (!out.fit) {
-    out.forecast = Forecast::OneDate;
+    const bool oneDate = std::all_of(days.begin(), days.end(), [&](double d) { return d == days.front(); });
+    out.forecast = oneDate ? Forecast::OneDate : Forecast::OutOfRange;
     return out;
   }
   if (!out.replaceLevelMilliohm) {
@@ -92,6 +94,7 @@ OperatorText BlockTrend::forecastText() const {
     case Forecast::TooFewPoints:
       return said(VARNODEK_TEXT("Rounds", "少于 %1 个点，不画拟合线"), {std::to_string(kMinFitPoints)});
     case Forecast::OneDate: return said(VARNODEK_TEXT("Rounds", "各点在同一天，不画拟合线"));
+    case Forecast::OutOfRange: return said(VARNODEK_TEXT("Rounds", "读数过大，无法拟合"));
     case Forecast::NoFixedBaseline: return said(VARNODEK_TEXT("Rounds", "以本次中位数为基准，不预测更换日期"));
     case Forecast::NotRising: return said(VARNODEK_TEXT("Rounds", "内阻没有上升趋势，不预测更换日期"));
     case Forecast::Unbounded: return said(VARNODEK_TEXT("Rounds", "内阻上升不显著，更换日期无法估计"));

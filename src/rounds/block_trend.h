@@ -41,6 +41,7 @@ enum class Forecast {
   Dated,            // the crossing and its interval are given
   TooFewPoints,     // fewer than three points in the fit: no line
   OneDate,          // all of them on one date: no line
+  OutOfRange,       // readings so large the sums overflow: no line
   NoFixedBaseline,  // compared with each round's median: the level moves with the string
   NotRising,
   Unbounded,      // the rise is not told apart from the scatter: no date

@@ -38,6 +38,10 @@ std::optional<LineFit> fitLine(std::span<const double> days, std::span<const dou
     sse += e * e;
   }
   fit.residualSdMilliohm = std::sqrt(sse / static_cast<double>(n - 2));
+  // Values near the end of a double's range overflow the sums: no line rather than NaNs.
+  if (!std::isfinite(fit.slopeMilliohmPerDay) || !std::isfinite(fit.interceptMilliohm) ||
+      !std::isfinite(fit.residualSdMilliohm) || !std::isfinite(fit.sxxDaysSquared))
+    return std::nullopt;
   return fit;
 }
 

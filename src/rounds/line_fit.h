@@ -44,7 +44,7 @@ struct LineFit {
 };
 
 // The least-squares line; none with fewer than kMinFitPoints points, spans of different
-// lengths, a value that is not finite, or every point on one date.
+// lengths, a value that is not finite, every point on one date, or sums that overflow.
 std::optional<LineFit> fitLine(std::span<const double> days, std::span<const double> milliohm);
 
 enum class CrossingStatus {

@@ -14,8 +14,10 @@ double medianOfValues(std::vector<double>& v) {
   const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
   std::nth_element(v.begin(), mid, v.end());
   if (v.size() % 2 == 1) return *mid;
-  // The largest of the lower half is the other middle value.
-  return (*std::max_element(v.begin(), mid) + *mid) / 2.0;
+  // The largest of the lower half is the other middle value; halfway without a sum that
+  // could overflow.
+  const double lower = *std::max_element(v.begin(), mid);
+  return lower + (*mid - lower) / 2.0;
 }
 
 // A measured block judged in its round.

@@ -72,6 +72,7 @@ TEST(BlockTrend, EachForecastByTable) {
     BaselineSettings baselines;
     Forecast forecast;
     bool line;
+    int daysApart = 30;
   } cases[] = {
       {"one point", {4.0}, {}, Forecast::TooFewPoints, false},
       {"two points", {4.0, 4.4}, {}, Forecast::TooFewPoints, false},
@@ -86,6 +87,8 @@ TEST(BlockTrend, EachForecastByTable) {
        true},
       {"compared with the median alone", {std::nullopt, 4.0, 4.2, 4.4, 4.6}, {}, Forecast::NoFixedBaseline, true},
       {"the same, with a reference typed", {std::nullopt, 4.0, 4.2, 4.4, 4.6}, typed, Forecast::Dated, true},
+      {"every round on one date", {4.0, 4.2, 4.4, 4.6}, {}, Forecast::OneDate, false, 0},
+      {"readings whose squares overflow", {4.0, 1e300, 3e300, 2e300}, {}, Forecast::OutOfRange, false},
   };
   for (const auto& c : cases) {
     // In the median case block 2 alone makes no complete round: block 1 is never in one.
@@ -97,7 +100,7 @@ TEST(BlockTrend, EachForecastByTable) {
                                  {take(1, *c.first[i])}));
       h = historyOf(2, std::move(rounds));
     } else {
-      h = monthly(c.first);
+      h = monthly(c.first, c.daysApart);
     }
     ASSERT_TRUE(h) << c.what;
     const BlockTrend t = trendOf(*h, {}, c.baselines);

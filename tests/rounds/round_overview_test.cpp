@@ -141,6 +141,19 @@ TEST(RoundOverview, ARoundWithNothingMeasuredAndRequestsThatCannotBeAnswered) {
   EXPECT_TRUE(refused.rows.empty()) << "nothing judged with settings that cannot be used";
 }
 
+TEST(RoundOverview, ReadingsAtTheEndOfTheRangeStayNumbers) {
+  // A damaged record can hold anything finite; the median of two such must not overflow.
+  const auto h = historyOf(2, {fullRound(1, 100, {1e308, 1e308})});
+  ASSERT_TRUE(h);
+  const RoundOverview o = roundOverview(*h, 0, {}, {});
+  ASSERT_TRUE(o.ok());
+  EXPECT_DOUBLE_EQ(*o.medianMilliohm, 1e308);
+  for (const BlockRow& r : o.rows) {
+    EXPECT_DOUBLE_EQ(r.percentAboveMedian, 0.0) << r.position;
+    EXPECT_EQ(r.judgement.level, AlarmLevel::Ok) << r.position;
+  }
+}
+
 TEST(RoundOverview, PercentagesAndMedianDeviationAgreeWithPython) {
   // 41 blocks: a baseline round, block 9 replaced in the second, references typed for
   // three, and a third round judged with two blocks skipped.
