@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rounds/text_args.h"
+#include "rounds/rounds_text.h"
 
 namespace varnodek::rounds {
 
 namespace {
 
-constexpr const char* kTextContext = "Rounds";
 constexpr int kPercentDecimals = 1;
 constexpr int kVoltDecimals = 3;
 
@@ -22,10 +21,10 @@ bool isAlarm(AlarmLevel level) { return level == AlarmLevel::Check || level == A
 
 OperatorText Finding::text() const {
   const auto percents = [&](const char* source) {
-    return OperatorText{kTextContext, source, {fixedText(value, kPercentDecimals), fixedText(limit, kPercentDecimals)}};
+    return roundsText(source, {fixedText(value, kPercentDecimals), fixedText(limit, kPercentDecimals)});
   };
   const auto volts = [&](const char* source) {
-    return OperatorText{kTextContext, source, {fixedText(value, kVoltDecimals), fixedText(limit, kVoltDecimals)}};
+    return roundsText(source, {fixedText(value, kVoltDecimals), fixedText(limit, kVoltDecimals)});
   };
   switch (rule) {
     case AlarmRule::ReplaceAboveBaseline:
@@ -65,31 +64,30 @@ Judgement judgeBlock(const AlarmSettings& settings, double percentAboveBaseline,
 }
 
 OperatorText alarmSettingsProblem(const AlarmSettings& s) {
-  const auto said = [](const char* source) { return OperatorText{kTextContext, source, {}}; };
   const auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
   if (!std::isfinite(s.checkPercent) || !std::isfinite(s.replacePercent) || !finite(s.medianDeviationPercent) ||
       !finite(s.minVoltageVolt) || !finite(s.maxVoltageVolt))
-    return said(VARNODEK_TEXT("Rounds", "报警限不是数字"));
-  if (s.checkPercent <= 0) return said(VARNODEK_TEXT("Rounds", "注意限须大于 0 %"));
-  if (s.replacePercent <= s.checkPercent) return said(VARNODEK_TEXT("Rounds", "更换限须高于注意限"));
+    return roundsText(VARNODEK_TEXT("Rounds", "报警限不是数字"));
+  if (s.checkPercent <= 0) return roundsText(VARNODEK_TEXT("Rounds", "注意限须大于 0 %"));
+  if (s.replacePercent <= s.checkPercent) return roundsText(VARNODEK_TEXT("Rounds", "更换限须高于注意限"));
   if (s.medianDeviationPercent && *s.medianDeviationPercent <= 0)
-    return said(VARNODEK_TEXT("Rounds", "中位数偏差限须大于 0 %"));
+    return roundsText(VARNODEK_TEXT("Rounds", "中位数偏差限须大于 0 %"));
   if ((s.minVoltageVolt && *s.minVoltageVolt < 0) || (s.maxVoltageVolt && *s.maxVoltageVolt < 0))
-    return said(VARNODEK_TEXT("Rounds", "电压限不能为负"));
+    return roundsText(VARNODEK_TEXT("Rounds", "电压限不能为负"));
   if (s.minVoltageVolt && s.maxVoltageVolt && *s.minVoltageVolt > *s.maxVoltageVolt)
-    return said(VARNODEK_TEXT("Rounds", "电压下限高于上限"));
+    return roundsText(VARNODEK_TEXT("Rounds", "电压下限高于上限"));
   if (!isAlarm(s.medianDeviationLevel) || !isAlarm(s.voltageLevel))
-    return said(VARNODEK_TEXT("Rounds", "偏差和电压的报警等级须为注意或更换"));
+    return roundsText(VARNODEK_TEXT("Rounds", "偏差和电压的报警等级须为注意或更换"));
   return {};
 }
 
 OperatorText levelName(AlarmLevel level) {
   switch (level) {
-    case AlarmLevel::Ok: return {kTextContext, VARNODEK_TEXT("Rounds", "OK"), {}};
-    case AlarmLevel::Check: return {kTextContext, VARNODEK_TEXT("Rounds", "注意"), {}};
+    case AlarmLevel::Ok: return roundsText(VARNODEK_TEXT("Rounds", "OK"));
+    case AlarmLevel::Check: return roundsText(VARNODEK_TEXT("Rounds", "注意"));
     case AlarmLevel::Replace: break;
   }
-  return {kTextContext, VARNODEK_TEXT("Rounds", "更换"), {}};
+  return roundsText(VARNODEK_TEXT("Rounds", "更换"));
 }
 
 std::vector<AlarmPreset> alarmPresets() {
@@ -97,7 +95,7 @@ std::vector<AlarmPreset> alarmPresets() {
     AlarmSettings s;
     s.checkPercent = checkPercent;
     s.replacePercent = kDefaultReplacePercent;
-    return AlarmPreset{{kTextContext, name, {}}, s};
+    return AlarmPreset{roundsText(name), s};
   };
   // The spread of common practice for the check level; the replace level is the same in all.
   return {

@@ -4,13 +4,9 @@
 
 #include <cmath>
 
+#include "rounds/rounds_text.h"
+
 namespace varnodek::rounds {
-
-namespace {
-
-constexpr const char* kTextContext = "Rounds";
-
-}  // namespace
 
 std::optional<std::size_t> baselineRound(const StringHistory& history, const BaselineSettings& settings) {
   if (settings.baselineRoundId) return history.roundIndexOf(*settings.baselineRoundId);
@@ -41,23 +37,22 @@ Baseline baselineIn(const StringHistory& history, const BaselineSettings& settin
 
 OperatorText baselineSettingsProblem(const StringHistory& history, const BaselineSettings& settings) {
   if (settings.baselineRoundId && !history.roundIndexOf(*settings.baselineRoundId))
-    return {kTextContext,
-            VARNODEK_TEXT("Rounds", "基准巡检 %1 不是本组的巡检"),
-            {std::to_string(*settings.baselineRoundId)}};
+    return roundsText(VARNODEK_TEXT("Rounds", "基准巡检 %1 不是本组的巡检"),
+                      {std::to_string(*settings.baselineRoundId)});
   for (const auto& [id, milliohm] : settings.referenceMilliohm)
     if (!std::isfinite(milliohm) || milliohm <= 0)
-      return {kTextContext, VARNODEK_TEXT("Rounds", "电池“%1”的参考内阻不是正数"), {id}};
+      return roundsText(VARNODEK_TEXT("Rounds", "电池“%1”的参考内阻不是正数"), {id});
   return {};
 }
 
 OperatorText baselineSourceName(BaselineSource source) {
   switch (source) {
-    case BaselineSource::BaselineRound: return {kTextContext, VARNODEK_TEXT("Rounds", "基准巡检"), {}};
-    case BaselineSource::Reference: return {kTextContext, VARNODEK_TEXT("Rounds", "厂家参考值"), {}};
-    case BaselineSource::OwnFirstRound: return {kTextContext, VARNODEK_TEXT("Rounds", "更换后首次巡检"), {}};
+    case BaselineSource::BaselineRound: return roundsText(VARNODEK_TEXT("Rounds", "基准巡检"));
+    case BaselineSource::Reference: return roundsText(VARNODEK_TEXT("Rounds", "厂家参考值"));
+    case BaselineSource::OwnFirstRound: return roundsText(VARNODEK_TEXT("Rounds", "更换后首次巡检"));
     case BaselineSource::RoundMedian: break;
   }
-  return {kTextContext, VARNODEK_TEXT("Rounds", "本次中位数"), {}};
+  return roundsText(VARNODEK_TEXT("Rounds", "本次中位数"));
 }
 
 }  // namespace varnodek::rounds

@@ -4,25 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rounds/text_args.h"
+#include "rounds/rounds_text.h"
 
 namespace varnodek::rounds {
 
-namespace {
-
-constexpr const char* kTextContext = "Rounds";
-
-OperatorText said(const char* source, std::vector<std::string> args = {}) {
-  return OperatorText{kTextContext, source, std::move(args)};
-}
-
-}  // namespace
-
 OperatorText trendSettingsProblem(const TrendSettings& s) {
   if (s.fitPoints < static_cast<int>(kMinFitPoints) || s.fitPoints > kMaxFitPoints)
-    return said(VARNODEK_TEXT("Rounds", "拟合点数须在 %1..%2 之间"),
-                {std::to_string(kMinFitPoints), std::to_string(kMaxFitPoints)});
-  if (!(s.confidence > 0 && s.confidence < 1)) return said(VARNODEK_TEXT("Rounds", "置信度须在 0 和 1 之间"));
+    return roundsText(VARNODEK_TEXT("Rounds", "拟合点数须在 %1..%2 之间"),
+                      {std::to_string(kMinFitPoints), std::to_string(kMaxFitPoints)});
+  if (!(s.confidence > 0 && s.confidence < 1)) return roundsText(VARNODEK_TEXT("Rounds", "置信度须在 0 和 1 之间"));
   return {};
 }
 
@@ -41,7 +31,8 @@ BlockTrend blockTrend(const StringHistory& history, int position, std::string_vi
   }
   const BlockTenure* stay = history.tenure(position, batteryId);
   if (!stay) {
-    out.problem = said(VARNODEK_TEXT("Rounds", "电池“%1”没有在第%2节测过"), {out.batteryId, std::to_string(position)});
+    out.problem =
+        roundsText(VARNODEK_TEXT("Rounds", "电池“%1”没有在第%2节测过"), {out.batteryId, std::to_string(position)});
     return out;
   }
   out.points.reserve(stay->rounds.size());
@@ -92,14 +83,15 @@ BlockTrend blockTrend(const StringHistory& history, int position, std::string_vi
 OperatorText BlockTrend::forecastText() const {
   switch (forecast) {
     case Forecast::TooFewPoints:
-      return said(VARNODEK_TEXT("Rounds", "少于 %1 个点，不画拟合线"), {std::to_string(kMinFitPoints)});
-    case Forecast::OneDate: return said(VARNODEK_TEXT("Rounds", "各点在同一天，不画拟合线"));
-    case Forecast::OutOfRange: return said(VARNODEK_TEXT("Rounds", "读数过大，无法拟合"));
-    case Forecast::NoFixedBaseline: return said(VARNODEK_TEXT("Rounds", "以本次中位数为基准，不预测更换日期"));
-    case Forecast::NotRising: return said(VARNODEK_TEXT("Rounds", "内阻没有上升趋势，不预测更换日期"));
-    case Forecast::Unbounded: return said(VARNODEK_TEXT("Rounds", "内阻上升不显著，更换日期无法估计"));
+      return roundsText(VARNODEK_TEXT("Rounds", "少于 %1 个点，不画拟合线"), {std::to_string(kMinFitPoints)});
+    case Forecast::OneDate: return roundsText(VARNODEK_TEXT("Rounds", "各点在同一天，不画拟合线"));
+    case Forecast::OutOfRange: return roundsText(VARNODEK_TEXT("Rounds", "读数过大，无法拟合"));
+    case Forecast::NoFixedBaseline: return roundsText(VARNODEK_TEXT("Rounds", "以本次中位数为基准，不预测更换日期"));
+    case Forecast::NotRising: return roundsText(VARNODEK_TEXT("Rounds", "内阻没有上升趋势，不预测更换日期"));
+    case Forecast::Unbounded: return roundsText(VARNODEK_TEXT("Rounds", "内阻上升不显著，更换日期无法估计"));
     case Forecast::BeyondHorizon:
-      return said(VARNODEK_TEXT("Rounds", "按拟合线，%1 年内达不到更换限"), {std::to_string(kForecastHorizonYears)});
+      return roundsText(VARNODEK_TEXT("Rounds", "按拟合线，%1 年内达不到更换限"),
+                        {std::to_string(kForecastHorizonYears)});
     case Forecast::Dated: break;
   }
   if (!crossing || points.empty()) return {};
@@ -109,14 +101,15 @@ OperatorText BlockTrend::forecastText() const {
   const std::string when = dayText(crossing->days), from = dayText(crossing->earliestDays);
   if (crossedAlready) {
     if (openEnded)
-      return said(VARNODEK_TEXT("Rounds", "拟合线已于 %1 达到更换限（%2 % 区间：不早于 %3）"), {when, level, from});
-    return said(VARNODEK_TEXT("Rounds", "拟合线已于 %1 达到更换限（%2 % 区间：%3 至 %4）"),
-                {when, level, from, dayText(crossing->latestDays)});
+      return roundsText(VARNODEK_TEXT("Rounds", "拟合线已于 %1 达到更换限（%2 % 区间：不早于 %3）"),
+                        {when, level, from});
+    return roundsText(VARNODEK_TEXT("Rounds", "拟合线已于 %1 达到更换限（%2 % 区间：%3 至 %4）"),
+                      {when, level, from, dayText(crossing->latestDays)});
   }
   if (openEnded)
-    return said(VARNODEK_TEXT("Rounds", "预计 %1 达到更换限（%2 % 区间：不早于 %3）"), {when, level, from});
-  return said(VARNODEK_TEXT("Rounds", "预计 %1 达到更换限（%2 % 区间：%3 至 %4）"),
-              {when, level, from, dayText(crossing->latestDays)});
+    return roundsText(VARNODEK_TEXT("Rounds", "预计 %1 达到更换限（%2 % 区间：不早于 %3）"), {when, level, from});
+  return roundsText(VARNODEK_TEXT("Rounds", "预计 %1 达到更换限（%2 % 区间：%3 至 %4）"),
+                    {when, level, from, dayText(crossing->latestDays)});
 }
 
 }  // namespace varnodek::rounds

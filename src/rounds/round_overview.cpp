@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "rounds/rounds_text.h"
+
 namespace varnodek::rounds {
 
 namespace {
-
-constexpr const char* kTextContext = "Rounds";
 
 double medianOfValues(std::vector<double>& v) {
   const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
@@ -67,7 +67,7 @@ RoundOverview roundOverview(const StringHistory& history, std::size_t round, con
   RoundOverview out;
   out.round = round;
   if (round >= history.roundCount()) {
-    out.problem = {kTextContext, VARNODEK_TEXT("Rounds", "没有这次巡检"), {}};
+    out.problem = roundsText(VARNODEK_TEXT("Rounds", "没有这次巡检"));
     return out;
   }
   if (OperatorText p = baselineSettingsProblem(history, baselines); !p.empty()) {

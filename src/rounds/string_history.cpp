@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "rounds/rounds_text.h"
+
 namespace varnodek::rounds {
 
 namespace {
-
-constexpr const char* kTextContext = "Rounds";
 
 // Re-measures included; far more than any walk of the largest string takes.
 constexpr std::size_t kMaxTakesPerRound = 1'000'000;
@@ -21,7 +21,7 @@ const std::vector<BlockTenure> kNoTenures;
 HistoryResult makeHistory(int blockCount, std::vector<Round> rounds) {
   HistoryResult out;
   if (blockCount < 1 || blockCount > kMaxBlocks) {
-    out.problem = {kTextContext, VARNODEK_TEXT("Rounds", "电池节数须在 1..%1 之间"), {std::to_string(kMaxBlocks)}};
+    out.problem = roundsText(VARNODEK_TEXT("Rounds", "电池节数须在 1..%1 之间"), {std::to_string(kMaxBlocks)});
     return out;
   }
   std::unordered_set<std::int64_t> ids;
@@ -32,10 +32,10 @@ HistoryResult makeHistory(int blockCount, std::vector<Round> rounds) {
       return out;
     };
     if (!ids.insert(r.id).second)
-      return refused({kTextContext, VARNODEK_TEXT("Rounds", "巡检编号 %1 重复"), {std::to_string(r.id)}});
+      return refused(roundsText(VARNODEK_TEXT("Rounds", "巡检编号 %1 重复"), {std::to_string(r.id)}));
     if (r.readings.size() > kMaxTakesPerRound)
       return refused(
-          {kTextContext, VARNODEK_TEXT("Rounds", "一次巡检的测量超过 %1 次"), {std::to_string(kMaxTakesPerRound)}});
+          roundsText(VARNODEK_TEXT("Rounds", "一次巡检的测量超过 %1 次"), {std::to_string(kMaxTakesPerRound)}));
     if (OperatorText p = figuresProblem(r.figures); !p.empty()) return refused(std::move(p));
     for (const BlockReading& reading : r.readings)
       if (OperatorText p = readingProblem(reading, blockCount); !p.empty()) return refused(std::move(p));

@@ -1,5 +1,5 @@
-// Numbers and dates as the arguments of operator texts: fixed decimals with a point
-// whatever the locale, dates as YYYY-MM-DD. Shared by the rounds' texts.
+// The rounds' operator texts as data: their translation context, and numbers and dates as
+// their arguments (fixed decimals with a point whatever the locale, dates as YYYY-MM-DD).
 #pragma once
 
 #include <charconv>
@@ -7,10 +7,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "util/calendar.h"
+#include "util/operator_text.h"
 
 namespace varnodek::rounds {
+
+// The context every VARNODEK_TEXT of the rounds names.
+inline constexpr const char* kRoundsTextContext = "Rounds";
+
+inline OperatorText roundsText(const char* source, std::vector<std::string> args = {}) {
+  return OperatorText{kRoundsTextContext, source, std::move(args)};
+}
 
 inline std::string fixedText(double value, int decimals) {
   if (!std::isfinite(value)) return "-";
