@@ -35,6 +35,8 @@ gbench=(--benchmark_repetitions="$reps" --benchmark_out_format=json)
 
 echo "== 4 protocol"
 "$bin/protocol_bench" "${gbench[@]}" --benchmark_out="$out/protocol.json"
+echo "== 12 maintenance rounds (a site of 20 strings x 240 blocks x 60 rounds)"
+"$bin/rounds_bench" "${gbench[@]}" --benchmark_out="$out/rounds.json"
 echo "== 7 measurement log (builds a log of $log_readings readings first: about a minute for a million)"
 "$bin/log_bench" --readings "$log_readings" --keep "$out/log-fixture.sqlite" "${gbench[@]}" --benchmark_out="$out/log.json"
 echo "== 8 measurement log window (on that log)"

@@ -840,6 +840,209 @@
     </message>
 </context>
 <context>
+    <name>Rounds</name>
+    <message>
+        <source>内阻高于基准 %1 %，达到更换限 %2 %</source>
+        <translation>Resistance %1 % above baseline, at or over the replace level of %2 %</translation>
+    </message>
+    <message>
+        <source>内阻高于基准 %1 %，达到注意限 %2 %</source>
+        <translation>Resistance %1 % above baseline, at or over the check level of %2 %</translation>
+    </message>
+    <message>
+        <source>内阻高于本次中位数 %1 %，达到偏差限 %2 %</source>
+        <translation>Resistance %1 % above the round&apos;s median, at or over the deviation limit of %2 %</translation>
+    </message>
+    <message>
+        <source>电压 %1 V 低于下限 %2 V</source>
+        <translation>Voltage %1 V below the minimum of %2 V</translation>
+    </message>
+    <message>
+        <source>电压 %1 V 高于上限 %2 V</source>
+        <translation>Voltage %1 V above the maximum of %2 V</translation>
+    </message>
+    <message>
+        <source>报警限不是数字</source>
+        <translation>An alarm limit is not a number</translation>
+    </message>
+    <message>
+        <source>注意限须大于 0 %</source>
+        <translation>The check level must be above 0 %</translation>
+    </message>
+    <message>
+        <source>更换限须高于注意限</source>
+        <translation>The replace level must be above the check level</translation>
+    </message>
+    <message>
+        <source>中位数偏差限须大于 0 %</source>
+        <translation>The median deviation limit must be above 0 %</translation>
+    </message>
+    <message>
+        <source>电压限不能为负</source>
+        <translation>Voltage limits cannot be negative</translation>
+    </message>
+    <message>
+        <source>电压下限高于上限</source>
+        <translation>The minimum voltage is above the maximum</translation>
+    </message>
+    <message>
+        <source>偏差和电压的报警等级须为注意或更换</source>
+        <translation>The deviation and voltage rules must give Check or Replace</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>注意</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>更换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>常用（注意 +25 %，更换 +50 %）</source>
+        <translation>Common (check +25 %, replace +50 %)</translation>
+    </message>
+    <message>
+        <source>提早注意（注意 +20 %，更换 +50 %）</source>
+        <translation>Early check (check +20 %, replace +50 %)</translation>
+    </message>
+    <message>
+        <source>推迟注意（注意 +30 %，更换 +50 %）</source>
+        <translation>Late check (check +30 %, replace +50 %)</translation>
+    </message>
+    <message>
+        <source>基准巡检 %1 不是本组的巡检</source>
+        <translation>Baseline round %1 is not a round of this string</translation>
+    </message>
+    <message>
+        <source>电池“%1”的参考内阻不是正数</source>
+        <translation>The reference resistance of battery “%1” is not a positive number</translation>
+    </message>
+    <message>
+        <source>基准巡检</source>
+        <translation>Baseline round</translation>
+    </message>
+    <message>
+        <source>厂家参考值</source>
+        <translation>Maker&apos;s reference</translation>
+    </message>
+    <message>
+        <source>更换后首次巡检</source>
+        <translation>First round after replacement</translation>
+    </message>
+    <message>
+        <source>本次中位数</source>
+        <translation>Round median</translation>
+    </message>
+    <message>
+        <source>第%1节不在本组 1..%2 之内</source>
+        <translation>Block %1 is not within this string&apos;s 1..%2</translation>
+    </message>
+    <message>
+        <source>第%1节没有电池编号</source>
+        <translation>Block %1 has no battery ID</translation>
+    </message>
+    <message>
+        <source>第%1节的内阻不是正数</source>
+        <translation>The resistance of block %1 is not a positive number</translation>
+    </message>
+    <message>
+        <source>第%1节的电压不是数字或为负</source>
+        <translation>The voltage of block %1 is not a number or is negative</translation>
+    </message>
+    <message>
+        <source>第%1节的温度不是数字</source>
+        <translation>The temperature of block %1 is not a number</translation>
+    </message>
+    <message>
+        <source>浮充电压不是数字或为负</source>
+        <translation>The float voltage is not a number or is negative</translation>
+    </message>
+    <message>
+        <source>浮充电流不是数字</source>
+        <translation>The float current is not a number</translation>
+    </message>
+    <message>
+        <source>室温不是数字</source>
+        <translation>The room temperature is not a number</translation>
+    </message>
+    <message>
+        <source>没有这次巡检</source>
+        <translation>No such round</translation>
+    </message>
+    <message>
+        <source>电池节数须在 1..%1 之间</source>
+        <translation>The block count must be within 1..%1</translation>
+    </message>
+    <message>
+        <source>巡检编号 %1 重复</source>
+        <translation>Round ID %1 appears twice</translation>
+    </message>
+    <message>
+        <source>一次巡检的测量超过 %1 次</source>
+        <translation>A round holds more than %1 readings</translation>
+    </message>
+    <message>
+        <source>拟合点数须在 %1..%2 之间</source>
+        <translation>The fit&apos;s points must be within %1..%2</translation>
+    </message>
+    <message>
+        <source>置信度须在 0 和 1 之间</source>
+        <translation>The confidence must be between 0 and 1</translation>
+    </message>
+    <message>
+        <source>电池“%1”没有在第%2节测过</source>
+        <translation>Battery “%1” was never measured at block %2</translation>
+    </message>
+    <message>
+        <source>少于 %1 个点，不画拟合线</source>
+        <translation>Fewer than %1 points: no fitted line</translation>
+    </message>
+    <message>
+        <source>各点在同一天，不画拟合线</source>
+        <translation>All points on one date: no fitted line</translation>
+    </message>
+    <message>
+        <source>以本次中位数为基准，不预测更换日期</source>
+        <translation>Compared with the round median: no replace date forecast</translation>
+    </message>
+    <message>
+        <source>内阻没有上升趋势，不预测更换日期</source>
+        <translation>Resistance is not rising: no replace date forecast</translation>
+    </message>
+    <message>
+        <source>内阻上升不显著，更换日期无法估计</source>
+        <translation>The rise is not significant: the replace date cannot be estimated</translation>
+    </message>
+    <message>
+        <source>按拟合线，%1 年内达不到更换限</source>
+        <translation>On the fitted line the replace level is not reached within %1 years</translation>
+    </message>
+    <message>
+        <source>拟合线已于 %1 达到更换限（%2 % 区间：不早于 %3）</source>
+        <translation>The fitted line reached the replace level on %1 (%2 % interval: not before %3)</translation>
+    </message>
+    <message>
+        <source>拟合线已于 %1 达到更换限（%2 % 区间：%3 至 %4）</source>
+        <translation>The fitted line reached the replace level on %1 (%2 % interval: %3 to %4)</translation>
+    </message>
+    <message>
+        <source>预计 %1 达到更换限（%2 % 区间：不早于 %3）</source>
+        <translation>Replace level expected on %1 (%2 % interval: not before %3)</translation>
+    </message>
+    <message>
+        <source>预计 %1 达到更换限（%2 % 区间：%3 至 %4）</source>
+        <translation>Replace level expected on %1 (%2 % interval: %3 to %4)</translation>
+    </message>
+    <message>
+        <source>读数过大，无法拟合</source>
+        <translation>Readings too large to fit a line to</translation>
+    </message>
+</context>
+<context>
     <name>Sorting</name>
     <message>
         <source>方案没有名称</source>
