@@ -885,6 +885,40 @@
     </message>
 </context>
 <context>
+    <name>Report</name>
+    <message>
+        <source>时间：%1</source>
+        <translation>Time: %1</translation>
+    </message>
+    <message>
+        <source>工作台：%1</source>
+        <translation>Bench: %1</translation>
+    </message>
+    <message>
+        <source>操作员：%1</source>
+        <translation>Operator: %1</translation>
+    </message>
+    <message>
+        <source>程序版本：%1</source>
+        <translation>Program version: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>无法开始新的一页</source>
+        <translation>Cannot start a new page</translation>
+    </message>
+</context>
+<context>
+    <name>ReportCharts</name>
+    <message>
+        <source>没有数据</source>
+        <translation>No data</translation>
+    </message>
+</context>
+<context>
     <name>Sorting</name>
     <message>
         <source>方案没有名称</source>
