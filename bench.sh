@@ -50,6 +50,8 @@ echo "== 1 download pace (about $((reps * 13)) s)"
 "$bin/download_bench" --runs "$reps" --json "$out/download.json"
 echo "== 11 download with the window shown on a virtual display"
 QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/window_download_bench" --runs "$reps" --json "$out/window_download.json"
+echo "== 12 labels and reports to PDF"
+"$bin/labels_bench" "${gbench[@]}" --benchmark_out="$out/labels.json"
 echo "== 5 idle cost ($idle_seconds s after link-up, $idle_runs pairs side by side)"
 "$bin/idle_bench" --seconds "$idle_seconds" --runs "$idle_runs" --json "$out/idle.json"
 
