@@ -41,24 +41,30 @@ labels::LabelJob job(const char* templateName, int count) {
   return j;
 }
 
-// One published file a run, removed after it so that every run writes a new one.
-void writeAndMeasure(benchmark::State& state, const labels::LabelJob& j) {
-  QTemporaryDir dir;
-  const fs::path file = fs::path(dir.path().toStdString()) / "labels.pdf";
+// Publishes file once a run through write (a PdfResult), removing it after each so that
+// every run makes a new one; the last file's size in kB, or -1 after a failure.
+template <typename Write>
+double publishRuns(benchmark::State& state, const fs::path& file, const Write& write) {
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
-    const report::PdfResult r = labels::writeLabelsPdf(file, j);
+    const report::PdfResult r = write();
     if (!r.ok) {
       state.SkipWithError(r.problem.toStdString().c_str());
-      return;
+      return -1;
     }
     state.PauseTiming();
     bytes = fs::file_size(file);
     fs::remove(file);
     state.ResumeTiming();
   }
+  return static_cast<double>(bytes) / 1000;
+}
+
+void writeAndMeasure(benchmark::State& state, const labels::LabelJob& j) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "labels.pdf";
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] { return labels::writeLabelsPdf(file, j); });
   state.counters["labels"] = static_cast<double>(j.labels.size());
-  state.counters["pdf_kB"] = static_cast<double>(bytes) / 1000;
 }
 
 void BM_LabelsPdfRoll(benchmark::State& state) { writeAndMeasure(state, job("roll-62mm", kLabels)); }
@@ -110,16 +116,7 @@ void BM_SessionReportPdf(benchmark::State& state) {
   doc.addTable(table);
   QTemporaryDir dir;
   const fs::path file = fs::path(dir.path().toStdString()) / "report.pdf";
-  for (auto _ : state) {
-    const report::PdfResult r = report::writeReportPdf(doc, file);
-    if (!r.ok) {
-      state.SkipWithError(r.problem.toStdString().c_str());
-      return;
-    }
-    state.PauseTiming();
-    fs::remove(file);
-    state.ResumeTiming();
-  }
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] { return report::writeReportPdf(doc, file); });
   state.counters["rows"] = kReportRows;
 }
 BENCHMARK(BM_SessionReportPdf)->Unit(benchmark::kMillisecond);
