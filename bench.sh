@@ -55,6 +55,8 @@ echo "== 11 download with the window shown on a virtual display, against varnode
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" "$bin/window_download_bench" --runs "$reps" \
   --pieces 4 --log "$out/log-fixture.sqlite" --json "$out/window_download.json"
 rm -f "$out/log-fixture.sqlite"
+echo "== 15 labels and reports to PDF"
+"$bin/labels_bench" "${gbench[@]}" --benchmark_out="$out/labels.json"
 echo "== 5 idle cost ($idle_seconds s after link-up, $idle_runs pairs side by side)"
 "$bin/idle_bench" --seconds "$idle_seconds" --runs "$idle_runs" --json "$out/idle.json"
 

@@ -179,6 +179,20 @@ def main():
                 w[prefix + "classic_host_added_ms"] < 0.5)
     else:
         missing("11 window download")
+    lb = gbench_medians(load(folder, "labels.json"))
+    if lb:
+        for name, what in (("BM_LabelsPdfRoll", "roll-62mm, QR"), ("BM_LabelsPdfDieCut", "label-29x90mm, Code 128"),
+                           ("BM_LabelsPdfWrap", "wrap-25x10mm, Data Matrix"),
+                           ("BM_LabelsPdfWrapOnA4Sheets", "wraps on A4 sheets")):
+            e = lb.get(name)
+            if e:
+                row(f"15 1000 labels to PDF, {what}", f"{ms_of(e):.0f} ms ({e.get('pdf_kB', 0):.0f} kB)", "< 3 s",
+                    ms_of(e) < 3000)
+        rep = lb.get("BM_SessionReportPdf")
+        if rep:
+            row("15 report with a 500-cell table to PDF", f"{ms_of(rep):.0f} ms", "< 2 s", ms_of(rep) < 2000)
+    else:
+        missing("15 labels to PDF")
 
     machine = next((doc["machine"] for doc in (d, e, i, s) if doc and "machine" in doc), "unknown machine")
     print()

@@ -5,7 +5,8 @@ VARNODEK_PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-l10n-tools libqt6opengl6-dev libgl-dev libxcb1-dev
   libxlsxwriter-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-wqy-microhei
+  libzint-dev zbar-tools dmtx-utils poppler-utils
   python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth imagemagick socat
   librsvg2-bin desktop-file-utils appstream lintian dpkg-dev

@@ -156,6 +156,258 @@
     </message>
 </context>
 <context>
+    <name>LabelDocument</name>
+    <message>
+        <source>标签：%1</source>
+        <translation>Labels: %1</translation>
+    </message>
+    <message>
+        <source>没有要打印的标签</source>
+        <translation>No labels to print</translation>
+    </message>
+    <message>
+        <source>模板“%1”的标签在这种纸上按这样的页边距和间距一张也排不下</source>
+        <translation>Not one label of template "%1" fits on this paper with these margins and gaps</translation>
+    </message>
+    <message>
+        <source>第 %1 张标签：%2</source>
+        <translation>Label %1: %2</translation>
+    </message>
+    <message>
+        <source>标签未准备好</source>
+        <translation>The labels are not prepared</translation>
+    </message>
+    <message>
+        <source>无法开始新的一页</source>
+        <translation>Cannot start a new page</translation>
+    </message>
+</context>
+<context>
+    <name>LabelPrinting</name>
+    <message>
+        <source>打印机不接受 %1×%2 毫米的页面</source>
+        <translation>The printer does not take a %1 × %2 mm page</translation>
+    </message>
+    <message>
+        <source>标签：%1</source>
+        <translation>Labels: %1</translation>
+    </message>
+    <message>
+        <source>无法开始打印</source>
+        <translation>Cannot start printing</translation>
+    </message>
+</context>
+<context>
+    <name>LabelTemplateFile</name>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 KB）</source>
+        <translation>file too large (over %1 KB)</translation>
+    </message>
+    <message>
+        <source>未知的键“%1”</source>
+        <translation>unknown key "%1"</translation>
+    </message>
+    <message>
+        <source>“%1”须为数字</source>
+        <translation>"%1" must be a number</translation>
+    </message>
+    <message>
+        <source>“%1”须为文字</source>
+        <translation>"%1" must be a text</translation>
+    </message>
+    <message>
+        <source>“%1”须为 true 或 false</source>
+        <translation>"%1" must be true or false</translation>
+    </message>
+    <message>
+        <source>“%1”须为对象</source>
+        <translation>"%1" must be an object</translation>
+    </message>
+    <message>
+        <source>“%1”须为列表</source>
+        <translation>"%1" must be a list</translation>
+    </message>
+    <message>
+        <source>“%1”的值“%2”无效，可用：%3</source>
+        <translation>"%1" cannot be "%2"; use one of: %3</translation>
+    </message>
+    <message>
+        <source>缺少“%1”</source>
+        <translation>"%1" is missing</translation>
+    </message>
+    <message>
+        <source>字段须为对象</source>
+        <translation>a field must be an object</translation>
+    </message>
+    <message>
+        <source>模板须为对象</source>
+        <translation>a template must be an object</translation>
+    </message>
+    <message>
+        <source>条码：%1</source>
+        <translation>symbol: %1</translation>
+    </message>
+    <message>
+        <source>字段太多（最多 %1 个）</source>
+        <translation>too many fields (at most %1)</translation>
+    </message>
+    <message>
+        <source>第 %1 个字段：%2</source>
+        <translation>field %1: %2</translation>
+    </message>
+    <message>
+        <source>没有标签模板</source>
+        <translation>no label templates</translation>
+    </message>
+    <message>
+        <source>模板太多（最多 %1 个）</source>
+        <translation>too many templates (at most %1)</translation>
+    </message>
+    <message>
+        <source>模板名称“%1”重复</source>
+        <translation>template name "%1" is used twice</translation>
+    </message>
+    <message>
+        <source>不是有效的JSON：%1（第 %2 个字节）</source>
+        <translation>not valid JSON: %1 (at byte %2)</translation>
+    </message>
+    <message>
+        <source>缺少“templates”列表</source>
+        <translation>no "templates" list</translation>
+    </message>
+    <message>
+        <source>第 %1 个模板：%2</source>
+        <translation>template %1: %2</translation>
+    </message>
+    <message>
+        <source>标签模板文件 %1 有误（%2），未作改动，暂用示例模板。</source>
+        <translation>The label template file %1 is wrong (%2). It was left as it is; the example templates are used for now.</translation>
+    </message>
+</context>
+<context>
+    <name>Labels</name>
+    <message>
+        <source>编号为空，无法生成条码</source>
+        <translation>The ID is empty: no barcode can be made</translation>
+    </message>
+    <message>
+        <source>编号“%1”含有条码扫描器无法输入的字符：只能用空格和可打印的ASCII字符</source>
+        <translation>ID "%1" has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
+    </message>
+    <message>
+        <source>编号“%1”太长，%2 容纳不下</source>
+        <translation>ID "%1" is too long for %2</translation>
+    </message>
+    <message>
+        <source>编号“%1”的 %2 在 %3×%4 毫米的条码区里模块会小于 %5 毫米，无法可靠扫描：请用更短的编号、更大的条码区或别的条码</source>
+        <translation>In the %3 × %4 mm symbol area the %2 of ID "%1" would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
+    </message>
+    <message>
+        <source>无法生成编号“%1”的条码：%2</source>
+        <translation>Cannot make the barcode of ID "%1": %2</translation>
+    </message>
+    <message>
+        <source>打印分辨率须在 %1 到 %2 dpi 之间</source>
+        <translation>The print resolution must be between %1 and %2 dpi</translation>
+    </message>
+    <message>
+        <source>标签图像太大：请用较低的分辨率</source>
+        <translation>The label image is too large: use a lower resolution</translation>
+    </message>
+    <message>
+        <source>内存不足，无法生成标签图像</source>
+        <translation>Not enough memory for the label image</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>内阻</source>
+        <translation>Resistance</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>容量</source>
+        <translation>Capacity</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>电池包</source>
+        <translation>Pack</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>标签模板没有名称</source>
+        <translation>A label template has no name</translation>
+    </message>
+    <message>
+        <source>标签模板名称须为不超过 %1 字节的普通文字</source>
+        <translation>A label template's name must be plain text of at most %1 bytes</translation>
+    </message>
+    <message>
+        <source>模板“%1”：标签的宽和高须在 %2 到 %3 毫米之间</source>
+        <translation>Template "%1": the label's width and height must be between %2 and %3 mm</translation>
+    </message>
+    <message>
+        <source>模板“%1”：条码区须在标签之内</source>
+        <translation>Template "%1": the symbol area must lie within the label</translation>
+    </message>
+    <message>
+        <source>模板“%1”：条码区太小，%2 须至少 %3×%4 毫米</source>
+        <translation>Template "%1": the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段太多（最多 %2 个）</source>
+        <translation>Template "%1": too many fields (at most %2)</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”须在标签之内</source>
+        <translation>Template "%1": field "%2" must lie within the label</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”压在条码区上</source>
+        <translation>Template "%1": field "%2" lies over the symbol area</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”与字段“%3”重叠</source>
+        <translation>Template "%1": field "%2" overlaps field "%3"</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”的字号须在 %3 到 %4 磅之间</source>
+        <translation>Template "%1": the font size of field "%2" must be between %3 and %4 pt</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”的字号大于字段的高度</source>
+        <translation>Template "%1": the font of field "%2" is taller than the field</translation>
+    </message>
+    <message>
+        <source>模板“%1”：字段“%2”的说明文字须为不超过 %3 字节的普通文字</source>
+        <translation>Template "%1": the caption of field "%2" must be plain text of at most %3 bytes</translation>
+    </message>
+</context>
+<context>
     <name>LogKeeper</name>
     <message>
         <source>测量照常进行，但不写入测量记录。</source>
@@ -494,6 +746,13 @@
     <message>
         <source>已保存 %1</source>
         <translation>Saved %1</translation>
+    </message>
+</context>
+<context>
+    <name>PdfPublish</name>
+    <message>
+        <source>无法开始绘制PDF</source>
+        <translation>Cannot start drawing the PDF</translation>
     </message>
 </context>
 <context>
@@ -837,6 +1096,40 @@
     <message>
         <source>判定结果</source>
         <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>时间：%1</source>
+        <translation>Time: %1</translation>
+    </message>
+    <message>
+        <source>工作台：%1</source>
+        <translation>Bench: %1</translation>
+    </message>
+    <message>
+        <source>操作员：%1</source>
+        <translation>Operator: %1</translation>
+    </message>
+    <message>
+        <source>程序版本：%1</source>
+        <translation>Program version: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>无法开始新的一页</source>
+        <translation>Cannot start a new page</translation>
+    </message>
+</context>
+<context>
+    <name>ReportCharts</name>
+    <message>
+        <source>没有数据</source>
+        <translation>No data</translation>
     </message>
 </context>
 <context>

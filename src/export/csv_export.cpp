@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/cell_typing.h"
+#include "export/file_publish.h"
 #include "export/utf8.h"
 #include "protocol/value_text.h"
 
@@ -149,18 +150,6 @@ ExportResult withReadFailure(ExportResult result, const CellSource& table) {
   return result;
 }
 
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
 // What went into a file: its length and CRC-32.
 struct Digest {
   std::uint64_t size = 0;
@@ -179,7 +168,7 @@ int writeCsvCounting(const CellSource& table, ColumnRange columns, int fd, Diges
   out.reserve(kChunk * 2);
   return encode(table, columns, out, [&](std::string& chunk) {
     digest.add(chunk.data(), chunk.size());
-    const int err = writeAll(fd, chunk);
+    const int err = writeAllBytes(fd, chunk);
     chunk.clear();
     return err;
   });

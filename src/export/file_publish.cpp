@@ -230,6 +230,18 @@ ExportResult writeNumbered(const fs::path& folder, const NumberedName& nameFor, 
 
 std::string reasonText(int err) { return std::generic_category().message(err); }
 
+int writeAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
 fs::path defaultExportFolder() {
 #ifdef _WIN32
   return fs::path("c:\\Varnodek");

@@ -51,6 +51,9 @@ using ContentCheck = std::function<int(const ScratchFile& scratch)>;
 // The system's text for an errno value.
 std::string reasonText(int err);
 
+// Writes all of bytes to fd, again after an interruption; 0 or an errno value.
+int writeAllBytes(int fd, std::string_view bytes);
+
 // A base name the export accepts for its numbered files: not empty, valid UTF-8, not
 // hidden (no leading '.'), and free of control characters and of / \ : * ? " < > |, so
 // that it names a file in the folder and nothing else, here and on Windows.

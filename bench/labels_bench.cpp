@@ -1,0 +1,135 @@
+// Labels and reports to PDF as the command line makes them (Qt Gui, offscreen): 1000
+// labels of each example template from the start of the job to the published file, the
+// symbols alone, 1000 cell wraps on A4 sheets, and a report with a 500-row cell table.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+
+#include "labels/label_document.h"
+#include "report/pdf_publish.h"
+#include "report/report_document.h"
+
+namespace varnodek::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLabels = 1000;
+constexpr int kReportRows = 500;
+
+labels::LabelJob job(const char* templateName, int count) {
+  labels::LabelJob j;
+  for (const labels::LabelTemplate& t : labels::exampleTemplates())
+    if (t.name == templateName) j.labelTemplate = t;
+  for (int i = 1; i <= count; ++i) {
+    labels::LabelData d;
+    char id[16];
+    std::snprintf(id, sizeof id, "B01-%04d", i);
+    d.id = id;
+    d.grade = i % 4 == 0 ? "B" : "A";
+    d.resistanceMilliohm = 22 + (i % 97) * 0.031;
+    d.voltageVolt = 3.64 + (i % 13) * 0.001;
+    d.capacityMah = 2950 + i % 120;
+    d.date = CivilDate{2025, 3, 14};
+    d.packId = "P-0001";
+    d.position = labels::PackPosition{(i - 1) / 5 + 1, (i - 1) % 5 + 1};
+    j.labels.push_back(d);
+  }
+  return j;
+}
+
+// Publishes file once a run through write (a PdfResult), removing it after each so that
+// every run makes a new one; the last file's size in kB, or -1 after a failure.
+template <typename Write>
+double publishRuns(benchmark::State& state, const fs::path& file, const Write& write) {
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    const report::PdfResult r = write();
+    if (!r.ok) {
+      state.SkipWithError(r.problem.toStdString().c_str());
+      return -1;
+    }
+    state.PauseTiming();
+    bytes = fs::file_size(file);
+    fs::remove(file);
+    state.ResumeTiming();
+  }
+  return static_cast<double>(bytes) / 1000;
+}
+
+void writeAndMeasure(benchmark::State& state, const labels::LabelJob& j) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "labels.pdf";
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] { return labels::writeLabelsPdf(file, j); });
+  state.counters["labels"] = static_cast<double>(j.labels.size());
+}
+
+void BM_LabelsPdfRoll(benchmark::State& state) { writeAndMeasure(state, job("roll-62mm", kLabels)); }
+BENCHMARK(BM_LabelsPdfRoll)->Unit(benchmark::kMillisecond);
+
+void BM_LabelsPdfDieCut(benchmark::State& state) { writeAndMeasure(state, job("label-29x90mm", kLabels)); }
+BENCHMARK(BM_LabelsPdfDieCut)->Unit(benchmark::kMillisecond);
+
+void BM_LabelsPdfWrap(benchmark::State& state) { writeAndMeasure(state, job("wrap-25x10mm", kLabels)); }
+BENCHMARK(BM_LabelsPdfWrap)->Unit(benchmark::kMillisecond);
+
+void BM_LabelsPdfWrapOnA4Sheets(benchmark::State& state) {
+  labels::LabelJob j = job("wrap-25x10mm", kLabels);
+  j.sheet = labels::LabelSheet{labels::Paper::kA4, 10, 2};
+  writeAndMeasure(state, j);
+}
+BENCHMARK(BM_LabelsPdfWrapOnA4Sheets)->Unit(benchmark::kMillisecond);
+
+// Encoding and fitting every symbol, before anything is drawn (Data Matrix tries seven
+// shapes a label).
+void BM_PrepareSymbols(benchmark::State& state) {
+  const char* names[] = {"roll-62mm", "label-29x90mm", "wrap-25x10mm"};
+  const labels::LabelJob j = job(names[state.range(0)], kLabels);
+  for (auto _ : state) {
+    const labels::PreparedLabels p = labels::prepareLabels(j);
+    benchmark::DoNotOptimize(p.symbols.data());
+  }
+  state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_PrepareSymbols)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_SessionReportPdf(benchmark::State& state) {
+  report::ReportDocument doc(report::ReportTitle{QStringLiteral("分选记录 S-0012"), QDateTime::currentDateTime(),
+                                                 QStringLiteral("工作台 3"), QStringLiteral("张工"), QString()});
+  doc.addKeyValues({{QStringLiteral("电池数"), QString::number(kReportRows)}});
+  report::BarChart histogram;
+  histogram.binEdges = {20, 21, 22, 23, 24, 25, 26};
+  histogram.series = {{QStringLiteral("A"), QColor(60, 150, 80), {10, 60, 150, 140, 90, 50}}};
+  doc.addBarChart(histogram);
+  report::ReportTable table;
+  table.columns = {{QStringLiteral("电池编号"), 2},
+                   {QStringLiteral("内阻(mΩ)"), 1.5, Qt::AlignRight},
+                   {QStringLiteral("电压(V)"), 1.5, Qt::AlignRight},
+                   {QStringLiteral("等级"), 1}};
+  for (int i = 1; i <= kReportRows; ++i)
+    table.rows.push_back({QStringLiteral("B01-%1").arg(i, 4, 10, QLatin1Char('0')),
+                          QString::number(22 + (i % 97) * 0.031, 'f', 3), QStringLiteral("3.652"),
+                          QStringLiteral("A")});
+  doc.addTable(table);
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "report.pdf";
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] { return report::writeReportPdf(doc, file); });
+  state.counters["rows"] = kReportRows;
+}
+BENCHMARK(BM_SessionReportPdf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnodek::bench
+
+int main(int argc, char** argv) {
+  varnodek::report::useOffscreenPlatform();
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
