@@ -63,9 +63,10 @@ std::size_t groupMarkLength(std::string_view s, std::size_t i) {
   return 0;
 }
 
-// A unit must start with a letter of some script; "-12-31" or "%" after digits is no unit.
-bool startsLikeAUnit(std::string_view rest) {
-  if (rest.empty()) return false;
+// A unit starts with a letter of some script and holds no digit: "-12-31", "%" or "x2"
+// after digits make no number with a unit.
+bool looksLikeAUnit(std::string_view rest) {
+  if (rest.empty() || std::any_of(rest.begin(), rest.end(), isDigit)) return false;
   if (isAsciiLetter(rest[0])) return true;
   const CodePoint cp = codePointAt(rest, 0);
   return cp.valid && cp.value >= 0x80 && !isBlank(cp.value);
@@ -234,7 +235,7 @@ NumberReading readNumber(std::string_view text, bool commaSeparatedFile) {
     return refuse(ReadProblemKind::ThousandsSeparator);
   const std::string_view rest = trimBlanks(t.substr(i));
   if (!rest.empty()) {
-    if (!startsLikeAUnit(rest)) return refuse(ReadProblemKind::NotANumber);
+    if (!looksLikeAUnit(rest)) return refuse(ReadProblemKind::NotANumber);
     out.unit = unitFromText(rest);
     if (!out.unit) return refuse(ReadProblemKind::UnknownUnit);
   }
