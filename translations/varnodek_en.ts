@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
-        <translation>&quot;%1&quot; uses another decimal mark than the file's other numbers (%2); its value is unclear</translation>
+        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的单位无法识别</source>
@@ -166,6 +166,26 @@
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
+    </message>
+    <message>
+        <source>待定</source>
+        <translation>Pending</translation>
     </message>
 </context>
 <context>
