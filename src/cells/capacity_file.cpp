@@ -56,16 +56,16 @@ std::vector<ReadProblem> resolve(const CapacityMapping& m, const FileShape& shap
     }
     const ReadProblemKind kind = *found.problem;
     if (kind == ReadProblemKind::ColumnOutOfRange)
-      problems.push_back(mappingProblem(kind, slot, std::to_string(shape.columnCount),
-                                        std::to_string(*choices[s]->index + 1)));
+      problems.push_back(
+          mappingProblem(kind, slot, std::to_string(shape.columnCount), std::to_string(*choices[s]->index + 1)));
     else
       problems.push_back(mappingProblem(kind, slot, shownText(choices[s]->header)));
   }
   for (std::size_t s = 1; s < kSlots; ++s)
     for (std::size_t t = 0; t < s; ++t)
       if (out.column[s] && out.column[s] == out.column[t]) {
-        problems.push_back(mappingProblem(ReadProblemKind::ColumnUsedTwice, static_cast<Slot>(s),
-                                          std::to_string(*out.column[s] + 1)));
+        problems.push_back(
+            mappingProblem(ReadProblemKind::ColumnUsedTwice, static_cast<Slot>(s), std::to_string(*out.column[s] + 1)));
         break;
       }
   const auto headerOf = [&](Slot s) -> std::string_view {
@@ -74,18 +74,24 @@ std::vector<ReadProblem> resolve(const CapacityMapping& m, const FileShape& shap
   };
   if (m.capacityUnit) {
     const Quantity q = quantityOf(*m.capacityUnit);
-    if (q == Quantity::Capacity || q == Quantity::Energy) out.capacityUnit = *m.capacityUnit;
-    else problems.push_back(mappingProblem(ReadProblemKind::UnitNotForColumn, kCapacity, unitName(*m.capacityUnit)));
+    if (q == Quantity::Capacity || q == Quantity::Energy)
+      out.capacityUnit = *m.capacityUnit;
+    else
+      problems.push_back(mappingProblem(ReadProblemKind::UnitNotForColumn, kCapacity, unitName(*m.capacityUnit)));
   } else if (out.column[kCapacity]) {
     const auto capacity = unitInHeader(headerOf(kCapacity), Quantity::Capacity);
     const auto energy = unitInHeader(headerOf(kCapacity), Quantity::Energy);
-    if (capacity.has_value() != energy.has_value()) out.capacityUnit = capacity ? *capacity : *energy;
-    else problems.push_back(mappingProblem(ReadProblemKind::CapacityUnitUnknown, kCapacity));
+    if (capacity.has_value() != energy.has_value())
+      out.capacityUnit = capacity ? *capacity : *energy;
+    else
+      problems.push_back(mappingProblem(ReadProblemKind::CapacityUnitUnknown, kCapacity));
   }
   const auto otherUnit = [&](Slot s, const std::optional<Unit>& chosen, Quantity q, Unit& unit) {
     if (chosen) {
-      if (quantityOf(*chosen) == q) unit = *chosen;
-      else problems.push_back(mappingProblem(ReadProblemKind::UnitNotForColumn, s, unitName(*chosen)));
+      if (quantityOf(*chosen) == q)
+        unit = *chosen;
+      else
+        problems.push_back(mappingProblem(ReadProblemKind::UnitNotForColumn, s, unitName(*chosen)));
     } else if (const auto inHeader = unitInHeader(headerOf(s), q)) {
       unit = *inHeader;
     }
@@ -131,10 +137,14 @@ void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, cons
     }
     if (s == kId) {
       const std::string_view id = trimBlanks(field);
-      if (id.empty()) cell.problem = ReadProblemKind::IdEmpty;
-      else if (hasHiddenCharacter(id)) cell.problem = ReadProblemKind::IdHiddenCharacter;
-      else if (codePointCount(id) > kMaxIdCharacters) cell.problem = ReadProblemKind::IdTooLong;
-      else row.id = id;
+      if (id.empty())
+        cell.problem = ReadProblemKind::IdEmpty;
+      else if (hasHiddenCharacter(id))
+        cell.problem = ReadProblemKind::IdHiddenCharacter;
+      else if (codePointCount(id) > kMaxIdCharacters)
+        cell.problem = ReadProblemKind::IdTooLong;
+      else
+        row.id = id;
       continue;
     }
     if (s == kTestDate) {
@@ -147,7 +157,7 @@ void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, cons
       }
       continue;
     }
-    const Unit columnUnit = s == kCapacity ? columns.capacityUnit
+    const Unit columnUnit = s == kCapacity       ? columns.capacityUnit
                             : s == kDcResistance ? columns.resistanceUnit
                                                  : columns.voltageUnit;
     const NumberReading n = readNumber(field, commaFile);
@@ -170,10 +180,14 @@ void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, cons
     }
     cell.mark = n.mark;
     const double value = inBaseUnit(*n.value, unit);
-    if (s == kCapacity && quantityOf(unit) == Quantity::Capacity) row.capacityMilliampHour = value;
-    else if (s == kCapacity) row.energyWattHour = value;
-    else if (s == kDcResistance) row.dcResistanceMilliohm = value;
-    else row.endVoltageVolt = value;
+    if (s == kCapacity && quantityOf(unit) == Quantity::Capacity)
+      row.capacityMilliampHour = value;
+    else if (s == kCapacity)
+      row.energyWattHour = value;
+    else if (s == kDcResistance)
+      row.dcResistanceMilliohm = value;
+    else
+      row.endVoltageVolt = value;
   }
 }
 
@@ -281,10 +295,14 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
     outcomes.push_back(outcome);
     tableRows.push_back(r);
   }
+  // Before any line's problem: it is the file's.
+  if (file.rows.empty()) noRows();
   DecimalMark refused = DecimalMark::None;
   if (points > 0 && commas > 0) {
-    if (points != commas) refused = points < commas ? DecimalMark::Point : DecimalMark::Comma;
-    else refused = table.separator == Separator::Comma ? DecimalMark::Comma : DecimalMark::Point;
+    if (points != commas)
+      refused = points < commas ? DecimalMark::Point : DecimalMark::Comma;
+    else
+      refused = table.separator == Separator::Comma ? DecimalMark::Comma : DecimalMark::Point;
   }
   const std::string keptMark = refused == DecimalMark::Point ? "," : ".";
 
@@ -312,9 +330,12 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
       p.role = kRoles[s];
       if (table.hasHeader) p.header = headerShown(col);
       p.shown = shownText(table.field(r, col));
-      if (p.kind == ReadProblemKind::Undecodable) p.detail = encodingName(table.encoding);
-      else if (p.kind == ReadProblemKind::IdTooLong) p.detail = std::to_string(kMaxIdCharacters);
-      else if (mixed) p.detail = keptMark;
+      if (p.kind == ReadProblemKind::Undecodable)
+        p.detail = encodingName(table.encoding);
+      else if (p.kind == ReadProblemKind::IdTooLong)
+        p.detail = std::to_string(kMaxIdCharacters);
+      else if (mixed)
+        p.detail = keptMark;
       onRow.push_back(std::move(p));
     }
     std::stable_sort(onRow.begin(), onRow.end(), comesBefore);
@@ -322,7 +343,6 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
     for (ReadProblem& p : onRow) keep(std::move(p));
   }
   keepTableProblemsBefore(kPastTheEnd);
-  if (file.rows.empty()) noRows();
   file.repeats = repeatsOf(file.rows);
   return file;
 }

@@ -22,14 +22,14 @@ inline constexpr std::size_t kMaxIdCharacters = 64;
 inline constexpr std::size_t kMaxKeptProblems = 10'000;
 
 struct CapacityRow {
-  int line = 0;     // where the row starts in the file, 1-based
-  std::string id;   // trimmed; empty when the ID cannot be read
+  int line = 0;                                // where the row starts in the file, 1-based
+  std::string id;                              // trimmed; empty when the ID cannot be read
   std::optional<double> capacityMilliampHour;  // a capacity column in mAh or Ah
   std::optional<double> energyWattHour;        // a capacity column in Wh or mWh
   std::optional<double> dcResistanceMilliohm;
   std::optional<double> endVoltageVolt;
-  std::optional<std::int64_t> testedAtMs;      // ms since the epoch
-  bool readable = false;  // no problem on this row: every chosen cell read or empty where it may be
+  std::optional<std::int64_t> testedAtMs;  // ms since the epoch
+  bool readable = false;                   // no problem on this row: every chosen cell read or empty where it may be
   bool operator==(const CapacityRow&) const = default;
 };
 
@@ -41,8 +41,8 @@ struct RepeatedId {
 };
 
 struct ImportVerdict {
-  bool importable = false;                 // no problem at all
-  std::optional<ReadProblem> firstProblem; // in file order
+  bool importable = false;                  // no problem at all
+  std::optional<ReadProblem> firstProblem;  // in file order
   std::size_t problemCount = 0;
 };
 

@@ -51,8 +51,10 @@ ColumnLookup findColumn(const ColumnChoice& choice, const FileShape& shape) {
     return out;
   }
   if (choice.header.empty()) {
-    if (*choice.index < shape.columnCount) out.index = choice.index;
-    else out.problem = ReadProblemKind::ColumnOutOfRange;
+    if (*choice.index < shape.columnCount)
+      out.index = choice.index;
+    else
+      out.problem = ReadProblemKind::ColumnOutOfRange;
     return out;
   }
   const std::string_view wanted = trimBlanks(choice.header);

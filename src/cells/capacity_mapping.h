@@ -41,7 +41,7 @@ struct CapacityMapping {
   ColumnChoice dcResistance;
   std::optional<Unit> dcResistanceUnit;  // unset: the header's, else mΩ
   ColumnChoice endVoltage;
-  std::optional<Unit> endVoltageUnit;    // unset: the header's, else V
+  std::optional<Unit> endVoltageUnit;  // unset: the header's, else V
   ColumnChoice testDate;
   FileShape shape;  // of the file the mapping was made for
   bool operator==(const CapacityMapping&) const = default;

@@ -64,9 +64,9 @@ BinCheck check(const CombinedBin& bin, const CellValues& v) {
       }
     }
   }
-  out.failed = failsRange(v.selfDischargeMillivoltPerDay, std::nullopt, bin.maxSelfDischargeMillivoltPerDay,
-                          m.selfDischarge) ||
-               out.failed;
+  out.failed =
+      failsRange(v.selfDischargeMillivoltPerDay, std::nullopt, bin.maxSelfDischargeMillivoltPerDay, m.selfDischarge) ||
+      out.failed;
   out.failed =
       failsRange(v.dcResistanceMilliohm, bin.minDcResistanceMilliohm, bin.maxDcResistanceMilliohm, m.dcResistance) ||
       out.failed;
@@ -74,7 +74,9 @@ BinCheck check(const CombinedBin& bin, const CellValues& v) {
 }
 
 bool finite(const std::optional<double>& x) { return !x || std::isfinite(*x); }
-bool ordered(const std::optional<double>& min, const std::optional<double>& max) { return !min || !max || *min <= *max; }
+bool ordered(const std::optional<double>& min, const std::optional<double>& max) {
+  return !min || !max || *min <= *max;
+}
 
 }  // namespace
 
@@ -109,13 +111,15 @@ OperatorText combinedProfileProblemText(const CombinedProfile& profile) {
     const auto said = [&](const char* source) { return OperatorText{kTextContext, source, {profile.name, b.name}}; };
     if (b.name == kPendingGrade)
       return said(VARNODEK_TEXT("Cells", "方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池"));
-    const bool allFinite = finite(b.minCapacity) && finite(b.maxCapacity) && finite(b.maxSelfDischargeMillivoltPerDay) &&
-                           finite(b.minDcResistanceMilliohm) && finite(b.maxDcResistanceMilliohm);
+    const bool allFinite = finite(b.minCapacity) && finite(b.maxCapacity) &&
+                           finite(b.maxSelfDischargeMillivoltPerDay) && finite(b.minDcResistanceMilliohm) &&
+                           finite(b.maxDcResistanceMilliohm);
     if (!allFinite) {
       // Today's text for the same fault.
       return {"Sorting", VARNODEK_TEXT("Sorting", "方案“%1”的等级“%2”：限值不是数字"), {profile.name, b.name}};
     }
-    if (!ordered(b.minCapacity, b.maxCapacity)) return said(VARNODEK_TEXT("Cells", "方案“%1”的等级“%2”：容量下限高于上限"));
+    if (!ordered(b.minCapacity, b.maxCapacity))
+      return said(VARNODEK_TEXT("Cells", "方案“%1”的等级“%2”：容量下限高于上限"));
     if (!ordered(b.minDcResistanceMilliohm, b.maxDcResistanceMilliohm))
       return said(VARNODEK_TEXT("Cells", "方案“%1”的等级“%2”：直流内阻下限高于上限"));
     const auto positive = [](const std::optional<double>& x) { return !x || *x > 0; };

@@ -69,9 +69,9 @@ enum class CombinedOutcome { Graded, Pending, Reject };
 
 struct CombinedGrade {
   CombinedOutcome outcome = CombinedOutcome::Reject;
-  std::string name;      // the bin's name, kPendingGrade or sorting::kRejectGrade
-  std::size_t bin = 0;   // Graded: the bin; Pending: the first bin the battery may still reach
-  MissingValues missing; // Pending: what that bin waits for
+  std::string name;       // the bin's name, kPendingGrade or sorting::kRejectGrade
+  std::size_t bin = 0;    // Graded: the bin; Pending: the first bin the battery may still reach
+  MissingValues missing;  // Pending: what that bin waits for
   bool operator==(const CombinedGrade&) const = default;
 };
 

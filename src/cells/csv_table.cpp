@@ -197,7 +197,8 @@ void CsvTable::addField(std::string_view text, bool quoted) {
 }
 
 void CsvTable::endRow(int line) {
-  rows_.push_back({line, static_cast<std::uint32_t>(rowStart_), static_cast<std::uint32_t>(fields_.size() - rowStart_)});
+  rows_.push_back(
+      {line, static_cast<std::uint32_t>(rowStart_), static_cast<std::uint32_t>(fields_.size() - rowStart_)});
   rowStart_ = fields_.size();
 }
 

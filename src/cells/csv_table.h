@@ -51,11 +51,11 @@ class CsvTable {
  public:
   TextEncoding encoding = TextEncoding::Utf8;  // as used
   bool byteOrderMark = false;
-  Separator separator = Separator::Comma;      // as used
+  Separator separator = Separator::Comma;  // as used
   bool hasHeader = false;
-  std::size_t undecodableBytes = 0;            // see DecodedText
+  std::size_t undecodableBytes = 0;  // see DecodedText
   int firstUndecodableLine = 0;
-  std::vector<ReadProblem> problems;           // the file's own: size, limits, quotes
+  std::vector<ReadProblem> problems;  // the file's own: size, limits, quotes
 
   // Records, the header included. Lines that hold nothing are no records.
   std::size_t rowCount() const { return rows_.size(); }

@@ -83,8 +83,8 @@ OperatorText reasonText(const ReadProblem& problem) {
 
 std::string problemMessage(const ReadProblem& problem, const Say& say) {
   const auto text = [&](const OperatorText& t) { return say ? say(t) : t.text(); };
-  return text(OperatorText{kTextContext, VARNODEK_TEXT("Cells", "%1：%2"),
-                           {text(placeText(problem)), text(reasonText(problem))}});
+  return text(OperatorText{
+      kTextContext, VARNODEK_TEXT("Cells", "%1：%2"), {text(placeText(problem)), text(reasonText(problem))}});
 }
 
 }  // namespace varnodek::cells

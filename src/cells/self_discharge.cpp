@@ -60,8 +60,7 @@ SelfDischarge measureSelfDischarge(std::span<const VoltageSample> earlier, Volta
 
 SelfDischargeVerdict judgeSelfDischarge(const SelfDischarge& result, double maxMillivoltPerDay) {
   if (result.status != SelfDischargeStatus::Measured) return SelfDischargeVerdict::NotMeasured;
-  return result.dropMillivoltPerDay <= maxMillivoltPerDay ? SelfDischargeVerdict::Within
-                                                           : SelfDischargeVerdict::Over;
+  return result.dropMillivoltPerDay <= maxMillivoltPerDay ? SelfDischargeVerdict::Within : SelfDischargeVerdict::Over;
 }
 
 }  // namespace varnodek::cells

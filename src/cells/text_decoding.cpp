@@ -114,10 +114,14 @@ DecodedText decodeText(std::string_view bytes, TextEncoding chosen) {
   DecodedText out;
   TextEncoding encoding = chosen;
   if (encoding == TextEncoding::Detect) {
-    if (startsWith(bytes, kUtf8Bom)) encoding = TextEncoding::Utf8;
-    else if (startsWith(bytes, kUtf16LeBom) || startsWith(bytes, kUtf16BeBom)) encoding = TextEncoding::Utf16;
-    else if (startsWith(bytes, kGb18030Bom)) encoding = TextEncoding::Gb18030;
-    else encoding = guessWithoutMark(bytes);
+    if (startsWith(bytes, kUtf8Bom))
+      encoding = TextEncoding::Utf8;
+    else if (startsWith(bytes, kUtf16LeBom) || startsWith(bytes, kUtf16BeBom))
+      encoding = TextEncoding::Utf16;
+    else if (startsWith(bytes, kGb18030Bom))
+      encoding = TextEncoding::Gb18030;
+    else
+      encoding = guessWithoutMark(bytes);
   }
   out.encoding = encoding;
   std::size_t firstBad = 0;

@@ -9,17 +9,17 @@
 namespace varnodek::cells {
 
 enum class TextEncoding {
-  Detect,   // a byte order mark decides; else valid UTF-8 is UTF-8, anything else GB18030
+  Detect,  // a byte order mark decides; else valid UTF-8 is UTF-8, anything else GB18030
   Utf8,
   Gb18030,
-  Utf16,    // the byte order from the mark; little endian (as Windows writes) without one
+  Utf16,  // the byte order from the mark; little endian (as Windows writes) without one
 };
 
 const char* encodingName(TextEncoding encoding);  // "UTF-8", "GB18030", "UTF-16"; "" for Detect
 
 struct DecodedText {
-  std::string utf8;                             // always valid UTF-8, without a byte order mark
-  TextEncoding encoding = TextEncoding::Utf8;   // the one used, never Detect
+  std::string utf8;                            // always valid UTF-8, without a byte order mark
+  TextEncoding encoding = TextEncoding::Utf8;  // the one used, never Detect
   bool byteOrderMark = false;
   // Bytes that are not text in that encoding; each run stands in the text as U+FFFD,
   // so nothing after it shifts. firstUndecodableLine is 1-based, 0 when there are none.

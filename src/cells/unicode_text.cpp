@@ -86,10 +86,11 @@ std::size_t codePointCount(std::string_view text) {
 
 bool isHiddenOrControl(char32_t cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
-  if (cp == 0x00AD || cp == 0x061C || cp == 0x180E) return true;  // soft hyphen, Arabic letter mark, Mongolian separator
-  if (cp >= 0x200B && cp <= 0x200F) return true;                  // zero-width characters, LRM, RLM
-  if (cp >= 0x2028 && cp <= 0x202E) return true;                  // separators, embeddings, overrides
-  if (cp >= 0x2060 && cp <= 0x206F) return true;                  // word joiner, isolates, deprecated format
+  if (cp == 0x00AD || cp == 0x061C || cp == 0x180E)
+    return true;                                  // soft hyphen, Arabic letter mark, Mongolian separator
+  if (cp >= 0x200B && cp <= 0x200F) return true;  // zero-width characters, LRM, RLM
+  if (cp >= 0x2028 && cp <= 0x202E) return true;  // separators, embeddings, overrides
+  if (cp >= 0x2060 && cp <= 0x206F) return true;  // word joiner, isolates, deprecated format
   if (cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB)) return true;
   if ((cp & 0xFFFE) == 0xFFFE || (cp >= 0xFDD0 && cp <= 0xFDEF)) return true;  // noncharacters
   if (cp >= 0xE0000 && cp <= 0xE007F) return true;                             // tags

@@ -33,27 +33,46 @@ struct UnitWord {
 
 // Ω is U+03A9 (Greek) or U+2126 (the ohm sign); both are written.
 constexpr UnitWord kUnitWords[] = {
-    {"mah", Unit::MilliampHour},    {"ah", Unit::AmpHour},        {"wh", Unit::WattHour},
-    {"mwh", Unit::MilliwattHour},   {"m\u03A9", Unit::Milliohm},  {"m\u2126", Unit::Milliohm},
-    {"mohm", Unit::Milliohm},       {"milliohm", Unit::Milliohm}, {"\u03A9", Unit::Ohm},
-    {"\u2126", Unit::Ohm},          {"ohm", Unit::Ohm},           {"v", Unit::Volt},
-    {"mv", Unit::Millivolt},        {"毫安时", Unit::MilliampHour}, {"安时", Unit::AmpHour},
-    {"瓦时", Unit::WattHour},       {"毫瓦时", Unit::MilliwattHour}, {"毫欧", Unit::Milliohm},
-    {"毫欧姆", Unit::Milliohm},     {"欧", Unit::Ohm},            {"欧姆", Unit::Ohm},
-    {"伏", Unit::Volt},             {"毫伏", Unit::Millivolt},
+    {"mah", Unit::MilliampHour},
+    {"ah", Unit::AmpHour},
+    {"wh", Unit::WattHour},
+    {"mwh", Unit::MilliwattHour},
+    {"m\u03A9", Unit::Milliohm},
+    {"m\u2126", Unit::Milliohm},
+    {"mohm", Unit::Milliohm},
+    {"milliohm", Unit::Milliohm},
+    {"\u03A9", Unit::Ohm},
+    {"\u2126", Unit::Ohm},
+    {"ohm", Unit::Ohm},
+    {"v", Unit::Volt},
+    {"mv", Unit::Millivolt},
+    {"毫安时", Unit::MilliampHour},
+    {"安时", Unit::AmpHour},
+    {"瓦时", Unit::WattHour},
+    {"毫瓦时", Unit::MilliwattHour},
+    {"毫欧", Unit::Milliohm},
+    {"毫欧姆", Unit::Milliohm},
+    {"欧", Unit::Ohm},
+    {"欧姆", Unit::Ohm},
+    {"伏", Unit::Volt},
+    {"毫伏", Unit::Millivolt},
 };
 
 // The Chinese unit words, longest first so 毫安时 is not also read as 安时.
 constexpr UnitWord kChineseUnitWords[] = {
-    {"毫安时", Unit::MilliampHour}, {"毫瓦时", Unit::MilliwattHour}, {"毫欧姆", Unit::Milliohm},
-    {"安时", Unit::AmpHour},        {"瓦时", Unit::WattHour},        {"毫欧", Unit::Milliohm},
-    {"欧姆", Unit::Ohm},            {"毫伏", Unit::Millivolt},       {"欧", Unit::Ohm},
+    {"毫安时", Unit::MilliampHour},
+    {"毫瓦时", Unit::MilliwattHour},
+    {"毫欧姆", Unit::Milliohm},
+    {"安时", Unit::AmpHour},
+    {"瓦时", Unit::WattHour},
+    {"毫欧", Unit::Milliohm},
+    {"欧姆", Unit::Ohm},
+    {"毫伏", Unit::Millivolt},
+    {"欧", Unit::Ohm},
     {"伏", Unit::Volt},
 };
 
-bool isOhmAt(std::string_view s, std::size_t i) {
-  return s.substr(i, 2) == "\u03A9" || s.substr(i, 3) == "\u2126";
-}
+bool isOhmAt(std::string_view s, std::size_t i) { return s.substr(i, 2) == "\u03A9" || s.substr(i, 3) == "\u2126"; }
 
 // A blank, an apostrophe or a right single quote: what people put between digit groups.
 std::size_t groupMarkLength(std::string_view s, std::size_t i) {
@@ -174,9 +193,12 @@ std::optional<Unit> unitInHeader(std::string_view header, Quantity quantity) {
     }
     std::size_t end = i;
     while (end < header.size()) {
-      if (isAsciiLetter(header[end])) ++end;
-      else if (isOhmAt(header, end)) end += header[end] == '\xCE' ? 2 : 3;
-      else break;
+      if (isAsciiLetter(header[end]))
+        ++end;
+      else if (isOhmAt(header, end))
+        end += header[end] == '\xCE' ? 2 : 3;
+      else
+        break;
     }
     if (const auto u = unitFromText(header.substr(i, end - i))) note(*u);
     i = end;
@@ -217,7 +239,7 @@ NumberReading readNumber(std::string_view text, bool commaSeparatedFile) {
   if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
     const bool digitAfter = i + 1 < t.size() && isDigit(t[i + 1]);
     return refuse(digitAfter && out.mark != DecimalMark::None ? ReadProblemKind::ThousandsSeparator
-                                                               : ReadProblemKind::NotANumber);
+                                                              : ReadProblemKind::NotANumber);
   }
   if (i < t.size()) {
     std::size_t j = i;
@@ -268,7 +290,8 @@ DateReading readDateTime(std::string_view text) {
   if (!readInt(t, i, 1, 4, a) || i == 3) return refuse(ReadProblemKind::NotADate);
   const bool yearFirst = i == 4;
   if (yearFirst && eat(t, i, "年")) {
-    if (!readInt(t, i, 1, 2, b) || !eat(t, i, "月") || !readInt(t, i, 1, 2, c)) return refuse(ReadProblemKind::NotADate);
+    if (!readInt(t, i, 1, 2, b) || !eat(t, i, "月") || !readInt(t, i, 1, 2, c))
+      return refuse(ReadProblemKind::NotADate);
     eat(t, i, "日");
     w.year = a, w.month = b, w.day = c;
   } else {

@@ -33,8 +33,8 @@ std::optional<Unit> unitInHeader(std::string_view header, Quantity quantity);
 enum class DecimalMark { None, Point, Comma };
 
 struct NumberReading {
-  std::optional<double> value;             // set when read, in the text's own unit
-  std::optional<Unit> unit;                // the unit glued on, if any
+  std::optional<double> value;  // set when read, in the text's own unit
+  std::optional<Unit> unit;     // the unit glued on, if any
   DecimalMark mark = DecimalMark::None;
   std::optional<ReadProblemKind> problem;  // why not read; neither value nor problem: empty
   bool empty() const { return !value && !problem; }

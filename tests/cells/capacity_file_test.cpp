@@ -173,14 +173,20 @@ TEST_F(PythonFiles, HostileIdsAreRefusedAndShownHarmlessly) {
     std::optional<K> problem;
     std::string id;
   } cases[] = {
-      {2, K::IdHiddenCharacter, ""}, {3, K::IdHiddenCharacter, ""},
-      {4, K::IdTooLong, ""},         {5, {}, [] {
-                                        std::string s;
-                                        for (int i = 0; i < 64; ++i) s += "电";
-                                        return s;
-                                      }()},
-      {6, {}, "padded"},             {7, K::IdHiddenCharacter, ""},
-      {8, K::IdEmpty, ""},           {9, {}, "全角空格"},
+      {2, K::IdHiddenCharacter, ""},
+      {3, K::IdHiddenCharacter, ""},
+      {4, K::IdTooLong, ""},
+      {5,
+       {},
+       [] {
+         std::string s;
+         for (int i = 0; i < 64; ++i) s += "电";
+         return s;
+       }()},
+      {6, {}, "padded"},
+      {7, K::IdHiddenCharacter, ""},
+      {8, K::IdEmpty, ""},
+      {9, {}, "全角空格"},
   };
   for (const auto& c : cases) {
     const CapacityRow* row = nullptr;
@@ -220,30 +226,44 @@ TEST(CapacityMapping, ColumnsAndUnitsAgainstTheFile) {
     Got expected;
   } cases[] = {
       {"fits", problemsOf([](CapacityMapping&) {}), {}},
-      {"by index", problemsOf([](CapacityMapping& m) { m.capacity = {{}, 1}; }), {}},
+      {"by index",
+       problemsOf([](CapacityMapping& m) {
+         m.capacity = {{}, 1};
+       }),
+       {}},
       {"ID not chosen", problemsOf([](CapacityMapping& m) { m.id = {}; }), {{K::ColumnNotChosen, MappedColumn::Id}}},
-      {"not found", problemsOf([](CapacityMapping& m) { m.capacity.header = "容量"; }),
+      {"not found",
+       problemsOf([](CapacityMapping& m) { m.capacity.header = "容量"; }),
        {{K::ColumnNotFound, MappedColumn::Capacity}}},
       // "Cap" and "cap": exact first, so "Cap" is found; "CAP" matches both ignoring case.
-      {"exact before case", problemsOf([](CapacityMapping& m) {
+      {"exact before case",
+       problemsOf([](CapacityMapping& m) {
          m.capacity.header = "Cap";
          m.capacityUnit = Unit::MilliampHour;
        }),
        {}},
-      {"ambiguous", problemsOf([](CapacityMapping& m) {
+      {"ambiguous",
+       problemsOf([](CapacityMapping& m) {
          m.capacity.header = "CAP";
          m.capacityUnit = Unit::MilliampHour;
        }),
        {{K::ColumnAmbiguous, MappedColumn::Capacity}}},
-      {"out of range", problemsOf([](CapacityMapping& m) { m.dcResistance = {{}, 6}; }),
+      {"out of range",
+       problemsOf([](CapacityMapping& m) {
+         m.dcResistance = {{}, 6};
+       }),
        {{K::ColumnOutOfRange, MappedColumn::DcResistance}}},
-      {"used twice", problemsOf([](CapacityMapping& m) { m.endVoltage.header = "ID"; }),
+      {"used twice",
+       problemsOf([](CapacityMapping& m) { m.endVoltage.header = "ID"; }),
        {{K::ColumnUsedTwice, MappedColumn::EndVoltage}}},
-      {"unit unknown", problemsOf([](CapacityMapping& m) { m.capacity.header = "Cap"; }),
+      {"unit unknown",
+       problemsOf([](CapacityMapping& m) { m.capacity.header = "Cap"; }),
        {{K::CapacityUnitUnknown, MappedColumn::Capacity}}},
-      {"unit of another quantity", problemsOf([](CapacityMapping& m) { m.capacityUnit = Unit::Volt; }),
+      {"unit of another quantity",
+       problemsOf([](CapacityMapping& m) { m.capacityUnit = Unit::Volt; }),
        {{K::UnitNotForColumn, MappedColumn::Capacity}}},
-      {"resistance in volts", problemsOf([](CapacityMapping& m) {
+      {"resistance in volts",
+       problemsOf([](CapacityMapping& m) {
          m.dcResistance.header = "IR";
          m.dcResistanceUnit = Unit::Millivolt;
        }),
@@ -348,6 +368,15 @@ TEST(CapacityFile, NoRowsTableProblemsAndTheirOrder) {
   EXPECT_EQ(kindsOf(read("", m)), std::vector{K::NoDataRows});
   EXPECT_EQ(kindsOf(read("ID,Cap(mAh)\n", m)), std::vector{K::NoDataRows});
   EXPECT_EQ(kindsOf(read("ID,Cap(mAh)\n,\n  ,\n", m)), std::vector{K::NoDataRows}) << "blank rows are no data";
+  ReadLimits noFields;
+  noFields.maxFieldBytes = 0;
+  CapacityMapping byIndex;
+  byIndex.id.index = 0;
+  byIndex.capacity.index = 1;
+  byIndex.capacityUnit = Unit::MilliampHour;
+  EXPECT_EQ(kindsOf(readCapacityFile("A,1\n", byIndex, noFields)),
+            (std::vector{K::NoDataRows, K::FieldTooLong, K::FieldTooLong}))
+      << "the file's own problem comes first";
 
   ReadLimits limits;
   limits.maxColumns = 3;

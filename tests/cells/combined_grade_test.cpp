@@ -79,18 +79,26 @@ TEST(CombinedGrade, EachNewLimitAlone) {
       {"max capacity failed", maxCap, values(cap(3100.1)), {O::Graded, "Y", 1, {}}},
       {"min % met", minPercent, values(cap(2850, 3000)), {O::Graded, "X", 0, {}}},  // 95 %
       {"min % failed", minPercent, values(cap(2849, 3000)), {O::Graded, "Y", 1, {}}},
-      {"% without a nominal", minPercent, values(cap(2950)),
+      {"% without a nominal",
+       minPercent,
+       values(cap(2950)),
        {O::Pending, kPendingGrade, 0, missing({&MissingValues::nominalCapacity})}},
-      {"% with a zero nominal", minPercent, values(cap(2950, 0)),
+      {"% with a zero nominal",
+       minPercent,
+       values(cap(2950, 0)),
        {O::Pending, kPendingGrade, 0, missing({&MissingValues::nominalCapacity})}},
-      {"% without a capacity", minPercent, values(none),
+      {"% without a capacity",
+       minPercent,
+       values(none),
        {O::Pending, kPendingGrade, 0, missing({&MissingValues::capacity})}},
       {"max % met", maxPercent, values(cap(3150, 3000)), {O::Graded, "X", 0, {}}},  // 105 %
       {"max % failed", maxPercent, values(cap(3151, 3000)), {O::Graded, "Y", 1, {}}},
       {"self-discharge met on the edge", selfDischarge, values(sd(1.0)), {O::Graded, "X", 0, {}}},
       {"self-discharge: a rise is met", selfDischarge, values(sd(-0.4)), {O::Graded, "X", 0, {}}},
       {"self-discharge failed", selfDischarge, values(sd(1.01)), {O::Graded, "Y", 1, {}}},
-      {"self-discharge unknown", selfDischarge, values(none),
+      {"self-discharge unknown",
+       selfDischarge,
+       values(none),
        {O::Pending, kPendingGrade, 0, missing({&MissingValues::selfDischarge})}},
       {"DC IR min met", minDcir, values(dcir(20)), {O::Graded, "X", 0, {}}},
       {"DC IR min failed", minDcir, values(dcir(19.9)), {O::Graded, "Y", 1, {}}},
@@ -99,8 +107,10 @@ TEST(CombinedGrade, EachNewLimitAlone) {
       {"DC IR unknown", maxDcir, values(none), {O::Pending, kPendingGrade, 0, missing({&MissingValues::dcResistance})}},
       {"a value that is not a number fails a maximum", maxDcir, values(dcir(NAN)), {O::Graded, "Y", 1, {}}},
       {"and a minimum", minCap, values(cap(NAN)), {O::Graded, "Y", 1, {}}},
-      {"a limit not set ignores its value", minCap, values(sd(99)), {O::Pending, kPendingGrade, 0,
-                                                                      missing({&MissingValues::capacity})}},
+      {"a limit not set ignores its value",
+       minCap,
+       values(sd(99)),
+       {O::Pending, kPendingGrade, 0, missing({&MissingValues::capacity})}},
   };
   for (const auto& c : cases) EXPECT_EQ(combinedGrade(c.profile, c.values), c.grade) << c.what;
 }
@@ -139,20 +149,26 @@ TEST(CombinedGrade, AllLimitsTogetherPendingAndBinOrder) {
       {"A and B fail on capacity: C", cell(20, 4.15, 2600, 0.5, 30), {O::Graded, "C", 2, {}}},
       // A may still be reached: B must not be given though it fits all that is known.
       {"capacity missing, A open", cell(20, 4.15, _, 0.5, 30), {O::Pending, kPendingGrade, 0, missing({&M::capacity})}},
-      {"DC IR and self-discharge missing, A open", cell(20, 4.15, 3000, _, _),
+      {"DC IR and self-discharge missing, A open",
+       cell(20, 4.15, 3000, _, _),
        {O::Pending, kPendingGrade, 0, missing({&M::selfDischarge, &M::dcResistance})}},
-      {"A failed on R, B open on capacity", cell(30, 4.15, _, _, _),
+      {"A failed on R, B open on capacity",
+       cell(30, 4.15, _, _, _),
        {O::Pending, kPendingGrade, 1, missing({&M::capacity})}},
-      {"A failed on V, B open on capacity", cell(20, 4.05, _, _, _),
+      {"A failed on V, B open on capacity",
+       cell(20, 4.05, _, _, _),
        {O::Pending, kPendingGrade, 1, missing({&M::capacity})}},
       {"A and B failed on R: C needs nothing more", cell(45, 4.15, _, _, _), {O::Graded, "C", 2, {}}},
       {"a failed value skips A even with others missing", cell(20, 4.15, 2800, _, _), {O::Graded, "B", 1, {}}},
-      {"no capture yet", cell(_, _, 3000, 0.5, 30),
+      {"no capture yet",
+       cell(_, _, 3000, 0.5, 30),
        {O::Pending, kPendingGrade, 0, missing({&M::resistance, &M::voltage})}},
       {"voltage only", cell(_, 4.15, 3000, 0.5, 30), {O::Pending, kPendingGrade, 0, missing({&M::resistance})}},
-      {"voltage only, outside A and B", cell(_, 3.8, 3000, 0.5, 30),
+      {"voltage only, outside A and B",
+       cell(_, 3.8, 3000, 0.5, 30),
        {O::Pending, kPendingGrade, 2, missing({&M::resistance})}},
-      {"nothing known", cell(_, _, _, _, _),
+      {"nothing known",
+       cell(_, _, _, _, _),
        {O::Pending, kPendingGrade, 0,
         missing({&M::resistance, &M::voltage, &M::capacity, &M::selfDischarge, &M::dcResistance})}},
       // A missing value never rescues: with every bin failed on what is known, Reject.
@@ -167,8 +183,8 @@ TEST(CombinedGrade, AllLimitsTogetherPendingAndBinOrder) {
 
 TEST(CombinedGrade, TodaysProfilesGradeAsToday) {
   std::vector<sorting::GradeProfile> profiles = sorting::exampleProfiles();
-  profiles.push_back({"with a minimum",
-                      {{"A", "#00FF00", 20, 10.0, 4.10, 4.20}, {"B", "#FFFF00", 30, std::nullopt, 4.00, 4.20}}});
+  profiles.push_back(
+      {"with a minimum", {{"A", "#00FF00", 20, 10.0, 4.10, 4.20}, {"B", "#FFFF00", 30, std::nullopt, 4.00, 4.20}}});
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> r(0, 60), v(2.8, 4.4);
   std::uniform_int_distribution<int> coin(0, 1);

@@ -38,8 +38,14 @@ TEST(SelfDischarge, TheEarlierVoltageIsTheLastOneAtLeastTheMinimumRestBefore) {
     std::int64_t measurableAt;  // TooSoon
   } cases[] = {
       {"nothing earlier", {}, {kT0, 4.1}, 7 * kDay, S::NoEarlierVoltage, 0, 0, 0},
-      {"only a reading after now (a clock set back)", {{kT0 + kDay, 4.2}}, {kT0, 4.1}, 7 * kDay, S::NoEarlierVoltage,
-       0, 0, 0},
+      {"only a reading after now (a clock set back)",
+       {{kT0 + kDay, 4.2}},
+       {kT0, 4.1},
+       7 * kDay,
+       S::NoEarlierVoltage,
+       0,
+       0,
+       0},
       {"the same instant is not earlier", {{kT0, 4.2}}, {kT0, 4.1}, 0, S::NoEarlierVoltage, 0, 0, 0},
       {"3 days of 7", {{kT0, 4.2}}, {kT0 + 3 * kDay, 4.19}, 7 * kDay, S::TooSoon, 0, 0, kT0 + 7 * kDay},
       {"too soon: the oldest reading decides when",
@@ -52,8 +58,14 @@ TEST(SelfDischarge, TheEarlierVoltageIsTheLastOneAtLeastTheMinimumRestBefore) {
        kT0 + 7 * kDay},
       {"exactly the minimum rest", {{kT0, 4.2}}, {kT0 + 7 * kDay, 4.193}, 7 * kDay, S::Measured, kT0, 7, 0},
       {"one ms short of it", {{kT0, 4.2}}, {kT0 + 7 * kDay - 1, 4.193}, 7 * kDay, S::TooSoon, 0, 0, kT0 + 7 * kDay},
-      {"a younger retest is passed over", {{kT0, 4.2}, {kT0 + 10 * kDay, 4.19}}, {kT0 + 12 * kDay, 4.188}, 7 * kDay,
-       S::Measured, kT0, 12, 0},
+      {"a younger retest is passed over",
+       {{kT0, 4.2}, {kT0 + 10 * kDay, 4.19}},
+       {kT0 + 12 * kDay, 4.188},
+       7 * kDay,
+       S::Measured,
+       kT0,
+       12,
+       0},
       {"the last old enough wins, in any order",
        {{kT0 + 8 * kDay, 4.195}, {kT0, 4.2}, {kT0 + 4 * kDay, 4.198}},
        {kT0 + 15 * kDay, 4.188},
@@ -62,8 +74,14 @@ TEST(SelfDischarge, TheEarlierVoltageIsTheLastOneAtLeastTheMinimumRestBefore) {
        kT0 + 8 * kDay,
        7,
        0},
-      {"a reading that is not a number is ignored", {{kT0, 4.2}, {kT0 + kDay, NAN}}, {kT0 + 14 * kDay, 4.186}, 7 * kDay,
-       S::Measured, kT0, 14, 0},
+      {"a reading that is not a number is ignored",
+       {{kT0, 4.2}, {kT0 + kDay, NAN}},
+       {kT0 + 14 * kDay, 4.186},
+       7 * kDay,
+       S::Measured,
+       kT0,
+       14,
+       0},
       {"no minimum rest", {{kT0 - 1, 4.2}}, {kT0, 4.2}, 0, S::Measured, kT0 - 1, 0, 0},
       {"a negative minimum rest counts as none", {{kT0 - 1, 4.2}}, {kT0, 4.2}, -kDay, S::Measured, kT0 - 1, 0, 0},
       {"the voltage rose", {{kT0, 4.1}}, {kT0 + 14 * kDay, 4.15}, 7 * kDay, S::Measured, kT0, -50, 0},
@@ -152,8 +170,8 @@ TEST(SelfDischarge, AgreesWithPythonsDatetimeAndDecimal) {
       }
     }
   }
-  const auto run = testing::runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_TESTS_DIR "/self_discharge_reference.py",
-                                            {path});
+  const auto run =
+      testing::runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_TESTS_DIR "/self_discharge_reference.py", {path});
   unlink(path);
   ASSERT_EQ(run.status, 0) << run.output;
   std::istringstream lines(run.output);

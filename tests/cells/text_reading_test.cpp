@@ -40,8 +40,7 @@ TEST(Decoding, EncodingsByTheirBytes) {
   } cases[] = {
       {"UTF-8", "编号,容量", TextEncoding::Detect, TextEncoding::Utf8, false, "编号,容量"},
       {"UTF-8 with BOM", "\xEF\xBB\xBF编号", TextEncoding::Detect, TextEncoding::Utf8, true, "编号"},
-      {"GB18030", "\xB1\xE0\xBA\xC5;\xC8\xDD\xC1\xBF", TextEncoding::Detect, TextEncoding::Gb18030, false,
-       "编号;容量"},
+      {"GB18030", "\xB1\xE0\xBA\xC5;\xC8\xDD\xC1\xBF", TextEncoding::Detect, TextEncoding::Gb18030, false, "编号;容量"},
       // A four-byte sequence: GB18030 proper, not its GBK subset.
       {"GB18030 four bytes", "\x95\x32\x82\x36", TextEncoding::Detect, TextEncoding::Gb18030, false, "\U00020000"},
       {"GB18030 chosen for ASCII", "ID,1", TextEncoding::Gb18030, TextEncoding::Gb18030, false, "ID,1"},
@@ -150,14 +149,10 @@ TEST(CsvTable, HeaderRowDetectedAsARowWithoutNumbers) {
     std::string text;
     bool header;
   } cases[] = {
-      {"texts", "ID,Capacity(mAh)\nA1,3012\n", true},
-      {"Chinese texts", "电池编号,容量(mAh)\nA1,3012\n", true},
-      {"a data row", "A1,3012\nA2,2999\n", false},
-      {"a number with a unit", "A1,3012mAh\n", false},
-      {"numeric IDs", "10001,3012\n", false},
-      {"a header only", "ID,Capacity\n", true},
-      {"empty first fields", ",\nA1,1\n", false},
-      {"a date is no number", "Date,ID\n", true},
+      {"texts", "ID,Capacity(mAh)\nA1,3012\n", true}, {"Chinese texts", "电池编号,容量(mAh)\nA1,3012\n", true},
+      {"a data row", "A1,3012\nA2,2999\n", false},    {"a number with a unit", "A1,3012mAh\n", false},
+      {"numeric IDs", "10001,3012\n", false},         {"a header only", "ID,Capacity\n", true},
+      {"empty first fields", ",\nA1,1\n", false},     {"a date is no number", "Date,ID\n", true},
   };
   for (const auto& c : cases) {
     const CsvTable t = readTable(c.text);

@@ -27,9 +27,9 @@ TEST(Numbers, DecimalMarksUnitsAndRefusals) {
       {"3012", true, 3012, {}, DecimalMark::None, {}},
       {" 3012.5 ", true, 3012.5, {}, DecimalMark::Point, {}},
       {"3012,5", false, 3012.5, {}, DecimalMark::Comma, {}},
-      {"3,012", false, 3.012, {}, DecimalMark::Comma, {}},   // a semicolon file's decimal comma
-      {"3,5", true, 3.5, {}, DecimalMark::Comma, {}},        // quoted in a comma file: a decimal
-      {"0,125", true, 0.125, {}, DecimalMark::Comma, {}},    // no thousands start with 0
+      {"3,012", false, 3.012, {}, DecimalMark::Comma, {}},  // a semicolon file's decimal comma
+      {"3,5", true, 3.5, {}, DecimalMark::Comma, {}},       // quoted in a comma file: a decimal
+      {"0,125", true, 0.125, {}, DecimalMark::Comma, {}},   // no thousands start with 0
       {"3,012", true, {}, {}, DecimalMark::Comma, K::ThousandsSeparator},
       {"12,345", true, {}, {}, DecimalMark::Comma, K::ThousandsSeparator},
       {"1234,567", true, 1234.567, {}, DecimalMark::Comma, {}},  // four digits before: no group
@@ -97,7 +97,7 @@ TEST(Units, NamedInHeaders) {
       {"End voltage (V)", Quantity::Voltage, Unit::Volt},
       {"终止电压(mV)", Quantity::Voltage, Unit::Millivolt},
       {"Capacity", Quantity::Capacity, {}},
-      {"Cap(mAh)", Quantity::Energy, {}},               // a capacity unit is no energy unit
+      {"Cap(mAh)", Quantity::Energy, {}},                // a capacity unit is no energy unit
       {"Capacity (mAh or Ah)", Quantity::Capacity, {}},  // two units name none
       {"Mahogany", Quantity::Capacity, {}},              // letters around: no unit
   };
@@ -160,8 +160,10 @@ class ZoneScope {
     tzset();
   }
   ~ZoneScope() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
