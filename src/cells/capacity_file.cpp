@@ -277,6 +277,7 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
     return file;
   }
 
+  const TypingOptions remembering{rememberingHours(options.localTime)};
   // First pass: every row read, the decimal marks counted.
   std::vector<RowOutcome> outcomes;
   std::vector<std::size_t> tableRows;  // the table's row of each typed row
@@ -286,7 +287,7 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
     CapacityRow row;
     row.line = table.lineOf(r);
     RowOutcome outcome;
-    readRow(table, r, columns, options, row, outcome);
+    readRow(table, r, columns, remembering, row, outcome);
     for (const CellOutcome& c : outcome) {
       points += c.mark == DecimalMark::Point;
       commas += c.mark == DecimalMark::Comma;

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cells/unicode_text.h"
@@ -382,6 +384,31 @@ std::optional<std::int64_t> systemLocalTimeToEpochMs(const LocalDateTime& when) 
 LocalTimeToEpochMs fixedUtcOffset(int minutes) {
   return [minutes](const LocalDateTime& when) -> std::optional<std::int64_t> {
     return wallClockMs(when) - minutes * kMsPerMinute;
+  };
+}
+
+LocalTimeToEpochMs rememberingHours(LocalTimeToEpochMs zone) {
+  if (!zone) zone = systemLocalTimeToEpochMs;
+  // Local hour (hours since 1970-01-01 00:00 local) -> its offset in ms, or none for an
+  // hour with a clock change in it.
+  auto offsets = std::make_shared<std::unordered_map<std::int64_t, std::optional<std::int64_t>>>();
+  return [zone = std::move(zone), offsets](const LocalDateTime& when) -> std::optional<std::int64_t> {
+    LocalDateTime hourStart = when;
+    hourStart.minute = hourStart.second = hourStart.millisecond = 0;
+    const std::int64_t hourStartMs = wallClockMs(hourStart);
+    const std::int64_t hour = floorDiv(hourStartMs, 3'600'000);
+    auto it = offsets->find(hour);
+    if (it == offsets->end()) {
+      LocalDateTime hourEnd = hourStart;
+      hourEnd.minute = hourEnd.second = 59;
+      const auto first = zone(hourStart);
+      const auto last = zone(hourEnd);
+      std::optional<std::int64_t> offset;
+      if (first && last && *last - *first == 3'599'000) offset = hourStartMs - *first;
+      it = offsets->emplace(hour, offset).first;
+    }
+    if (!it->second) return zone(when);
+    return wallClockMs(when) - *it->second;
   };
 }
 

@@ -75,6 +75,12 @@ using LocalTimeToEpochMs = std::function<std::optional<std::int64_t>(const Local
 std::optional<std::int64_t> systemLocalTimeToEpochMs(const LocalDateTime& when);
 // A fixed offset from UTC, for a zone without clock changes and for tests.
 LocalTimeToEpochMs fixedUtcOffset(int minutes);
+// The same zone with each local hour's offset from UTC remembered after its first use: the
+// C library's conversion costs tens of microseconds (it looks at /etc/localtime each time),
+// and a file's rows fall into a few hours. An hour is remembered only when its first and
+// last second convert exactly 3599 s apart; an hour that holds a clock change is asked of
+// the zone time by time.
+LocalTimeToEpochMs rememberingHours(LocalTimeToEpochMs zone);
 // An explicit offset in the text wins over the zone.
 std::optional<std::int64_t> epochMsOf(const LocalDateTime& when, const LocalTimeToEpochMs& zone);
 

@@ -195,5 +195,41 @@ TEST(Dates, LocalTimeToMillisecondsSinceTheEpoch) {
   }
 }
 
+TEST(Dates, RememberedHoursGiveTheZonesOwnAnswersAcrossClockChanges) {
+  // Central Europe's rule, and the same with its changes at half past the hour.
+  for (const char* rule : {"CET-1CEST,M3.5.0,M10.5.0/3", "XST-1XDT,M3.5.0/2:30,M10.5.0/3:30"}) {
+    const ZoneScope zone(rule);
+    const LocalTimeToEpochMs remembered = rememberingHours(systemLocalTimeToEpochMs);
+    std::size_t checked = 0, missing = 0;
+    for (const int month : {3, 10}) {
+      // The days around each change, every 7 minutes, twice (the second time remembered).
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int minutes = 0; minutes < 3 * 24 * 60; minutes += 7) {
+          const LocalDateTime when{
+              2026, month, 24 + (month == 3 ? 4 : 0) + minutes / 1440, minutes / 60 % 24, minutes % 60, 30, 5, {}};
+          const auto direct = systemLocalTimeToEpochMs(when);
+          EXPECT_EQ(remembered(when), direct)
+              << rule << ' ' << when.month << '-' << when.day << ' ' << when.hour << ':' << when.minute;
+          ++checked;
+          missing += !direct;
+        }
+      }
+    }
+    EXPECT_GT(checked, 2000u) << rule;
+    EXPECT_GT(missing, 0u) << rule << ": the spring gap was crossed";
+  }
+
+  std::size_t asked = 0;
+  const LocalTimeToEpochMs counted = rememberingHours([&](const LocalDateTime& w) {
+    ++asked;
+    return fixedUtcOffset(8 * 60)(w);
+  });
+  for (int i = 0; i < 1000; ++i) {
+    const LocalDateTime w{2026, 12, 31, 13 + i / 400, i % 60, i % 60, 0, {}};
+    EXPECT_EQ(counted(w), fixedUtcOffset(8 * 60)(w));
+  }
+  EXPECT_EQ(asked, 6u) << "two questions for each of the three hours";
+}
+
 }  // namespace
 }  // namespace varnodek::cells
