@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,32 +36,13 @@ struct UnitWord {
 
 // Ω is U+03A9 (Greek) or U+2126 (the ohm sign); both are written.
 constexpr UnitWord kUnitWords[] = {
-    {"mah", Unit::MilliampHour},
-    {"ah", Unit::AmpHour},
-    {"wh", Unit::WattHour},
-    {"mwh", Unit::MilliwattHour},
-    {"m\u03A9", Unit::Milliohm},
-    {"m\u2126", Unit::Milliohm},
-    {"mohm", Unit::Milliohm},
-    {"milliohm", Unit::Milliohm},
-    {"\u03A9", Unit::Ohm},
-    {"\u2126", Unit::Ohm},
-    {"ohm", Unit::Ohm},
-    {"v", Unit::Volt},
+    {"mah", Unit::MilliampHour}, {"ah", Unit::AmpHour},       {"wh", Unit::WattHour},   {"mwh", Unit::MilliwattHour},
+    {"m\u03A9", Unit::Milliohm}, {"m\u2126", Unit::Milliohm}, {"mohm", Unit::Milliohm}, {"milliohm", Unit::Milliohm},
+    {"\u03A9", Unit::Ohm},       {"\u2126", Unit::Ohm},       {"ohm", Unit::Ohm},       {"v", Unit::Volt},
     {"mv", Unit::Millivolt},
-    {"毫安时", Unit::MilliampHour},
-    {"安时", Unit::AmpHour},
-    {"瓦时", Unit::WattHour},
-    {"毫瓦时", Unit::MilliwattHour},
-    {"毫欧", Unit::Milliohm},
-    {"毫欧姆", Unit::Milliohm},
-    {"欧", Unit::Ohm},
-    {"欧姆", Unit::Ohm},
-    {"伏", Unit::Volt},
-    {"毫伏", Unit::Millivolt},
 };
 
-// The Chinese unit words, longest first so 毫安时 is not also read as 安时.
+// The Chinese unit words, longest first so that a header's 毫安时 is not also read as 安时.
 constexpr UnitWord kChineseUnitWords[] = {
     {"毫安时", Unit::MilliampHour},
     {"毫瓦时", Unit::MilliwattHour},
@@ -177,8 +159,10 @@ double inBaseUnit(double value, Unit unit) {
 
 std::optional<Unit> unitFromText(std::string_view text) {
   const std::string word = asciiLower(trimBlanks(text));
-  for (const UnitWord& u : kUnitWords)
-    if (word == u.word) return u.unit;
+  for (const std::span<const UnitWord> table :
+       {std::span<const UnitWord>(kUnitWords), std::span<const UnitWord>(kChineseUnitWords)})
+    for (const UnitWord& u : table)
+      if (word == u.word) return u.unit;
   return std::nullopt;
 }
 
