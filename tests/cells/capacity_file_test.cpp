@@ -149,6 +149,9 @@ TEST_F(PythonFiles, ABadRowMakesTheFileUnimportableAndIsNamed) {
   EXPECT_EQ(v.firstProblem->column, 1u);
   EXPECT_EQ(v.firstProblem->kind, K::NotANumber);
   EXPECT_EQ(problemMessage(*v.firstProblem), "第4行，第2列（Capacity(mAh)）：“30x2”不是数字");
+  // A window's translation is asked for the place, the reason and the way they are joined.
+  const Say marked = [](const OperatorText& t) { return "<" + t.text() + ">"; };
+  EXPECT_EQ(problemMessage(*v.firstProblem, marked), "<<第4行，第2列（Capacity(mAh)）>：<“30x2”不是数字>>");
   // The preview still has every row, the bad one marked.
   ASSERT_EQ(f.rows.size(), 4u);
   EXPECT_TRUE(f.rows[1].readable);
