@@ -27,7 +27,7 @@ struct ReadOptions {
 };
 
 // What is read at most; past a limit the reader stops (or cuts) and says so as a problem.
-// The defaults hold a 100,000-row file of 40 columns several times over.
+// The defaults take a 100,000-row file of 40 columns, or five times the rows with fewer.
 struct ReadLimits {
   std::size_t maxBytes = std::size_t{32} << 20;
   std::size_t maxRows = 500'000;
