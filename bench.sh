@@ -39,6 +39,8 @@ echo "== 7 measurement log (builds a log of $log_readings readings first: about 
 "$bin/log_bench" --readings "$log_readings" --keep "$out/log-fixture.sqlite" "${gbench[@]}" --benchmark_out="$out/log.json"
 echo "== 8 measurement log window (on that log)"
 QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite" --json "$out/log_window.json"
+echo "== 13 battery records: capacity CSV reading, combined grades"
+"$bin/cells_bench" "${gbench[@]}" --benchmark_out="$out/cells.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

@@ -2,6 +2,193 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Cells</name>
+    <message>
+        <source>文件大于 %2 MB，未读取</source>
+        <translation>The file is larger than %2 MB and was not read</translation>
+    </message>
+    <message>
+        <source>本机无法转换 %2 编码</source>
+        <translation>This computer cannot convert the %2 encoding</translation>
+    </message>
+    <message>
+        <source>文件中没有数据行</source>
+        <translation>The file has no data rows</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 行，其后的行未读取</source>
+        <translation>More than %2 rows; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 个单元格，其后的行未读取</source>
+        <translation>More than %2 cells; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>该行超过 %2 列，其后的列未读取</source>
+        <translation>More than %2 columns; the columns after them were not read</translation>
+    </message>
+    <message>
+        <source>内容超过 %2 字节，其余未读取</source>
+        <translation>Longer than %2 bytes; the rest was not read</translation>
+    </message>
+    <message>
+        <source>引号没有闭合，直到文件末尾</source>
+        <translation>A quote is not closed before the end of the file</translation>
+    </message>
+    <message>
+        <source>没有选择</source>
+        <translation>Not chosen</translation>
+    </message>
+    <message>
+        <source>文件中没有“%2”列</source>
+        <translation>The file has no column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>文件中有多个“%2”列</source>
+        <translation>The file has more than one column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>没有第 %1 列：文件只有 %2 列</source>
+        <translation>No column %1: the file has only %2 columns</translation>
+    </message>
+    <message>
+        <source>第 %2 列已选作另一项</source>
+        <translation>Column %2 is already chosen for something else</translation>
+    </message>
+    <message>
+        <source>容量单位未知：请选择 mAh、Ah 或 Wh</source>
+        <translation>Capacity unit unknown: choose mAh, Ah or Wh</translation>
+    </message>
+    <message>
+        <source>单位 %2 不适用于这一列</source>
+        <translation>The unit %2 does not fit this column</translation>
+    </message>
+    <message>
+        <source>该行没有这一列</source>
+        <translation>This row has no such column</translation>
+    </message>
+    <message>
+        <source>“%1”含有无法按 %2 解码的字节（编码可能选错）</source>
+        <translation>&quot;%1&quot; holds bytes that are not %2 text (wrong encoding?)</translation>
+    </message>
+    <message>
+        <source>编号为空</source>
+        <translation>The ID is empty</translation>
+    </message>
+    <message>
+        <source>编号“%1”超过 %2 个字符</source>
+        <translation>The ID &quot;%1&quot; is longer than %2 characters</translation>
+    </message>
+    <message>
+        <source>编号“%1”含有控制字符或不可见字符</source>
+        <translation>The ID &quot;%1&quot; holds control or invisible characters</translation>
+    </message>
+    <message>
+        <source>容量为空</source>
+        <translation>The capacity is empty</translation>
+    </message>
+    <message>
+        <source>“%1”不是数字</source>
+        <translation>&quot;%1&quot; is not a number</translation>
+    </message>
+    <message>
+        <source>“%1”含有千位分隔符，无法确定数值</source>
+        <translation>&quot;%1&quot; has a thousands separator; its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
+        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的单位无法识别</source>
+        <translation>&quot;%1&quot; has a unit that is not known</translation>
+    </message>
+    <message>
+        <source>“%1”的单位不属于这一列</source>
+        <translation>&quot;%1&quot; has a unit that does not belong in this column</translation>
+    </message>
+    <message>
+        <source>“%1”是负数</source>
+        <translation>&quot;%1&quot; is negative</translation>
+    </message>
+    <message>
+        <source>“%1”超出范围</source>
+        <translation>&quot;%1&quot; is out of range</translation>
+    </message>
+    <message>
+        <source>“%1”不是日期</source>
+        <translation>&quot;%1&quot; is not a date</translation>
+    </message>
+    <message>
+        <source>“%1”的日和月无法区分</source>
+        <translation>&quot;%1&quot;: the day and the month cannot be told apart</translation>
+    </message>
+    <message>
+        <source>“%1”不是本地有效时间</source>
+        <translation>&quot;%1&quot; is not a valid local time</translation>
+    </message>
+    <message>
+        <source>编号列</source>
+        <translation>ID column</translation>
+    </message>
+    <message>
+        <source>容量列</source>
+        <translation>Capacity column</translation>
+    </message>
+    <message>
+        <source>直流内阻列</source>
+        <translation>DC IR column</translation>
+    </message>
+    <message>
+        <source>终止电压列</source>
+        <translation>End voltage column</translation>
+    </message>
+    <message>
+        <source>测试日期列</source>
+        <translation>Test date column</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列</source>
+        <translation>Line %1, column %2</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列（%3）</source>
+        <translation>Line %1, column %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
+    </message>
+    <message>
+        <source>待定</source>
+        <translation>Pending</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>无法创建Xls文件，请确认是否安装EXCEL</source>
