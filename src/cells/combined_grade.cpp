@@ -129,4 +129,16 @@ OperatorText combinedProfileProblemText(const CombinedProfile& profile) {
   return {};
 }
 
+OperatorText gradeProfileProblemText(const sorting::GradeProfile& profile) {
+  if (OperatorText problem = combinedProfileProblemText(combinedProfileOf(profile)); !problem.empty()) return problem;
+  const auto said = [&](const char* source) { return OperatorText{kTextContext, source, {profile.name}}; };
+  if (profile.selfDischargeRestDays &&
+      !(std::isfinite(*profile.selfDischargeRestDays) && *profile.selfDischargeRestDays > 0))
+    return said(VARNODEK_TEXT("Cells", "方案“%1”：自放电的静置天数须大于 0"));
+  if (profile.selfDischargeLimitMillivoltPerDay &&
+      !(std::isfinite(*profile.selfDischargeLimitMillivoltPerDay) && *profile.selfDischargeLimitMillivoltPerDay >= 0))
+    return said(VARNODEK_TEXT("Cells", "方案“%1”：自放电限值须为不小于 0 的数字"));
+  return {};
+}
+
 }  // namespace varnodek::cells

@@ -18,20 +18,12 @@ namespace varnodek::cells {
 inline constexpr const char* kPendingGrade = VARNODEK_TEXT("Cells", "待定");
 OperatorText pendingGradeText();
 
-enum class CapacityBasis { MilliampHour, PercentOfNominal };
+using sorting::CapacityBasis;
 
-// A grade bin with the new limits beside today's. The profile's GradeBin is meant to take
-// these fields as they are; until then a bin of today's profiles is a CombinedBin with none
-// of them set (combinedProfileOf), and grades exactly as sorting::gradeOf does.
-// Every limit is inclusive, like today's.
+// A grade bin with every limit: the profile's GradeBin, whose new limits are set only in
+// profiles that use them. A bin of today's profiles has none of them set and grades exactly
+// as sorting::gradeOf does. Every limit is inclusive, like today's.
 struct CombinedBin : sorting::GradeBin {
-  // Capacity in mAh, or in % of the battery's nominal capacity.
-  std::optional<double> minCapacity;
-  std::optional<double> maxCapacity;
-  CapacityBasis capacityBasis = CapacityBasis::MilliampHour;
-  std::optional<double> maxSelfDischargeMillivoltPerDay;
-  std::optional<double> minDcResistanceMilliohm;
-  std::optional<double> maxDcResistanceMilliohm;
   bool operator==(const CombinedBin&) const = default;
 };
 
@@ -92,5 +84,9 @@ CombinedGrade combinedGrade(const CombinedProfile& profile, const CellValues& va
 // sorting::profileProblemText), a bin named 待定, new limits not finite, a minimum above its
 // maximum, a limit in % that is not above zero.
 OperatorText combinedProfileProblemText(const CombinedProfile& profile);
+
+// The whole grade profile: its bins as above, and its self-discharge rule (a rest above zero
+// days, a limit not below zero).
+OperatorText gradeProfileProblemText(const sorting::GradeProfile& profile);
 
 }  // namespace varnodek::cells

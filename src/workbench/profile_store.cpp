@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <set>
 
+#include "cells/combined_grade.h"
 #include "util/translated_text.h"
 #include "util/user_folders.h"
 #include "workbench/profile_json.h"
@@ -112,7 +113,7 @@ QString saveProfiles(const std::filesystem::path& path, const std::vector<sortin
   if (path.empty()) return ProfileStore::tr("不知道用户的主目录");
   QJsonArray list;
   for (const auto& p : profiles) {
-    if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) return translated(bad);
+    if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) return translated(bad);
     list.append(profileToJsonObject(p));
   }
   std::error_code ec;
