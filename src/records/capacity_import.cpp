@@ -43,8 +43,8 @@ FileBytes readImportFile(const std::filesystem::path& path, std::size_t limit) {
 }
 
 std::string fileHash(std::string_view bytes) {
-  const QByteArray digest = QCryptographicHash::hash(
-      QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
+  const QByteArray digest = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                     QCryptographicHash::Sha256);
   return digest.toHex().toStdString();
 }
 

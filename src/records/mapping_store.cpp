@@ -205,8 +205,7 @@ std::string mappingToJson(const cells::CapacityMapping& mapping) {
 }
 
 std::optional<cells::CapacityMapping> mappingFromJson(std::string_view json) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
   if (!doc.isObject()) return std::nullopt;
   return fromJsonObject(doc.object());
 }
@@ -249,8 +248,8 @@ MappingsLoaded loadMappings(const std::filesystem::path& path) {
       const std::string original = m.name;
       for (int n = 2; !names.insert(m.name = original + " (" + std::to_string(n) + ")").second; ++n) {
       }
-      renamed << MappingStore::tr("“%1”另一个改称“%2”").arg(QString::fromStdString(original),
-                                                           QString::fromStdString(m.name));
+      renamed << MappingStore::tr("“%1”另一个改称“%2”")
+                     .arg(QString::fromStdString(original), QString::fromStdString(m.name));
     }
     if (!renamed.isEmpty())
       out.problem = MappingStore::tr("列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。")
@@ -261,7 +260,8 @@ MappingsLoaded loadMappings(const std::filesystem::path& path) {
   std::filesystem::rename(path, aside, ec);
   if (!ec) out.keptAside = aside;
   const QString kept = ec ? MappingStore::tr("未作改动") : MappingStore::tr("已移至 %1").arg(pathText(aside));
-  out.problem = MappingStore::tr("列对应文件 %1 有误（%2），%3，已保存的列对应暂不可用。").arg(pathText(path), why, kept);
+  out.problem =
+      MappingStore::tr("列对应文件 %1 有误（%2），%3，已保存的列对应暂不可用。").arg(pathText(path), why, kept);
   return out;
 }
 

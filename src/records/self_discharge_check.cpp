@@ -50,7 +50,9 @@ log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& recor
   check.measured = cells::measureSelfDischarge(earlier, {now.measuredMs, now.voltageVolt}, rule.minimumRestMs);
   switch (check.measured.status) {
     case cells::SelfDischargeStatus::Measured: break;
-    case cells::SelfDischargeStatus::NoEarlierVoltage: check.outcome = SelfDischargeOutcome::kNoEarlierVoltage; return out;
+    case cells::SelfDischargeStatus::NoEarlierVoltage:
+      check.outcome = SelfDischargeOutcome::kNoEarlierVoltage;
+      return out;
     case cells::SelfDischargeStatus::TooSoon: check.outcome = SelfDischargeOutcome::kTooSoon; return out;
     case cells::SelfDischargeStatus::NoVoltageNow: check.outcome = SelfDischargeOutcome::kNoVoltageNow; return out;
   }
@@ -75,9 +77,10 @@ log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& recor
   r.limitMillivoltPerDay = rule.limitMillivoltPerDay;
   r.verdict = log::SelfDischargeVerdictCode::kNotJudged;
   if (rule.limitMillivoltPerDay) {
-    r.verdict = cells::judgeSelfDischarge(check.measured, *rule.limitMillivoltPerDay) == cells::SelfDischargeVerdict::Within
-                    ? log::SelfDischargeVerdictCode::kWithin
-                    : log::SelfDischargeVerdictCode::kOver;
+    r.verdict =
+        cells::judgeSelfDischarge(check.measured, *rule.limitMillivoltPerDay) == cells::SelfDischargeVerdict::Within
+            ? log::SelfDischargeVerdictCode::kWithin
+            : log::SelfDischargeVerdictCode::kOver;
   }
   const auto stored = records.recordSelfDischarge(r);
   if (!stored.ok()) return {{}, stored.error};
@@ -116,7 +119,8 @@ OperatorText selfDischargeText(const SelfDischargeCheck& check, const SelfDischa
     case SelfDischargeOutcome::kNoEarlierVoltage:
       return {kContext, VARNODEK_TEXT("SelfDischarge", "此前没有电压可比较：未记录"), {}};
     case SelfDischargeOutcome::kTooSoon:
-      return {kContext, VARNODEK_TEXT("SelfDischarge", "距上次测量不足 %1 天，%2 后可复测：未记录"),
+      return {kContext,
+              VARNODEK_TEXT("SelfDischarge", "距上次测量不足 %1 天，%2 后可复测：未记录"),
               {daysText(rule.minimumRestMs), localStampText(check.measured.measurableFromMs)}};
     case SelfDischargeOutcome::kNoVoltageNow:
       return {kContext, VARNODEK_TEXT("SelfDischarge", "电压读数无效：未记录"), {}};

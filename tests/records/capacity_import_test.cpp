@@ -39,7 +39,8 @@ class CapacityImport : public RecordsTest {
   static void SetUpTestSuite() {
     files_ = new TempFolder;
     const auto out = varnodek::testing::runPythonScript(
-        VARNODEK_SYSTEM_PYTHON, std::string(VARNODEK_CELLS_TESTS_DIR) + "/make_capacity_files.py", {files_->path().string()});
+        VARNODEK_SYSTEM_PYTHON, std::string(VARNODEK_CELLS_TESTS_DIR) + "/make_capacity_files.py",
+        {files_->path().string()});
     ASSERT_EQ(out.status, 0) << out.output;
   }
   static void TearDownTestSuite() {

@@ -74,9 +74,11 @@ TEST(MappingStore, ABrokenFileIsKeptAsideAndSaid) {
       {"negativeIndex", "{\"mappings\": [{\"name\": \"x\", \"id\": {\"index\": -1}, \"capacity\": {\"index\": 1}}]}"},
       {"fractionIndex", "{\"mappings\": [{\"name\": \"x\", \"id\": {\"index\": 0.5}, \"capacity\": {\"index\": 1}}]}"},
       {"unknownEncoding",
-       "{\"mappings\": [{\"name\": \"x\", \"encoding\": \"latin9\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": 1}}]}"},
+       "{\"mappings\": [{\"name\": \"x\", \"encoding\": \"latin9\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": "
+       "1}}]}"},
       {"voltageUnitForCapacity",
-       "{\"mappings\": [{\"name\": \"x\", \"capacityUnit\": \"V\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": 1}}]}"},
+       "{\"mappings\": [{\"name\": \"x\", \"capacityUnit\": \"V\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": "
+       "1}}]}"},
       {"headerNotText", "{\"mappings\": [{\"name\": \"x\", \"id\": {\"header\": 7}, \"capacity\": {\"index\": 1}}]}"},
   };
   for (const auto& c : cases) {
