@@ -2,6 +2,157 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BatteryTables</name>
+    <message>
+        <source>待测</source>
+        <translation>Incoming</translation>
+    </message>
+    <message>
+        <source>已测</source>
+        <translation>Tested</translation>
+    </message>
+    <message>
+        <source>库存</source>
+        <translation>In stock</translation>
+    </message>
+    <message>
+        <source>已组包</source>
+        <translation>In a pack</translation>
+    </message>
+    <message>
+        <source>报废</source>
+        <translation>Scrapped</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>标称容量</source>
+        <translation>Nominal capacity</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R(mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V(V)</translation>
+    </message>
+    <message>
+        <source>温度(℃)</source>
+        <translation>T(℃)</translation>
+    </message>
+    <message>
+        <source>容量(mAh)</source>
+        <translation>Capacity(mAh)</translation>
+    </message>
+    <message>
+        <source>自放电(mV/天)</source>
+        <translation>Self-discharge(mV/day)</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>Pack</translation>
+    </message>
+    <message>
+        <source>最后测量</source>
+        <translation>Last measured</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>已撤销</source>
+        <translation>taken back</translation>
+    </message>
+    <message>
+        <source>已被复测</source>
+        <translation>retested</translation>
+    </message>
+    <message>
+        <source>复测</source>
+        <translation>retest</translation>
+    </message>
+    <message>
+        <source>分选采集</source>
+        <translation>Sorting capture</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>，直流内阻 %1 mΩ</source>
+        <translation>, DC IR %1 mΩ</translation>
+    </message>
+    <message>
+        <source>，能量 %1 Wh</source>
+        <translation>, energy %1 Wh</translation>
+    </message>
+    <message>
+        <source>容量导入</source>
+        <translation>Capacity import</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天</source>
+        <translation>Drop %1 mV after %2 days' rest</translation>
+    </message>
+    <message>
+        <source>自放电复测</source>
+        <translation>Self-discharge retest</translation>
+    </message>
+    <message>
+        <source>组入电池组</source>
+        <translation>Into a pack</translation>
+    </message>
+    <message>
+        <source>离开电池组</source>
+        <translation>Out of a pack</translation>
+    </message>
+    <message>
+        <source>%1：“%2” → “%3”</source>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
     <name>Cells</name>
     <message>
         <source>文件大于 %2 MB，未读取</source>
@@ -534,6 +685,57 @@
     </message>
 </context>
 <context>
+    <name>MappingStore</name>
+    <message>
+        <source>不是有效的JSON（第 %1 个字符）</source>
+        <translation>not valid JSON (at character %1)</translation>
+    </message>
+    <message>
+        <source>缺少 &quot;mappings&quot; 列表</source>
+        <translation>no &quot;mappings&quot; list</translation>
+    </message>
+    <message>
+        <source>第 %1 个列对应无法读取</source>
+        <translation>mapping %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>“%1”另一个改称“%2”</source>
+        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。</source>
+        <translation>The mappings file %1 names two mappings alike: %2. They are saved under the new names.</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>未作改动</source>
+        <translation>left unchanged</translation>
+    </message>
+    <message>
+        <source>已移至 %1</source>
+        <translation>moved to %1</translation>
+    </message>
+    <message>
+        <source>列对应文件 %1 有误（%2），%3，已保存的列对应暂不可用。</source>
+        <translation>The mappings file %1 is broken (%2); %3; no saved mapping is offered for now.</translation>
+    </message>
+    <message>
+        <source>不知道用户的主目录</source>
+        <translation>the user&apos;s home folder is not known</translation>
+    </message>
+    <message>
+        <source>列对应须有名称</source>
+        <translation>A mapping needs a name</translation>
+    </message>
+    <message>
+        <source>列对应名称“%1”重复</source>
+        <translation>The mapping name &quot;%1&quot; is used twice</translation>
+    </message>
+</context>
+<context>
     <name>PackDialog</name>
     <message>
         <source>组包</source>
@@ -993,6 +1195,45 @@
     <message>
         <source>判定结果</source>
         <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>SelfDischarge</name>
+    <message>
+        <source>合格</source>
+        <translation>Within</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Over</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：合格</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: within</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：超限</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: over</translation>
+    </message>
+    <message>
+        <source>电池 %1 没有档案：未记录</source>
+        <translation>Battery %1 has no record: not recorded</translation>
+    </message>
+    <message>
+        <source>此前没有电压可比较：未记录</source>
+        <translation>No earlier voltage to compare with: not recorded</translation>
+    </message>
+    <message>
+        <source>距上次测量不足 %1 天，%2 后可复测：未记录</source>
+        <translation>Less than %1 days since the earlier voltage; measure again after %2: not recorded</translation>
+    </message>
+    <message>
+        <source>电压读数无效：未记录</source>
+        <translation>The voltage reading is not valid: not recorded</translation>
     </message>
 </context>
 <context>
