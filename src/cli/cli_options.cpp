@@ -372,6 +372,33 @@ Commands:
       -o, --output FILE     as for download (default: DataN.xlsx, SortN.xlsx for
                             --sorting, in the export folder)
 
+  cells list                the battery records, one line each
+      --text TEXT           IDs holding TEXT;  --model TEXT  models holding TEXT
+      --grade G, --state S  any of these (each may be given again); states:
+                            incoming, tested, in-stock, in-pack, scrapped (or 待测,
+                            已测, 库存, 已组包, 报废)
+      --from DATE, --to DATE  last measured on these days
+      --min-r, --max-r MOHM; --min-capacity, --max-capacity MAH
+      --sort COLUMN         id, model, r, v, t, capacity, self-discharge, grade, state,
+                            location, pack, measured (default id); --descending
+      --limit N             the first N only
+  cells show ID             the battery's row, then its whole history in time order
+  cells import FILE         a capacity tester's CSV: all rows or none (exit 4 and the
+                            line and column named when a cell cannot be read)
+      --id COL, --capacity COL  the columns (a header text, or a number from 1)
+      --unit mAh|Ah|Wh|mWh  (default: the capacity column's header says it)
+      --dc-ir COL, --end-voltage COL, --date COL  optional columns
+      --encoding utf-8|gb18030|utf-16, --separator comma|semicolon|tab,
+      --header yes|no       (default: found from the file)
+      --mapping NAME        a saved mapping;  --save-mapping NAME  keep this one
+      --create              make records of unknown IDs (default: skip their rows)
+      --dry-run             read and count, import nothing;  --verbose  every problem
+  cells set ID...           --state S, --location TEXT, --notes TEXT, --model TEXT on
+                            every ID (an ID without a record changes none of them)
+  cells export [ID]         the list (the filters of cells list), or the battery's
+                            history, to the next free CellsN.xlsx (--format csv:
+                            CellsN.csv), or -o FILE.xlsx, FILE.csv, -
+
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)
   --device PATH             this serial device only
