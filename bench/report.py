@@ -116,11 +116,11 @@ def main():
     rb = gbench_medians(load(folder, "rounds.json"))
     overview, trend = rb.get("BM_StringOverview"), rb.get("BM_BlockTrend/6")
     if overview and trend:
-        row("12 rounds: a string's overview (240 blocks, 60 rounds)", f"{ms_of(overview):.2f} ms", "< 100 ms",
+        row("14 rounds: a string's overview (240 blocks, 60 rounds)", f"{ms_of(overview):.2f} ms", "< 100 ms",
             ms_of(overview) < 100)
-        row("12 rounds: a block's trend with its fit", f"{ms_of(trend):.2f} ms", "< 20 ms", ms_of(trend) < 20)
+        row("14 rounds: a block's trend with its fit", f"{ms_of(trend):.2f} ms", "< 20 ms", ms_of(trend) < 20)
     else:
-        missing("12 rounds")
+        missing("14 rounds")
 
     lg = gbench_medians(load(folder, "log.json"))
     append = lg.get("BM_AppendReading/iterations:2000")

@@ -2,6 +2,352 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BatteryTables</name>
+    <message>
+        <source>待测</source>
+        <translation>Incoming</translation>
+    </message>
+    <message>
+        <source>已测</source>
+        <translation>Tested</translation>
+    </message>
+    <message>
+        <source>库存</source>
+        <translation>In stock</translation>
+    </message>
+    <message>
+        <source>已组包</source>
+        <translation>In a pack</translation>
+    </message>
+    <message>
+        <source>报废</source>
+        <translation>Scrapped</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>标称容量</source>
+        <translation>Nominal capacity</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R(mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V(V)</translation>
+    </message>
+    <message>
+        <source>温度(℃)</source>
+        <translation>T(℃)</translation>
+    </message>
+    <message>
+        <source>容量(mAh)</source>
+        <translation>Capacity(mAh)</translation>
+    </message>
+    <message>
+        <source>自放电(mV/天)</source>
+        <translation>Self-discharge(mV/day)</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>Pack</translation>
+    </message>
+    <message>
+        <source>最后测量</source>
+        <translation>Last measured</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>已撤销</source>
+        <translation>taken back</translation>
+    </message>
+    <message>
+        <source>已被复测</source>
+        <translation>retested</translation>
+    </message>
+    <message>
+        <source>复测</source>
+        <translation>retest</translation>
+    </message>
+    <message>
+        <source>分选采集</source>
+        <translation>Sorting capture</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>，直流内阻 %1 mΩ</source>
+        <translation>, DC IR %1 mΩ</translation>
+    </message>
+    <message>
+        <source>，能量 %1 Wh</source>
+        <translation>, energy %1 Wh</translation>
+    </message>
+    <message>
+        <source>容量导入</source>
+        <translation>Capacity import</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天</source>
+        <translation>Drop %1 mV after %2 days' rest</translation>
+    </message>
+    <message>
+        <source>自放电复测</source>
+        <translation>Self-discharge retest</translation>
+    </message>
+    <message>
+        <source>组入电池组</source>
+        <translation>Into a pack</translation>
+    </message>
+    <message>
+        <source>离开电池组</source>
+        <translation>Out of a pack</translation>
+    </message>
+    <message>
+        <source>%1：“%2” → “%3”</source>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>Cells</name>
+    <message>
+        <source>文件大于 %2 MB，未读取</source>
+        <translation>The file is larger than %2 MB and was not read</translation>
+    </message>
+    <message>
+        <source>本机无法转换 %2 编码</source>
+        <translation>This computer cannot convert the %2 encoding</translation>
+    </message>
+    <message>
+        <source>文件中没有数据行</source>
+        <translation>The file has no data rows</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 行，其后的行未读取</source>
+        <translation>More than %2 rows; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 个单元格，其后的行未读取</source>
+        <translation>More than %2 cells; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>该行超过 %2 列，其后的列未读取</source>
+        <translation>More than %2 columns; the columns after them were not read</translation>
+    </message>
+    <message>
+        <source>内容超过 %2 字节，其余未读取</source>
+        <translation>Longer than %2 bytes; the rest was not read</translation>
+    </message>
+    <message>
+        <source>引号没有闭合，直到文件末尾</source>
+        <translation>A quote is not closed before the end of the file</translation>
+    </message>
+    <message>
+        <source>没有选择</source>
+        <translation>Not chosen</translation>
+    </message>
+    <message>
+        <source>文件中没有“%2”列</source>
+        <translation>The file has no column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>文件中有多个“%2”列</source>
+        <translation>The file has more than one column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>没有第 %1 列：文件只有 %2 列</source>
+        <translation>No column %1: the file has only %2 columns</translation>
+    </message>
+    <message>
+        <source>第 %2 列已选作另一项</source>
+        <translation>Column %2 is already chosen for something else</translation>
+    </message>
+    <message>
+        <source>容量单位未知：请选择 mAh、Ah 或 Wh</source>
+        <translation>Capacity unit unknown: choose mAh, Ah or Wh</translation>
+    </message>
+    <message>
+        <source>单位 %2 不适用于这一列</source>
+        <translation>The unit %2 does not fit this column</translation>
+    </message>
+    <message>
+        <source>该行没有这一列</source>
+        <translation>This row has no such column</translation>
+    </message>
+    <message>
+        <source>“%1”含有无法按 %2 解码的字节（编码可能选错）</source>
+        <translation>&quot;%1&quot; holds bytes that are not %2 text (wrong encoding?)</translation>
+    </message>
+    <message>
+        <source>编号为空</source>
+        <translation>The ID is empty</translation>
+    </message>
+    <message>
+        <source>编号“%1”超过 %2 个字符</source>
+        <translation>The ID &quot;%1&quot; is longer than %2 characters</translation>
+    </message>
+    <message>
+        <source>编号“%1”含有控制字符或不可见字符</source>
+        <translation>The ID &quot;%1&quot; holds control or invisible characters</translation>
+    </message>
+    <message>
+        <source>容量为空</source>
+        <translation>The capacity is empty</translation>
+    </message>
+    <message>
+        <source>“%1”不是数字</source>
+        <translation>&quot;%1&quot; is not a number</translation>
+    </message>
+    <message>
+        <source>“%1”含有千位分隔符，无法确定数值</source>
+        <translation>&quot;%1&quot; has a thousands separator; its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
+        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的单位无法识别</source>
+        <translation>&quot;%1&quot; has a unit that is not known</translation>
+    </message>
+    <message>
+        <source>“%1”的单位不属于这一列</source>
+        <translation>&quot;%1&quot; has a unit that does not belong in this column</translation>
+    </message>
+    <message>
+        <source>“%1”是负数</source>
+        <translation>&quot;%1&quot; is negative</translation>
+    </message>
+    <message>
+        <source>“%1”超出范围</source>
+        <translation>&quot;%1&quot; is out of range</translation>
+    </message>
+    <message>
+        <source>“%1”不是日期</source>
+        <translation>&quot;%1&quot; is not a date</translation>
+    </message>
+    <message>
+        <source>“%1”的日和月无法区分</source>
+        <translation>&quot;%1&quot;: the day and the month cannot be told apart</translation>
+    </message>
+    <message>
+        <source>“%1”不是本地有效时间</source>
+        <translation>&quot;%1&quot; is not a valid local time</translation>
+    </message>
+    <message>
+        <source>编号列</source>
+        <translation>ID column</translation>
+    </message>
+    <message>
+        <source>容量列</source>
+        <translation>Capacity column</translation>
+    </message>
+    <message>
+        <source>直流内阻列</source>
+        <translation>DC IR column</translation>
+    </message>
+    <message>
+        <source>终止电压列</source>
+        <translation>End voltage column</translation>
+    </message>
+    <message>
+        <source>测试日期列</source>
+        <translation>Test date column</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列</source>
+        <translation>Line %1, column %2</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列（%3）</source>
+        <translation>Line %1, column %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
+    </message>
+    <message>
+        <source>待定</source>
+        <translation>Pending</translation>
+    </message>
+    <message>
+        <source>方案“%1”：自放电的静置天数须大于 0</source>
+        <translation>Profile &quot;%1&quot;: the self-discharge rest must be more than 0 days</translation>
+    </message>
+    <message>
+        <source>方案“%1”：自放电限值须为不小于 0 的数字</source>
+        <translation>Profile &quot;%1&quot;: the self-discharge limit must be a number not below 0</translation>
+    </message>
+</context>
+<context>
     <name>CellId</name>
     <message>
         <source>不是有效的文字（UTF-8）</source>
@@ -622,6 +968,57 @@
     </message>
 </context>
 <context>
+    <name>MappingStore</name>
+    <message>
+        <source>不是有效的JSON（第 %1 个字符）</source>
+        <translation>not valid JSON (at character %1)</translation>
+    </message>
+    <message>
+        <source>缺少 &quot;mappings&quot; 列表</source>
+        <translation>no &quot;mappings&quot; list</translation>
+    </message>
+    <message>
+        <source>第 %1 个列对应无法读取</source>
+        <translation>mapping %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>“%1”另一个改称“%2”</source>
+        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。</source>
+        <translation>The mappings file %1 names two mappings alike: %2. They are saved under the new names.</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>未作改动</source>
+        <translation>left unchanged</translation>
+    </message>
+    <message>
+        <source>已移至 %1</source>
+        <translation>moved to %1</translation>
+    </message>
+    <message>
+        <source>列对应文件 %1 有误（%2），%3，已保存的列对应暂不可用。</source>
+        <translation>The mappings file %1 is broken (%2); %3; no saved mapping is offered for now.</translation>
+    </message>
+    <message>
+        <source>不知道用户的主目录</source>
+        <translation>the user&apos;s home folder is not known</translation>
+    </message>
+    <message>
+        <source>列对应须有名称</source>
+        <translation>A mapping needs a name</translation>
+    </message>
+    <message>
+        <source>列对应名称“%1”重复</source>
+        <translation>The mapping name &quot;%1&quot; is used twice</translation>
+    </message>
+</context>
+<context>
     <name>PackDialog</name>
     <message>
         <source>组包</source>
@@ -999,6 +1396,14 @@
         <source>不是JSON对象</source>
         <translation>not a JSON object</translation>
     </message>
+    <message>
+        <source>方案“%1”的等级“%2”：“capacityUnit”须为 &quot;mAh&quot; 或 &quot;%&quot;</source>
+        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: &quot;capacityUnit&quot; must be &quot;mAh&quot; or &quot;%&quot;</translation>
+    </message>
+    <message>
+        <source>方案“%1”：%2</source>
+        <translation>profile &quot;%1&quot;: %2</translation>
+    </message>
 </context>
 <context>
     <name>ProfileStore</name>
@@ -1333,6 +1738,45 @@
     <message>
         <source>读数过大，无法拟合</source>
         <translation>Readings too large to fit a line to</translation>
+    </message>
+</context>
+<context>
+    <name>SelfDischarge</name>
+    <message>
+        <source>合格</source>
+        <translation>Within</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Over</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：合格</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: within</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：超限</source>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: over</translation>
+    </message>
+    <message>
+        <source>电池 %1 没有档案：未记录</source>
+        <translation>Battery %1 has no record: not recorded</translation>
+    </message>
+    <message>
+        <source>此前没有电压可比较：未记录</source>
+        <translation>No earlier voltage to compare with: not recorded</translation>
+    </message>
+    <message>
+        <source>距上次测量不足 %1 天，%2 后可复测：未记录</source>
+        <translation>Less than %1 days since the earlier voltage; measure again after %2: not recorded</translation>
+    </message>
+    <message>
+        <source>电压读数无效：未记录</source>
+        <translation>The voltage reading is not valid: not recorded</translation>
     </message>
 </context>
 <context>

@@ -215,9 +215,15 @@ struct LogFilter {
   std::string text;
 };
 
+class BatteryRecords;
+
 class MeasurementLog {
  public:
   virtual ~MeasurementLog() = default;
+
+  // The battery records kept in the same store, in the same transactions as the captures;
+  // null for a log read as an older program left it (before battery records).
+  virtual BatteryRecords* batteryRecords() = 0;
 
   // True when the file the log was opened from was deleted or replaced since: what is written
   // from now on would be on no disk, so every write fails with kGone instead.
@@ -253,10 +259,12 @@ class MeasurementLog {
   virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
   // In one transaction: the new capture, and the session's current capture of the same
   // cell ID (if any) marked replaced and named in the new one's replaces. An empty cell ID
-  // is a cell without one and replaces nothing.
+  // is a cell without one and replaces nothing. The battery of the ID is made (state 已测)
+  // or updated (已测 unless further on), its summary and grade with it.
   virtual LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) = 0;
   // Takes a capture back; the capture it replaced, if any, is current again (the nearest
-  // earlier one of the cell not itself taken back). Taking back twice changes nothing.
+  // earlier one of the cell not itself taken back). Taking back twice changes nothing. The
+  // battery's summary follows.
   virtual LogStatus removeCapture(RowId capture) = 0;
   virtual LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) = 0;
   // Newest first; the text filter matches the name or a captured cell ID.
@@ -267,14 +275,16 @@ class MeasurementLog {
   // Every capture of the session in the order taken, removed and replaced ones included.
   virtual LogResult<std::vector<CaptureRow>> captures(RowId sortSession) = 0;
 
-  // A pack made from the session's cells, saved whole in one transaction.
+  // A pack made from the session's cells, saved whole in one transaction: each cell's battery
+  // went into it (state 已组包 unless scrapped), and the cells of the session's previous pack
+  // that it leaves out left that one.
   virtual LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) = 0;
   // The session's packs, newest first, each with its cells by group and position.
   virtual LogResult<std::vector<PackRow>> packs(RowId sortSession) = 0;
 
   // In one transaction: the session's profile replaced, each named capture's grade set,
   // and the old profile and grades kept as a regrade row. A capture of another session is
-  // refused and nothing changes.
+  // refused and nothing changes. The batteries it grades are graded again.
   virtual LogResult<RowId> regradeSortSession(RowId sortSession, const Regrade& regrade) = 0;
   // The session's regrades, oldest first, each with its changes.
   virtual LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) = 0;

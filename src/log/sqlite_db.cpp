@@ -185,6 +185,11 @@ std::string Statement::text(int column) const {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
+std::optional<std::string> Statement::optionalText(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+  return text(column);
+}
+
 std::vector<std::uint8_t> Statement::blob(int column) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);

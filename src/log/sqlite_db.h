@@ -58,6 +58,7 @@ class Statement {
   double real(int column) const;
   std::optional<double> optionalReal(int column) const;
   std::string text(int column) const;
+  std::optional<std::string> optionalText(int column) const;
   std::vector<std::uint8_t> blob(int column) const;
 
  private:

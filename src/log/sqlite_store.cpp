@@ -2,6 +2,8 @@
 // one statement prepared once, and every outside value (filter texts included) is bound.
 #include "log/sqlite_store.h"
 
+#include "log/sqlite_batteries.h"
+#include "log/sqlite_helpers.h"
 #include "log/sqlite_schema.h"
 
 #include <exception>
@@ -281,39 +283,6 @@ constexpr const char* kOpPacks = "read packs";
 
 // --- helpers ---
 
-template <typename T>
-LogResult<T> failed(const std::optional<LogError>& error) {
-  return LogResult<T>{T{}, error};
-}
-
-LogResult<RowId> notFound(const char* operation, const char* what, RowId id) {
-  return LogResult<RowId>{0, LogError{operation, std::string("no ") + what + " " + std::to_string(id)}};
-}
-
-// Runs a method's body; an exception (out of memory) becomes the method's error value.
-template <typename Body>
-auto guarded(const char* operation, Body&& body) noexcept -> decltype(body()) {
-  using Result = decltype(body());
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    Result out;
-    out.error = LogError{operation, e.what()};
-    return out;
-  } catch (...) {
-    Result out;
-    out.error = LogError{operation, "unexpected failure"};
-    return out;
-  }
-}
-
-// The id a RETURNING statement gave, or 0 when it returned no row.
-LogResult<RowId> returnedId(Statement& statement) {
-  const auto row = statement.step();
-  if (!row.ok()) return failed<RowId>(row.error);
-  return LogResult<RowId>{row.value ? statement.int64(0) : 0, std::nullopt};
-}
-
 // A quantity is two columns: the value (REAL or NULL), then its sentinel kind.
 void bindQuantity(Statement& statement, int position, const Quantity& quantity) {
   statement.bind(position, quantity.value);
@@ -323,19 +292,6 @@ void bindQuantity(Statement& statement, int position, const Quantity& quantity) 
 Quantity quantityAt(const Statement& statement, int column) {
   return Quantity{statement.optionalReal(column),
                   static_cast<Sentinel>(static_cast<std::uint8_t>(statement.int64(column + 1)))};
-}
-
-int intAt(const Statement& statement, int column) { return static_cast<int>(statement.int64(column)); }
-
-// "%text%" with LIKE's own characters escaped, so the text matches only as itself.
-std::string likePattern(std::string_view text) {
-  std::string pattern = "%";
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  pattern += '%';
-  return pattern;
 }
 
 // The memory index when the whole text is one memory letter (A..J, any case).
@@ -350,17 +306,6 @@ std::optional<int> memoryLetter(std::string_view text) {
 void bindRange(Statement& statement, const LogFilter& filter) {
   statement.bind(1, filter.fromMs);
   statement.bind(2, filter.toMs);
-}
-
-template <typename Row, typename Read>
-LogResult<std::vector<Row>> collect(Statement& statement, Read read) {
-  LogResult<std::vector<Row>> out;
-  for (;;) {
-    const auto row = statement.step();
-    if (!row.ok()) return failed<std::vector<Row>>(row.error);
-    if (!row.value) return out;
-    out.value.push_back(read(statement));
-  }
 }
 
 SessionRow sessionRowAt(const Statement& s) {
@@ -415,28 +360,11 @@ SortSessionRow sortSessionRowAt(const Statement& s) {
                         s.int64(5),          s.optionalInt64(6), s.int64(7)};
 }
 
-CaptureRow captureRowAt(const Statement& s) {
-  CaptureRow row;
-  row.id = s.int64(0);
-  row.sortSession = s.int64(1);
-  row.capture.cellId = s.text(2);
-  row.capture.capturedMs = s.int64(3);
-  row.capture.resistanceMilliohm = s.real(4);
-  row.capture.voltageVolt = s.real(5);
-  row.capture.temperatureCelsius = s.optionalReal(6);
-  row.capture.instrumentVerdict = intAt(s, 7);
-  row.capture.grade = s.text(8);
-  row.capture.manual = s.int64(9) != 0;
-  row.removed = s.int64(10) != 0;
-  row.replaced = s.int64(11) != 0;
-  row.replaces = s.optionalInt64(12);
-  return row;
-}
-
 class SqliteStore final : public MeasurementLog {
  public:
   static LogResult<std::unique_ptr<MeasurementLog>> make(Database db, StoreMode mode);
 
+  BatteryRecords* batteryRecords() override { return hasBatteries_ ? &batteries_ : nullptr; }
   bool gone() override { return db_.hasMoved(); }
   int busyWaitMs() const override { return db_.busyTimeout(); }
   void setBusyWaitMs(int ms) override { db_.setBusyTimeout(ms); }
@@ -468,7 +396,7 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) override;
 
  private:
-  explicit SqliteStore(Database db) : db_(std::move(db)) {}
+  explicit SqliteStore(Database db) : db_(std::move(db)), batteries_(db_) {}
   LogStatus markInterrupted();
   // One statement run as its own committed transaction; its RETURNING id, 0 for no row.
   template <typename Bind>
@@ -476,6 +404,8 @@ class SqliteStore final : public MeasurementLog {
 
   // Declared first, so it is closed after every statement is finalized.
   Database db_;
+  SqliteBatteries batteries_;
+  bool hasBatteries_ = false;
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
       markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_, lastReadings_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
@@ -550,6 +480,11 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db, StoreM
     auto statement = Statement::prepare(store->db_, older ? p.olderSql : p.sql, p.operation);
     if (!statement.ok()) return Result{nullptr, statement.error};
     (*store).*p.member = std::move(statement.value);
+  }
+  if (mode == StoreMode::kReadWrite || version >= 5) {
+    if (auto prepared = store->batteries_.prepare(mode == StoreMode::kReadOnly); !prepared.ok())
+      return Result{nullptr, prepared.error};
+    store->hasBatteries_ = true;
   }
   if (mode == StoreMode::kReadWrite) {
     if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
@@ -802,6 +737,8 @@ LogResult<RowId> SqliteStore::appendCapture(RowId sortSession, const Capture& ca
       id = returnedId(s);
     }
     if (!id.ok()) return id;
+    if (auto recorded = batteries_.captureAdded(id.value, capture.cellId, capture.capturedMs); !recorded.ok())
+      return failed<RowId>(recorded.error);
     if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
     return id;
   });
@@ -852,6 +789,7 @@ LogStatus SqliteStore::removeCapture(RowId capture) {
         earlier = previous.value->replaces;
       }
     }
+    if (auto recorded = batteries_.captureChanged(capture); !recorded.ok()) return recorded;
     return tx.commit();
   });
 }
@@ -889,7 +827,7 @@ LogResult<std::vector<CaptureRow>> SqliteStore::captures(RowId sortSession) {
   return guarded(kOpCaptures, [&] {
     StatementScope scope(listCaptures_);
     listCaptures_.bind(1, sortSession);
-    return collect<CaptureRow>(listCaptures_, captureRowAt);
+    return collect<CaptureRow>(listCaptures_, [](const Statement& row) { return captureRowAt(row); });
   });
 }
 
@@ -925,6 +863,8 @@ LogResult<RowId> SqliteStore::savePack(RowId sortSession, const PackRecord& pack
       s.bind(8, c.grade);
       if (auto done = s.run(); !done.ok()) return failed<RowId>(done.error);
     }
+    if (auto recorded = batteries_.packSaved(sortSession, id.value, pack); !recorded.ok())
+      return failed<RowId>(recorded.error);
     if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
     return id;
   });
@@ -1011,6 +951,7 @@ LogResult<RowId> SqliteStore::regradeSortSession(RowId sortSession, const Regrad
       setSessionProfile_.bind(2, regrade.profileJson);
       if (auto done = setSessionProfile_.run(); !done.ok()) return failed<RowId>(done.error);
     }
+    if (auto recorded = batteries_.sessionRegraded(sortSession); !recorded.ok()) return failed<RowId>(recorded.error);
     if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
     return id;
   });

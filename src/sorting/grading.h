@@ -15,7 +15,11 @@ inline constexpr const char* kRejectGrade = "Reject";
 // The colour of cells that fit no bin, and of a bin whose colour cannot be used.
 inline constexpr const char* kRejectColour = "#C62828";
 
-// Limits are inclusive: a cell exactly on an edge fits.
+enum class CapacityBasis { MilliampHour, PercentOfNominal };
+
+// Limits are inclusive: a cell exactly on an edge fits. R and V are judged at capture; the
+// optional limits on capacity, self-discharge and DC resistance only by the combined grade of
+// a battery's record (src/cells/combined_grade.h), when its values arrive.
 struct GradeBin {
   std::string name;
   std::string colour;  // "#RRGGBB"
@@ -23,12 +27,26 @@ struct GradeBin {
   std::optional<double> minResistanceMilliohm;
   double minVoltageVolt = 0;
   double maxVoltageVolt = 0;
+  // Capacity in mAh, or in % of the battery's nominal capacity.
+  std::optional<double> minCapacity{};
+  std::optional<double> maxCapacity{};
+  CapacityBasis capacityBasis{CapacityBasis::MilliampHour};
+  std::optional<double> maxSelfDischargeMillivoltPerDay{};
+  std::optional<double> minDcResistanceMilliohm{};
+  std::optional<double> maxDcResistanceMilliohm{};
   bool operator==(const GradeBin&) const = default;
 };
+
+// The self-discharge re-measure's rule when the profile sets none.
+inline constexpr double kDefaultSelfDischargeRestDays = 7;
 
 struct GradeProfile {
   std::string name;
   std::vector<GradeBin> bins;
+  // The self-discharge re-measure: the least rest since the earlier voltage, and the drop a
+  // day a battery may show at most (none: the result is not judged).
+  std::optional<double> selfDischargeRestDays{};
+  std::optional<double> selfDischargeLimitMillivoltPerDay{};
   bool operator==(const GradeProfile&) const = default;
 };
 

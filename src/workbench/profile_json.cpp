@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cells/combined_grade.h"
 #include "util/translated_text.h"
 #include "workbench/profile_json.h"
 
@@ -19,6 +20,11 @@ struct ProfileJson {
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// A bin's capacity limits are in mAh unless this key says "%" (of the nominal capacity).
+constexpr const char* kCapacityUnitKey = "capacityUnit";
+constexpr const char* kMilliampHour = "mAh";
+constexpr const char* kPercentOfNominal = "%";
+
 QJsonObject binToJson(const sorting::GradeBin& b) {
   QJsonObject o;
   o[QStringLiteral("name")] = QString::fromStdString(b.name);
@@ -27,6 +33,17 @@ QJsonObject binToJson(const sorting::GradeBin& b) {
   if (b.minResistanceMilliohm) o[QStringLiteral("minResistanceMilliohm")] = *b.minResistanceMilliohm;
   o[QStringLiteral("minVoltageVolt")] = b.minVoltageVolt;
   o[QStringLiteral("maxVoltageVolt")] = b.maxVoltageVolt;
+  // The battery records' limits only where set, so a profile without them reads as before.
+  const auto optional = [&](const char* key, const std::optional<double>& value) {
+    if (value) o[QLatin1String(key)] = *value;
+  };
+  optional("minCapacity", b.minCapacity);
+  optional("maxCapacity", b.maxCapacity);
+  if (b.capacityBasis == sorting::CapacityBasis::PercentOfNominal)
+    o[QLatin1String(kCapacityUnitKey)] = QLatin1String(kPercentOfNominal);
+  optional("maxSelfDischargeMillivoltPerDay", b.maxSelfDischargeMillivoltPerDay);
+  optional("minDcResistanceMilliohm", b.minDcResistanceMilliohm);
+  optional("maxDcResistanceMilliohm", b.maxDcResistanceMilliohm);
   return o;
 }
 
@@ -43,6 +60,14 @@ bool number(const QJsonObject& o, const char* key, double& out, QString& problem
   return true;
 }
 
+bool optionalNumber(const QJsonObject& o, const char* key, std::optional<double>& out, QString& problem) {
+  double value = 0;
+  bool present = false;
+  if (!number(o, key, value, problem, true, &present)) return false;
+  if (present) out = value;
+  return true;
+}
+
 }  // namespace
 
 QJsonObject profileToJsonObject(const sorting::GradeProfile& p) {
@@ -51,6 +76,9 @@ QJsonObject profileToJsonObject(const sorting::GradeProfile& p) {
   QJsonObject o;
   o[QStringLiteral("name")] = QString::fromStdString(p.name);
   o[QStringLiteral("bins")] = bins;
+  if (p.selfDischargeRestDays) o[QStringLiteral("selfDischargeRestDays")] = *p.selfDischargeRestDays;
+  if (p.selfDischargeLimitMillivoltPerDay)
+    o[QStringLiteral("selfDischargeLimitMillivoltPerDay")] = *p.selfDischargeLimitMillivoltPerDay;
   return o;
 }
 
@@ -102,9 +130,32 @@ std::optional<sorting::GradeProfile> profileFromJsonObject(const QJsonObject& o,
       return std::nullopt;
     }
     if (hasMinR) bin.minResistanceMilliohm = minR;
+    if (!optionalNumber(b, "minCapacity", bin.minCapacity, fieldProblem) ||
+        !optionalNumber(b, "maxCapacity", bin.maxCapacity, fieldProblem) ||
+        !optionalNumber(b, "maxSelfDischargeMillivoltPerDay", bin.maxSelfDischargeMillivoltPerDay, fieldProblem) ||
+        !optionalNumber(b, "minDcResistanceMilliohm", bin.minDcResistanceMilliohm, fieldProblem) ||
+        !optionalNumber(b, "maxDcResistanceMilliohm", bin.maxDcResistanceMilliohm, fieldProblem)) {
+      problem = ProfileJson::tr("方案“%1”的等级“%2”：%3").arg(name, fromUtf8(bin.name), fieldProblem);
+      return std::nullopt;
+    }
+    const QJsonValue unit = b.value(QLatin1String(kCapacityUnitKey));
+    if (unit == QJsonValue(QLatin1String(kPercentOfNominal))) {
+      bin.capacityBasis = sorting::CapacityBasis::PercentOfNominal;
+    } else if (!unit.isUndefined() && unit != QJsonValue(QLatin1String(kMilliampHour))) {
+      problem = ProfileJson::tr("方案“%1”的等级“%2”：“capacityUnit”须为 \"mAh\" 或 \"%\"").arg(name, fromUtf8(bin.name));
+      return std::nullopt;
+    }
     p.bins.push_back(bin);
   }
-  if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) {
+  {
+    QString fieldProblem;
+    if (!optionalNumber(o, "selfDischargeRestDays", p.selfDischargeRestDays, fieldProblem) ||
+        !optionalNumber(o, "selfDischargeLimitMillivoltPerDay", p.selfDischargeLimitMillivoltPerDay, fieldProblem)) {
+      problem = ProfileJson::tr("方案“%1”：%2").arg(name, fieldProblem);
+      return std::nullopt;
+    }
+  }
+  if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) {
     problem = translated(bad);
     return std::nullopt;
   }

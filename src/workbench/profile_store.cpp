@@ -16,6 +16,7 @@
 #include <cstring>
 #include <set>
 
+#include "cells/combined_grade.h"
 #include "util/translated_text.h"
 #include "util/user_folders.h"
 #include "workbench/profile_json.h"
@@ -172,7 +173,7 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
 QString saveProfiles(const std::filesystem::path& path, const std::vector<sorting::GradeProfile>& profiles) {
   if (path.empty()) return ProfileStore::tr("不知道用户的主目录");
   for (const auto& p : profiles)
-    if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) return translated(bad);
+    if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) return translated(bad);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   QSaveFile file(pathText(path));
