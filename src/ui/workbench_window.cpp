@@ -967,9 +967,10 @@ void WorkbenchWindow::idEntered() {
     idField_->setText(currentId_);
     return;
   }
+  // A re-measure's scan is answered by the controller (what a reading would give).
   if (controller_->setTypedId(typed.toStdString())) {
     flashId();
-    setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
+    if (mode_ == WorkbenchMode::kSorting) setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
   }
 }
 
