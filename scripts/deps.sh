@@ -7,7 +7,7 @@ VARNODEK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   python3 python3-openpyxl libreoffice-calc-nogui
-  xvfb xauth imagemagick socat
+  xvfb xauth imagemagick socat faketime
   librsvg2-bin desktop-file-utils appstream lintian dpkg-dev
   clang-14 libclang-rt-14-dev
 )

@@ -1733,10 +1733,6 @@ unit</translation>
         <translation>Over</translation>
     </message>
     <message>
-        <source>未判定</source>
-        <translation>Not judged</translation>
-    </message>
-    <message>
         <source>%1   %2 mV/天</source>
         <translation>%1   %2 mV/day</translation>
     </message>

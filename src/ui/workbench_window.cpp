@@ -770,7 +770,10 @@ void WorkbenchWindow::showLastCapture() {
     const QRgb colour = o.verdict == Verdict::kWithin ? qRgb(0x2E, 0x7D, 0x32)
                         : o.verdict == Verdict::kOver ? qRgb(0xC6, 0x28, 0x28)
                                                       : qRgb(0x75, 0x75, 0x75);
-    lastGrade_->setText(o.verdict == Verdict::kWithin ? tr("合格") : o.verdict == Verdict::kOver ? tr("超限") : tr("未判定"));
+    // Unjudged (no limit in the profile): the figure itself, large.
+    lastGrade_->setText(o.verdict == Verdict::kWithin ? tr("合格")
+                        : o.verdict == Verdict::kOver ? tr("超限")
+                                                      : QString::number(o.measured.dropMillivoltPerDay, 'f', 2));
     setColour(lastGrade_, QPalette::Window, colour);
     setColour(lastGrade_, QPalette::WindowText, textColourOn(QColor(colour)).rgb());
     lastCell_->setText(tr("%1   %2 mV/天").arg(fromUtf8(o.cellId), QString::number(o.measured.dropMillivoltPerDay, 'f', 2)));
