@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the host against the built-in instrument
 # simulator on COM1. `./run.sh --real` starts the host alone, for a real instrument;
-# `./run.sh --sort` plays a crate of cells and opens the sorting workbench. Without a display
+# `./run.sh --sort` plays a crate of cells and opens the sorting workbench (`--sort
+# --days-later 14`: the same crate two weeks on, for the 自放电复测 mode). Without a display
 # the host says so in one line and this ends with its exit code, the simulator stopped.
 # VARNODEK_BUILD_DIR=DIR runs the programs already built in DIR (the tests do): nothing is
 # installed or built then.
@@ -25,12 +26,24 @@ if [ "${1:-}" = "--real" ]; then
 fi
 
 # --sort: a crate of 40 cells on the probes one after another, the workbench capturing them.
+# --sort --days-later N: the same crate N days on (each cell's voltage lower by its own
+# self-discharge), the host's clock N days ahead (faketime), for the 自放电复测 mode.
 sim_args=()
 host_args=()
+later=()
 if [ "${1:-}" = "--sort" ]; then
   shift
   sim_args=(--demo-cells 40)
   host_args=(--sort)
+  if [ "${1:-}" = "--days-later" ]; then
+    case "${2:-}" in
+      '' | *[!0-9]*) echo "run.sh: --days-later expects a number of days" >&2; exit 1 ;;
+    esac
+    sim_args+=(--demo-rest-days "$2")
+    # Timers keep the real monotonic clock; only the time of day moves on.
+    later=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "+$2d")
+    shift 2
+  fi
 fi
 
 # The demo keeps its settings, profiles and measurement log in one folder of its own that
@@ -62,6 +75,6 @@ for _ in $(seq 100); do
 done
 cat "$ready"
 # In the background so that a signal to this script ends the host and the simulator too.
-"$host" "${host_args[@]}" "$@" &
+"${later[@]}" "$host" "${host_args[@]}" "$@" &
 host_pid=$!
 wait "$host_pid"

@@ -33,6 +33,8 @@ class CountingView : public WorkbenchView {
   void feedChanged(Feed) override { ++calls; }
   void packChanged(PackState) override { ++calls; }
   void setStatusText(const QString&) override { ++calls; }
+  void modeChanged(WorkbenchMode) override { ++calls; }
+  void selfDischargeMeasured(const SelfDischargeOutcome&) override { ++calls; }
 };
 
 struct Session {

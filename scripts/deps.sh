@@ -8,7 +8,7 @@ VARNODEK_PACKAGES=(
   fonts-noto-cjk fonts-wqy-microhei
   libzint-dev zbar-tools dmtx-utils poppler-utils
   python3 python3-openpyxl libreoffice-calc-nogui
-  xvfb xauth imagemagick socat
+  xvfb xauth imagemagick socat faketime
   librsvg2-bin desktop-file-utils appstream lintian dpkg-dev
   clang-14 libclang-rt-14-dev
 )

@@ -51,6 +51,13 @@ shot docs/screen-sort.png 42 ./run.sh --sort
 # The resistance histogram of 36 alike cells and one far off (481.5 mΩ): its own bar.
 crop="352x262+568+472"
 shot docs/screen-histogram.png 3 ./build/default/tests/ui/ui_scenes sort-outlier
+# Known cells measured again, and the 自放电复测 mode two weeks on (the workbench at 40,30).
+crop="1190x722+38+28"
+shot docs/screen-sort-known.png 4 ./build/default/tests/ui/ui_scenes sort-known
+shot docs/screen-sort-remeasure.png 4 ./build/default/tests/ui/ui_scenes sort-remeasure
+# The profile dialog with the optional limits.
+crop="1245x485+0+108"
+shot docs/screen-profiles.png 4 ./build/default/tests/ui/ui_scenes sort-profiles
 # The pack builder over the scene's six cells, a voltage limit it cannot meet among them.
 crop="1230x760+0+0"
 shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack

@@ -108,10 +108,12 @@ CellScriptParse parseCellScript(std::string_view text) {
   return {script, {}};
 }
 
-CellScript demoCellScript(std::uint64_t seed, int count) {
+CellScript demoCellScript(std::uint64_t seed, int count, double restDays) {
   CellScript script;
   script.loop = true;
   SplitMix64 random(seed ^ 0x63656C6C73ULL);
+  // A stream of its own, so the crate is the same cells whatever the rest.
+  SplitMix64 discharge(seed ^ 0x7265737444ULL);
   for (int i = 0; i < count; ++i) {
     // About 25 mΩ ± 5 % and 4.17 V ± 15 mV, now and then a tired cell.
     const auto normal = [&] {
@@ -122,7 +124,8 @@ CellScript demoCellScript(std::uint64_t seed, int count) {
     const bool tired = random.uniform() < 0.08;
     const double r = tired ? 45 + 10 * random.uniform() : 25.0 * (1 + 0.05 * normal());
     const double v = tired ? 3.9 + 0.1 * random.uniform() : 4.17 + 0.015 * normal();
-    script.cells.push_back({r, v, kDefaultHoldSeconds});
+    const double mvPerDay = tired ? 3 + 3 * discharge.uniform() : 0.2 + 0.6 * discharge.uniform();
+    script.cells.push_back({r, v - mvPerDay * restDays / 1000, kDefaultHoldSeconds});
   }
   return script;
 }

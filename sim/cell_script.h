@@ -38,8 +38,10 @@ struct CellScriptParse {
 // plays the list again and again. Errors name the line.
 CellScriptParse parseCellScript(std::string_view text);
 
-// A demonstration crate: count 18650 cells with a realistic spread, looped.
-CellScript demoCellScript(std::uint64_t seed, int count);
+// A demonstration crate: count 18650 cells with a realistic spread, looped. restDays later
+// the same crate (same order, same resistances) has lost each cell's own self-discharge:
+// about 0.5 mV a day, a tired cell several.
+CellScript demoCellScript(std::uint64_t seed, int count, double restDays = 0);
 
 // The live reading msSinceStart after the script began: the held cell's values with a
 // few tenths of a percent of noise (falling from a little high over the first half second

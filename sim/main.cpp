@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     }
     options.instrument.cells = *script.script;
   } else if (options.demoCells > 0) {
-    options.instrument.cells = demoCellScript(options.instrument.seed, options.demoCells);
+    options.instrument.cells = demoCellScript(options.instrument.seed, options.demoCells, options.demoRestDays);
   }
 
   // Stop signals are only let through while waiting in ppoll, so none is lost between checks.

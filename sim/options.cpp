@@ -139,6 +139,13 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
          o.demoCells = *n;
          return {};
        }},
+      {"--demo-rest-days",
+       [&](std::string_view v) -> std::string {
+         const auto days = number<double>(v);
+         if (!days || !(*days >= 0 && *days <= 365)) return "expects days 0..365 (decimals allowed)";
+         o.demoRestDays = *days;
+         return {};
+       }},
       {"--turnaround",
        [&](std::string_view v) -> std::string {
          const auto ms = number<double>(v);
@@ -223,6 +230,8 @@ std::string usageText() {
          "                         seconds held, default 4) with open probes (OL) between them;\n"
          "                         \"gap S\" sets the open time (default 2), \"loop\" repeats the list\n"
          "  --demo-cells N         a looped crate of N 18650 cells instead of a file\n"
+         "  --demo-rest-days D     with --demo-cells: the same crate D days later, each cell's voltage\n"
+         "                         lower by its own self-discharge\n"
          "  --reply-delay MS       time before each reply (default 5)\n"
          "  --wire                 send replies at the real line's rate (115200 8N1: 86.8 us a byte),\n"
          "                         after the request's own wire time and the turnaround\n"

@@ -44,6 +44,7 @@ struct SimOptions {
   std::string device;  // a real serial device instead of a published pseudo-terminal
   std::string cellsFile;  // a cell script to play as the live reading (read by the program)
   int demoCells = 0;      // or a looped demonstration crate of this many cells
+  double demoRestDays = 0;  // the crate's voltages this many days after it was first played
   bool verbose = false;
   bool help = false;
   bool version = false;

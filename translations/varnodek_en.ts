@@ -1310,10 +1310,6 @@
         <translation>Profile name:</translation>
     </message>
     <message>
-        <source>等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）</source>
-        <translation>Grades (top down: a cell takes the first grade it meets; limits are inclusive, R min may be empty)</translation>
-    </message>
-    <message>
         <source>新增等级</source>
         <translation>Add grade</translation>
     </message>
@@ -1360,6 +1356,82 @@
     <message>
         <source>分选方案</source>
         <translation>Grade profiles</translation>
+    </message>
+    <message>
+        <source>容量
+下限</source>
+        <translation>Cap.
+min</translation>
+    </message>
+    <message>
+        <source>容量
+上限</source>
+        <translation>Cap.
+max</translation>
+    </message>
+    <message>
+        <source>容量
+单位</source>
+        <translation>Cap.
+unit</translation>
+    </message>
+    <message>
+        <source>自放电上限
+(mV/天)</source>
+        <translation>Self-disch. max
+(mV/day)</translation>
+    </message>
+    <message>
+        <source>直流内阻下限
+(mΩ)</source>
+        <translation>DC IR min
+(mΩ)</translation>
+    </message>
+    <message>
+        <source>直流内阻上限
+(mΩ)</source>
+        <translation>DC IR max
+(mΩ)</translation>
+    </message>
+    <message>
+        <source>等级（自上而下，电池归入第一个符合的等级；限值含边界。内阻下限及容量、自放电、直流内阻的限值可空：空即不限）</source>
+        <translation>Grades (top down: a cell takes the first grade it meets; limits are inclusive. R min and the capacity, self-discharge and DC IR limits may be empty: no limit)</translation>
+    </message>
+    <message>
+        <source>自放电复测：最短静置</source>
+        <translation>Self-discharge re-measure: rest at least</translation>
+    </message>
+    <message>
+        <source>天；上限</source>
+        <translation>days; limit</translation>
+    </message>
+    <message>
+        <source>不判定</source>
+        <translation>not judged</translation>
+    </message>
+    <message>
+        <source>mV/天（静置空着为 %1 天）</source>
+        <translation>mV/day (an empty rest is %1 days)</translation>
+    </message>
+    <message>
+        <source>% 标称</source>
+        <translation>% nominal</translation>
+    </message>
+    <message>
+        <source>容量限值的单位：mAh，或电池标称容量的百分比</source>
+        <translation>The capacity limits&apos; unit: mAh, or percent of the battery&apos;s nominal capacity</translation>
+    </message>
+    <message>
+        <source>方案“%1”：%2 不是数字</source>
+        <translation>Profile &quot;%1&quot;: %2 is not a number</translation>
+    </message>
+    <message>
+        <source>自放电的最短静置天数</source>
+        <translation>the self-discharge rest in days</translation>
+    </message>
+    <message>
+        <source>自放电上限</source>
+        <translation>the self-discharge limit</translation>
     </message>
 </context>
 <context>
@@ -1939,6 +2011,26 @@
         <source>复测次数</source>
         <translation>Retests</translation>
     </message>
+    <message>
+        <source>已测</source>
+        <translation>Tested</translation>
+    </message>
+    <message>
+        <source>电池档案中已有此电池（本次采集之前）</source>
+        <translation>This battery was on record before this capture</translation>
+    </message>
+    <message>
+        <source>，上次测量 %1</source>
+        <translation>, last measured %1</translation>
+    </message>
+    <message>
+        <source>。双击打开其档案。</source>
+        <translation>. Double-click to open its record.</translation>
+    </message>
+    <message>
+        <source>档案记录</source>
+        <translation>On record</translation>
+    </message>
 </context>
 <context>
     <name>WorkbenchController</name>
@@ -2467,6 +2559,120 @@
     <message>
         <source>%1 个分选会话未结束（最新的在前）：</source>
         <translation>%1 sorting sessions are not finished (newest first):</translation>
+    </message>
+    <message>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>自放电复测</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>自放电复测：扫描或输入电池编号，再测量，与其至少静置规定天数前的电压比较</source>
+        <translation>Self-discharge: scan or type a battery&apos;s ID, then measure it; compared with its voltage at least the profile&apos;s rest earlier</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Within</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Over</translation>
+    </message>
+    <message>
+        <source>%1   %2 mV/天</source>
+        <translation>%1   %2 mV/day</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV · 静置 %2 天
+上次 %3 V（%4）· 本次 %5 V</source>
+        <translation>Drop %1 mV · rest %2 days
+before %3 V (%4) · now %5 V</translation>
+    </message>
+    <message>
+        <source> · 限值 %1 mV/天</source>
+        <translation> · limit %1 mV/day</translation>
+    </message>
+    <message>
+        <source> · 综合等级 %1</source>
+        <translation> · combined grade %1</translation>
+    </message>
+    <message>
+        <source>档案：%1</source>
+        <translation>On record: %1</translation>
+    </message>
+    <message>
+        <source>（上次测量 %1）</source>
+        <translation> (last measured %1)</translation>
+    </message>
+    <message>
+        <source>自放电复测：扫描或输入电池编号，再将表笔接到电池上（与至少 %1 天前的电压比较）。</source>
+        <translation>Self-discharge: scan or type a battery&apos;s ID, then put the probes on it (compared with its voltage at least %1 days earlier).</translation>
+    </message>
+    <message>
+        <source>电池分选：稳定的读数即采集为本会话的电池。</source>
+        <translation>Sorting: a stable reading is captured as a cell of this session.</translation>
+    </message>
+    <message>
+        <source>扫描或输入要复测的电池编号</source>
+        <translation>Scan or type the ID of the battery to re-measure</translation>
+    </message>
+    <message>
+        <source>本次读数未记录。</source>
+        <translation> This reading was not recorded.</translation>
+    </message>
+    <message>
+        <source>电池 %1：上次电压 %2 V（%3，已静置 %4 天）。请测量。</source>
+        <translation>Battery %1: last voltage %2 V (%3, %4 days ago). Measure it now.</translation>
+    </message>
+    <message>
+        <source>，合格</source>
+        <translation>, within the limit</translation>
+    </message>
+    <message>
+        <source>，超过限值 %1 mV/天</source>
+        <translation>, over the limit of %1 mV/day</translation>
+    </message>
+    <message>
+        <source>电池 %1：自放电 %2 mV/天（压降 %3 mV，静置 %4 天）%5。已记入电池档案。</source>
+        <translation>Battery %1: self-discharge %2 mV/day (drop %3 mV, rest %4 days)%5. Kept in its record.</translation>
+    </message>
+    <message>
+        <source>自放电复测：请先扫描或输入电池编号，再测量。</source>
+        <translation>Self-discharge: scan or type the battery&apos;s ID first, then measure it.</translation>
+    </message>
+    <message>
+        <source>电池档案中没有编号 %1，请检查编号。</source>
+        <translation>No battery %1 on record; check the ID.</translation>
+    </message>
+    <message>
+        <source>电池 %1 没有先前测得的电压，无法计算自放电。</source>
+        <translation>Battery %1 has no earlier voltage; its self-discharge cannot be worked out.</translation>
+    </message>
+    <message>
+        <source>电池 %1 静置不足 %2 天：%3 之后才能复测。</source>
+        <translation>Battery %1 has rested less than %2 days: it can be re-measured after %3.</translation>
+    </message>
+    <message>
+        <source>测量记录不可用，无法自放电复测。</source>
+        <translation>The measurement log is not available; no self-discharge re-measure.</translation>
+    </message>
+    <message>
+        <source>测量记录读写失败（%1），自放电结果未记录。</source>
+        <translation>The measurement log failed (%1); the self-discharge result was not recorded.</translation>
+    </message>
+    <message>
+        <source>这节电池未写入测量记录，没有档案可打开。</source>
+        <translation>This cell is not in the measurement log; it has no record to open.</translation>
+    </message>
+    <message>
+        <source>电池档案不可用。</source>
+        <translation>Battery records are not available.</translation>
+    </message>
+    <message>
+        <source>自放电复测模式下不能撤销分选的采集。</source>
+        <translation>Sorting captures cannot be taken back in the self-discharge mode.</translation>
     </message>
 </context>
 <context>

@@ -332,6 +332,7 @@ void TForm1::openWorkbench() {
     seams.openFile = openFile_;
     seams.setPollInterval = [this](int ms) { link_->run([ms](HostController& c) { c.setPollInterval(ms); }); };
     seams.showLive = [this] { Button1Click(); };
+    seams.recordOpener = this;
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
@@ -360,6 +361,11 @@ void TForm1::openWorkbench() {
   workbench_->show();
   workbench_->raise();
   workbench_->activateWindow();
+}
+
+void TForm1::openBatteryRecord(const QString& cellId) {
+  // The 电池档案 window takes it from here once it is part of the program.
+  Q_UNUSED(cellId);
 }
 
 void TForm1::workbenchClosed() {

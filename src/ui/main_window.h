@@ -17,6 +17,7 @@
 #include "ui/language.h"
 #include "ui/static_texts.h"
 #include "util/version.h"
+#include "workbench/workbench_view.h"
 
 class QAction;
 class QCloseEvent;
@@ -85,7 +86,7 @@ inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource
 inline const QString kWorkbenchItem = QString::fromUtf8(kWorkbenchItemSource);
 inline const QString kFastReadItem = QString::fromUtf8(kFastReadItemSource);
 
-class TForm1 : public QMainWindow, public HostView {
+class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   Q_OBJECT
 
  public:
@@ -129,6 +130,8 @@ class TForm1 : public QMainWindow, public HostView {
   // live mode, fed every live reading while it is open; it offers the unfinished sessions.
   void openWorkbench();
   WorkbenchWindow* workbench() const { return workbench_; }
+  // A battery of the workbench opened in its record (a double click on its row).
+  void openBatteryRecord(const QString& cellId) override;
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).
   void setFastRead(bool on);

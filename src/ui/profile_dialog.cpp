@@ -3,6 +3,7 @@
 #include "ui/profile_dialog.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,19 +34,44 @@ const QString kNewBinColour = QStringLiteral("#808080");
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString limitText(double v) { return QString::number(v, 'g', kLimitDigits); }
 
+QString optionalText(const std::optional<double>& v) { return v ? limitText(*v) : QString(); }
+
+// The capacity unit as the draft keeps it (the chooser's data).
+const QString kUnitMilliampHour = QStringLiteral("mAh");
+const QString kUnitPercent = QStringLiteral("%");
+
 QStringList binTexts(const sorting::GradeBin& b) {
   return {fromUtf8(b.name),
           fromUtf8(b.colour),
           limitText(b.maxResistanceMilliohm),
-          b.minResistanceMilliohm ? limitText(*b.minResistanceMilliohm) : QString(),
+          optionalText(b.minResistanceMilliohm),
           limitText(b.minVoltageVolt),
-          limitText(b.maxVoltageVolt)};
+          limitText(b.maxVoltageVolt),
+          optionalText(b.minCapacity),
+          optionalText(b.maxCapacity),
+          b.capacityBasis == sorting::CapacityBasis::PercentOfNominal ? kUnitPercent : kUnitMilliampHour,
+          optionalText(b.maxSelfDischargeMillivoltPerDay),
+          optionalText(b.minDcResistanceMilliohm),
+          optionalText(b.maxDcResistanceMilliohm)};
 }
 
+// The optional limits' titles break before their unit, so the table stays narrow.
 const char* const kColumnTitles[ProfileDialog::kBinColumns] = {
-    QT_TRANSLATE_NOOP("ProfileDialog", "名称"),         QT_TRANSLATE_NOOP("ProfileDialog", "颜色"),
-    QT_TRANSLATE_NOOP("ProfileDialog", "内阻上限(mΩ)"), QT_TRANSLATE_NOOP("ProfileDialog", "内阻下限(mΩ)"),
-    QT_TRANSLATE_NOOP("ProfileDialog", "电压下限(V)"),  QT_TRANSLATE_NOOP("ProfileDialog", "电压上限(V)")};
+    QT_TRANSLATE_NOOP("ProfileDialog", "名称"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "颜色"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "内阻上限(mΩ)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "内阻下限(mΩ)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "电压下限(V)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "电压上限(V)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "容量\n下限"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "容量\n上限"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "容量\n单位"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "自放电上限\n(mV/天)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "直流内阻下限\n(mΩ)"),
+    QT_TRANSLATE_NOOP("ProfileDialog", "直流内阻上限\n(mΩ)")};
+
+// A column's title inside a sentence: on one line.
+QString columnName(int column) { return ProfileDialog::tr(kColumnTitles[column]).simplified(); }
 
 QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -66,12 +92,14 @@ ProfileDialog::ProfileDialog(const std::vector<sorting::GradeProfile>& profiles,
     Draft d;
     d.name = fromUtf8(p.name);
     for (const auto& b : p.bins) d.bins.push_back(binTexts(b));
+    d.restDays = optionalText(p.selfDischargeRestDays);
+    d.selfDischargeLimit = optionalText(p.selfDischargeLimitMillivoltPerDay);
     drafts_.push_back(std::move(d));
   }
   buildControls();
   refreshList();
   selectProfile(0);
-  resize(960, 440);
+  resize(1240, 480);
 }
 
 void ProfileDialog::buildControls() {
@@ -99,8 +127,9 @@ void ProfileDialog::buildControls() {
   name_->setObjectName(QStringLiteral("ProfileName"));
   nameRow->addWidget(name_, 1);
   right->addLayout(nameRow);
-  right->addWidget(
-      new QLabel(tr("等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）"), this));
+  right->addWidget(new QLabel(
+      tr("等级（自上而下，电池归入第一个符合的等级；限值含边界。内阻下限及容量、自放电、直流内阻的限值可空：空即不限）"),
+      this));
   bins_ = new QTableWidget(0, kBinColumns, this);
   bins_->setObjectName(QStringLiteral("BinTable"));
   QStringList titles;
@@ -109,6 +138,7 @@ void ProfileDialog::buildControls() {
   // Every title readable; the name column takes what is left.
   bins_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   bins_->horizontalHeader()->setSectionResizeMode(kBinName, QHeaderView::Stretch);
+  bins_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   bins_->setSelectionBehavior(QAbstractItemView::SelectRows);
   bins_->setSelectionMode(QAbstractItemView::SingleSelection);
   right->addWidget(bins_, 1);
@@ -121,7 +151,24 @@ void ProfileDialog::buildControls() {
   for (QPushButton* b : {addB, removeB, upB, downB, colour}) binButtons->addWidget(b);
   binButtons->addStretch(1);
   right->addLayout(binButtons);
-  body->addLayout(right, 3);
+  // The re-measure's rule, for the profile as a whole.
+  auto* selfDischarge = new QHBoxLayout;
+  selfDischarge->addWidget(new QLabel(tr("自放电复测：最短静置"), this));
+  restDays_ = new QLineEdit(this);
+  restDays_->setObjectName(QStringLiteral("SelfDischargeRestDays"));
+  restDays_->setPlaceholderText(limitText(sorting::kDefaultSelfDischargeRestDays));
+  restDays_->setMaximumWidth(80);
+  selfDischarge->addWidget(restDays_);
+  selfDischarge->addWidget(new QLabel(tr("天；上限"), this));
+  limit_ = new QLineEdit(this);
+  limit_->setObjectName(QStringLiteral("SelfDischargeLimit"));
+  limit_->setPlaceholderText(tr("不判定"));
+  limit_->setMaximumWidth(80);
+  selfDischarge->addWidget(limit_);
+  selfDischarge->addWidget(new QLabel(tr("mV/天（静置空着为 %1 天）").arg(limitText(sorting::kDefaultSelfDischargeRestDays)), this));
+  selfDischarge->addStretch(1);
+  right->addLayout(selfDischarge);
+  body->addLayout(right, 4);
   layout->addLayout(body, 1);
 
   problem_ = new QLabel(this);
@@ -151,6 +198,12 @@ void ProfileDialog::buildControls() {
     storeCurrent();
     current_ = row;
     showCurrent();
+  });
+  connect(restDays_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (current_ >= 0) drafts_[static_cast<std::size_t>(current_)].restDays = text;
+  });
+  connect(limit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (current_ >= 0) drafts_[static_cast<std::size_t>(current_)].selfDischargeLimit = text;
   });
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (current_ < 0) return;
@@ -186,10 +239,17 @@ void ProfileDialog::storeCurrent() {
   if (current_ < 0 || current_ >= static_cast<int>(drafts_.size())) return;
   Draft& d = drafts_[static_cast<std::size_t>(current_)];
   d.name = name_->text();
+  d.restDays = restDays_->text();
+  d.selfDischargeLimit = limit_->text();
   d.bins.clear();
   for (int r = 0; r < bins_->rowCount(); ++r) {
     QStringList texts;
     for (int c = 0; c < kBinColumns; ++c) {
+      if (c == kBinCapacityUnit) {
+        const QComboBox* unit = capacityUnit(r);
+        texts << (unit ? unit->currentData().toString() : kUnitMilliampHour);
+        continue;
+      }
       const QTableWidgetItem* item = bins_->item(r, c);
       texts << (item ? item->text() : QString());
     }
@@ -202,18 +262,35 @@ void ProfileDialog::showCurrent() {
   const bool any = current_ >= 0 && current_ < static_cast<int>(drafts_.size());
   name_->setEnabled(any);
   bins_->setEnabled(any);
+  restDays_->setEnabled(any);
+  limit_->setEnabled(any);
   name_->setText(any ? drafts_[static_cast<std::size_t>(current_)].name : QString());
+  restDays_->setText(any ? drafts_[static_cast<std::size_t>(current_)].restDays : QString());
+  limit_->setText(any ? drafts_[static_cast<std::size_t>(current_)].selfDischargeLimit : QString());
   bins_->setRowCount(0);
   if (any) {
     const Draft& d = drafts_[static_cast<std::size_t>(current_)];
     bins_->setRowCount(static_cast<int>(d.bins.size()));
     for (int r = 0; r < bins_->rowCount(); ++r) {
-      for (int c = 0; c < kBinColumns; ++c)
-        bins_->setItem(r, c, new QTableWidgetItem(d.bins[static_cast<std::size_t>(r)].value(c)));
+      const QStringList& texts = d.bins[static_cast<std::size_t>(r)];
+      for (int c = 0; c < kBinColumns; ++c) {
+        if (c == kBinCapacityUnit) continue;
+        bins_->setItem(r, c, new QTableWidgetItem(texts.value(c)));
+      }
+      auto* unit = new QComboBox(bins_);
+      unit->addItem(QStringLiteral("mAh"), kUnitMilliampHour);
+      unit->addItem(tr("% 标称"), kUnitPercent);
+      unit->setToolTip(tr("容量限值的单位：mAh，或电池标称容量的百分比"));
+      unit->setCurrentIndex(texts.value(kBinCapacityUnit) == kUnitPercent ? 1 : 0);
+      bins_->setCellWidget(r, kBinCapacityUnit, unit);
       paintColour(r);
     }
   }
   showing_ = false;
+}
+
+QComboBox* ProfileDialog::capacityUnit(int row) const {
+  return qobject_cast<QComboBox*>(bins_->cellWidget(row, kBinCapacityUnit));
 }
 
 void ProfileDialog::paintColour(int row) {
@@ -269,6 +346,7 @@ void ProfileDialog::addBin() {
   Draft& d = drafts_[static_cast<std::size_t>(current_)];
   // The new bin starts as a copy of the last one's limits, to be narrowed or widened.
   QStringList texts = d.bins.empty() ? binTexts(sorting::exampleProfiles().front().bins.back()) : d.bins.back();
+  texts.resize(kBinColumns);
   texts[kBinName] = QString();
   texts[kBinColour] = kNewBinColour;
   d.bins.push_back(texts);
@@ -318,8 +396,16 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
     const auto number = [&](int column, double& out) {
       bool ok = false;
       out = c.toDouble(t.value(column).trimmed(), &ok);
-      if (!ok) problem = where + tr("%1 不是数字").arg(tr(kColumnTitles[column]));
+      if (!ok) problem = where + tr("%1 不是数字").arg(columnName(column));
       return ok;
+    };
+    // Empty: no limit.
+    const auto optional = [&](int column, std::optional<double>& out) {
+      if (t.value(column).trimmed().isEmpty()) return true;
+      double v = 0;
+      if (!number(column, v)) return false;
+      out = v;
+      return true;
     };
     sorting::GradeBin b;
     b.name = t.value(kBinName).trimmed().toStdString();
@@ -331,8 +417,28 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
       b.minResistanceMilliohm = minR;
     }
     if (!number(kBinMinV, b.minVoltageVolt) || !number(kBinMaxV, b.maxVoltageVolt)) return std::nullopt;
+    if (!optional(kBinMinCapacity, b.minCapacity) || !optional(kBinMaxCapacity, b.maxCapacity) ||
+        !optional(kBinMaxSelfDischarge, b.maxSelfDischargeMillivoltPerDay) ||
+        !optional(kBinMinDcR, b.minDcResistanceMilliohm) || !optional(kBinMaxDcR, b.maxDcResistanceMilliohm))
+      return std::nullopt;
+    b.capacityBasis = t.value(kBinCapacityUnit) == kUnitPercent ? sorting::CapacityBasis::PercentOfNominal
+                                                                 : sorting::CapacityBasis::MilliampHour;
     p.bins.push_back(b);
   }
+  const auto profileNumber = [&](const QString& text, const QString& what, std::optional<double>& out) {
+    if (text.trimmed().isEmpty()) return true;
+    bool ok = false;
+    const double v = c.toDouble(text.trimmed(), &ok);
+    if (!ok) {
+      problem = tr("方案“%1”：%2 不是数字").arg(d.name.trimmed(), what);
+      return false;
+    }
+    out = v;
+    return true;
+  };
+  if (!profileNumber(d.restDays, tr("自放电的最短静置天数"), p.selfDischargeRestDays) ||
+      !profileNumber(d.selfDischargeLimit, tr("自放电上限"), p.selfDischargeLimitMillivoltPerDay))
+    return std::nullopt;
   if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) {
     problem = translated(bad);
     return std::nullopt;

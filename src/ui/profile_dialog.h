@@ -1,6 +1,8 @@
-// The grade profile editor: the list of profiles, each a name and an ordered table of bins
-// (name, colour, resistance and voltage limits). OK checks every profile and saves them
-// to profiles.json; a problem is shown in the dialog, which then stays open.
+// The grade profile editor: the list of profiles, each a name, an ordered table of bins
+// (name, colour, resistance and voltage limits, and the optional limits on capacity,
+// self-discharge and DC resistance) and the self-discharge re-measure's rest and limit. OK
+// checks every profile and saves them to profiles.json; a problem is shown in the dialog,
+// which then stays open.
 #pragma once
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 
 #include "sorting/grading.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -27,7 +30,22 @@ class ProfileDialog : public QDialog {
   Q_DECLARE_TR_FUNCTIONS(ProfileDialog)
 
  public:
-  enum BinColumn { kBinName, kBinColour, kBinMaxR, kBinMinR, kBinMinV, kBinMaxV, kBinColumns };
+  enum BinColumn {
+    kBinName,
+    kBinColour,
+    kBinMaxR,
+    kBinMinR,
+    kBinMinV,
+    kBinMaxV,
+    // Optional: empty is no limit.
+    kBinMinCapacity,
+    kBinMaxCapacity,
+    kBinCapacityUnit,  // a chooser: mAh or % of the nominal capacity
+    kBinMaxSelfDischarge,
+    kBinMinDcR,
+    kBinMaxDcR,
+    kBinColumns
+  };
 
   ProfileDialog(const std::vector<sorting::GradeProfile>& profiles, std::filesystem::path path,
                 QWidget* parent = nullptr);
@@ -54,12 +72,18 @@ class ProfileDialog : public QDialog {
   QListWidget* profileList() const { return list_; }
   QLineEdit* nameEdit() const { return name_; }
   QTableWidget* binTable() const { return bins_; }
+  QLineEdit* restDaysEdit() const { return restDays_; }
+  QLineEdit* selfDischargeLimitEdit() const { return limit_; }
+  // The capacity unit chooser of a bin's row.
+  QComboBox* capacityUnit(int row) const;
 
  private:
   // A profile as typed: texts, so a half-typed number is kept while another is edited.
   struct Draft {
     QString name;
     std::vector<QStringList> bins;  // kBinColumns texts each
+    QString restDays;               // empty: the default rest
+    QString selfDischargeLimit;     // empty: not judged
   };
 
   void buildControls();
@@ -79,6 +103,8 @@ class ProfileDialog : public QDialog {
   QListWidget* list_ = nullptr;
   QLineEdit* name_ = nullptr;
   QTableWidget* bins_ = nullptr;
+  QLineEdit* restDays_ = nullptr;
+  QLineEdit* limit_ = nullptr;
   QLabel* problem_ = nullptr;
   bool showing_ = false;  // filling the controls: their change signals are not edits
 };

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -35,6 +36,16 @@ QString WorkbenchCellsModel::resistanceText(double milliohm) { return QString::n
 QString WorkbenchCellsModel::voltageText(double volt) { return QString::number(volt, 'f', 3); }
 
 QString WorkbenchCellsModel::verdictText(int verdict) { return QString::fromStdString(varnodek::verdictText(verdict)); }
+
+QString WorkbenchCellsModel::onRecordText(const std::optional<BatteryOnRecord>& record) {
+  if (!record) return {};
+  QStringList parts;
+  if (record->grade) parts << fromUtf8(*record->grade);
+  if (record->capacityMilliampHour) parts << QString::number(*record->capacityMilliampHour, 'f', 0) + QStringLiteral(" mAh");
+  // Measured before, but neither graded nor with a capacity: still a battery seen before.
+  if (parts.isEmpty()) return tr("已测");
+  return parts.join(QStringLiteral(" · "));
+}
 
 void WorkbenchCellsModel::setProfile(const sorting::GradeProfile& profile) {
   profile_ = profile;
@@ -95,7 +106,7 @@ int WorkbenchCellsModel::outlierCount() const {
 
 void WorkbenchCellsModel::retranslate() {
   emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
-  if (!cells_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::ToolTipRole});
+  if (!cells_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void WorkbenchCellsModel::rowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumnCount - 1)); }
@@ -120,6 +131,7 @@ QVariant WorkbenchCellsModel::display(const WorkbenchCell& c, int column) const 
     case kVerdict: return verdictText(c.instrumentVerdict);
     case kGrade: return fromUtf8(c.grade);
     case kRetests: return c.retests > 0 ? QString::number(c.retests) : QString();
+    case kRecord: return onRecordText(c.onRecord);
     default: return {};
   }
 }
@@ -140,6 +152,7 @@ QVariant WorkbenchCellsModel::sortKey(const WorkbenchCell& c, int column) const 
       return static_cast<int>(profile_.bins.size());
     }
     case kRetests: return c.retests;
+    case kRecord: return onRecordText(c.onRecord);
     default: return {};
   }
 }
@@ -152,7 +165,7 @@ QVariant WorkbenchCellsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return display(c, column);
     case kWorkbenchSortRole: return sortKey(c, column);
     case Qt::TextAlignmentRole:
-      if (column == kId || column == kGrade) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+      if (column == kId || column == kGrade || column == kRecord) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
       if (column == kGrade) return QBrush(gradeColour(c.grade));
@@ -172,6 +185,14 @@ QVariant WorkbenchCellsModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (column == kResistance && c.outlier) return tr("离群值：与平均内阻相差超过3个标准差");
       if (column == kId && c.manual) return tr("手动采集");
+      if (column == kRecord && c.onRecord) {
+        QString tip = tr("电池档案中已有此电池（本次采集之前）");
+        if (c.onRecord->lastMeasuredMs)
+          tip += tr("，上次测量 %1").arg(QDateTime::fromMSecsSinceEpoch(*c.onRecord->lastMeasuredMs)
+                                          .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        return tip + tr("。双击打开其档案。");
+      }
+      return {};
       return {};
     default: return {};
   }
@@ -183,7 +204,8 @@ QVariant WorkbenchCellsModel::headerData(int section, Qt::Orientation orientatio
   static const char* const kTitles[kColumnCount] = {QT_TR_NOOP("电池编号"), QT_TR_NOOP("时间"),
                                                     QT_TR_NOOP("内阻(mΩ)"), QT_TR_NOOP("电压(V)"),
                                                     QT_TR_NOOP("温度(℃)"),  QT_TR_NOOP("仪器判定"),
-                                                    QT_TR_NOOP("等级"),     QT_TR_NOOP("复测次数")};
+                                                    QT_TR_NOOP("等级"),     QT_TR_NOOP("复测次数"),
+                                                    QT_TR_NOOP("档案记录")};
   return section >= 0 && section < kColumnCount ? tr(kTitles[section]) : QVariant();
 }
 

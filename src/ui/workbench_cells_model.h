@@ -18,7 +18,8 @@ class WorkbenchCellsModel : public QAbstractTableModel {
   Q_DECLARE_TR_FUNCTIONS(WorkbenchCellsModel)
 
  public:
-  enum Column { kId, kTime, kResistance, kVoltage, kTemperature, kVerdict, kGrade, kRetests, kColumnCount };
+  // kRecord: what the battery records held for the ID before this capture.
+  enum Column { kId, kTime, kResistance, kVoltage, kTemperature, kVerdict, kGrade, kRetests, kRecord, kColumnCount };
 
   explicit WorkbenchCellsModel(QObject* parent = nullptr);
 
@@ -50,6 +51,8 @@ class WorkbenchCellsModel : public QAbstractTableModel {
   static QString resistanceText(double milliohm);
   static QString voltageText(double volt);
   static QString verdictText(int verdict);
+  // "B · 2980 mAh": the grade and capacity the record held; empty for a new battery.
+  static QString onRecordText(const std::optional<BatteryOnRecord>& record);
 
  private:
   QVariant display(const WorkbenchCell& cell, int column) const;

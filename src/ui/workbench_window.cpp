@@ -121,7 +121,9 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
   buildControls();
   controller_ = std::make_unique<WorkbenchController>(*this);
   controller_->setClock(seams_.clock);
+  controller_->setRecordOpener(seams_.recordOpener);
   bindCommands();
+  showModeText();
 
   flash_.setSingleShot(true);
   flash_.setInterval(kFlashMs);
@@ -222,6 +224,18 @@ void WorkbenchWindow::buildControls() {
   counter_->setFocusPolicy(Qt::ClickFocus);
   top->addWidget(counter_);
   top->addSpacing(12);
+  top->addWidget(label(QT_TR_NOOP("模式")));
+  modeChooser_ = new QComboBox(central);
+  modeChooser_->setObjectName(QStringLiteral("ModeChooser"));
+  modeChooser_->setFocusPolicy(Qt::ClickFocus);
+  modeChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  modeChooser_->addItem(QString(), static_cast<int>(WorkbenchMode::kSorting));
+  modeChooser_->addItem(QString(), static_cast<int>(WorkbenchMode::kSelfDischarge));
+  texts_.add(modeChooser_, QT_TR_NOOP("电池分选"), [this](const QString& t) { modeChooser_->setItemText(0, t); });
+  texts_.add(modeChooser_, QT_TR_NOOP("自放电复测"), [this](const QString& t) { modeChooser_->setItemText(1, t); });
+  texts_.toolTip(modeChooser_, QT_TR_NOOP("自放电复测：扫描或输入电池编号，再测量，与其至少静置规定天数前的电压比较"));
+  top->addWidget(modeChooser_);
+  top->addSpacing(12);
   top->addWidget(label(QT_TR_NOOP("分选方案")));
   profileChooser_ = new QComboBox(central);
   profileChooser_->setObjectName(QStringLiteral("ProfileChooser"));
@@ -294,6 +308,7 @@ void WorkbenchWindow::buildControls() {
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setFocusPolicy(Qt::NoFocus);
+  table_->setToolTip(QString());
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(24);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -403,7 +418,7 @@ QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
   column->setContentsMargins(0, 0, 0, 0);
 
   auto* last = new QGroupBox(side);
-  texts_.title(last, QT_TR_NOOP("上一节电池"));
+  lastBox_ = last;
   auto* lastLayout = new QVBoxLayout(last);
   lastGrade_ = new QLabel(kNoValue, last);
   lastGrade_->setObjectName(QStringLiteral("LastGrade"));
@@ -415,12 +430,18 @@ QWidget* WorkbenchWindow::buildSidePanel(QWidget* parent) {
   lastCell_->setObjectName(QStringLiteral("LastCell"));
   lastCell_->setAlignment(Qt::AlignCenter);
   lastCell_->setTextFormat(Qt::PlainText);
+  lastRecord_ = new QLabel(last);
+  lastRecord_->setObjectName(QStringLiteral("LastRecord"));
+  lastRecord_->setAlignment(Qt::AlignCenter);
+  lastRecord_->setTextFormat(Qt::PlainText);
+  lastRecord_->setWordWrap(true);
   live_ = new QLabel(last);
   live_->setObjectName(QStringLiteral("LiveReading"));
   live_->setAlignment(Qt::AlignCenter);
   live_->setTextFormat(Qt::PlainText);
   lastLayout->addWidget(lastGrade_);
   lastLayout->addWidget(lastCell_);
+  lastLayout->addWidget(lastRecord_);
   lastLayout->addWidget(live_);
   column->addWidget(last);
   column->addWidget(buildStatistics(side), 1);
@@ -495,6 +516,9 @@ void WorkbenchWindow::bindCommands() {
   connect(counter_, &QSpinBox::valueChanged, this, [this] { idCounterEdited(); });
   connect(counter_, &QSpinBox::editingFinished, this, &WorkbenchWindow::focusId);
   connect(profileChooser_, &QComboBox::activated, this, &WorkbenchWindow::chooseProfile);
+  connect(modeChooser_, &QComboBox::activated, this,
+          [this](int i) { setMode(static_cast<WorkbenchMode>(modeChooser_->itemData(i).toInt())); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& at) { rowActivated(at.row()); });
   connect(editProfiles_, &QPushButton::clicked, this, &WorkbenchWindow::editProfiles);
   connect(poll_, &QSpinBox::valueChanged, this, &WorkbenchWindow::setPollInterval);
   connect(poll_, &QSpinBox::editingFinished, this, &WorkbenchWindow::focusId);
@@ -725,19 +749,166 @@ void WorkbenchWindow::showFeedText() {
 }
 
 void WorkbenchWindow::lastCaptureChanged(const WorkbenchCell* cell) {
-  if (cell == nullptr) {
+  lastCapture_ = cell ? std::optional<WorkbenchCell>(*cell) : std::nullopt;
+  if (mode_ == WorkbenchMode::kSorting) showLastCapture();
+}
+
+void WorkbenchWindow::showLastCapture() {
+  const auto plain = [this] {
     lastGrade_->setText(kNoValue);
     lastGrade_->setPalette(QPalette());
     lastCell_->clear();
+    lastRecord_->clear();
+  };
+  if (mode_ == WorkbenchMode::kSelfDischarge) {
+    plain();
+    if (!lastRemeasure_) return;
+    const SelfDischargeOutcome& o = *lastRemeasure_;
+    lastCell_->setText(fromUtf8(o.cellId));
+    if (o.kind != SelfDischargeOutcome::kRecorded) {
+      lastRecord_->setText(selfDischargeText(o));
+      return;
+    }
+    using Verdict = log::SelfDischargeVerdictCode;
+    const QRgb colour = o.verdict == Verdict::kWithin ? qRgb(0x2E, 0x7D, 0x32)
+                        : o.verdict == Verdict::kOver ? qRgb(0xC6, 0x28, 0x28)
+                                                      : qRgb(0x75, 0x75, 0x75);
+    // Unjudged (no limit in the profile): the figure itself, large.
+    lastGrade_->setText(o.verdict == Verdict::kWithin ? tr("合格")
+                        : o.verdict == Verdict::kOver ? tr("超限")
+                                                      : QString::number(o.measured.dropMillivoltPerDay, 'f', 2));
+    setColour(lastGrade_, QPalette::Window, colour);
+    setColour(lastGrade_, QPalette::WindowText, textColourOn(QColor(colour)).rgb());
+    lastCell_->setText(tr("%1   %2 mV/天").arg(fromUtf8(o.cellId), QString::number(o.measured.dropMillivoltPerDay, 'f', 2)));
+    QString figures = tr("压降 %1 mV · 静置 %2 天\n上次 %3 V（%4）· 本次 %5 V")
+                          .arg(QString::number(o.measured.dropMillivolt, 'f', 1),
+                               QString::number(static_cast<double>(o.measured.restMs) / cells::kMsPerDay, 'f', 1),
+                               WorkbenchCellsModel::voltageText(o.measured.earlier.voltageVolt),
+                               QDateTime::fromMSecsSinceEpoch(o.measured.earlier.atMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               WorkbenchCellsModel::voltageText(o.voltageVolt));
+    if (o.limitMillivoltPerDay) figures += tr(" · 限值 %1 mV/天").arg(QString::number(*o.limitMillivoltPerDay, 'g', 6));
+    if (o.grade) figures += tr(" · 综合等级 %1").arg(fromUtf8(*o.grade));
+    lastRecord_->setText(figures);
     return;
   }
-  const QColor colour = colourOf(controller_->profile(), cell->grade);
-  lastGrade_->setText(fromUtf8(cell->grade));
+  if (!lastCapture_) {
+    plain();
+    return;
+  }
+  const WorkbenchCell& c = *lastCapture_;
+  const QColor colour = colourOf(controller_->profile(), c.grade);
+  lastGrade_->setText(fromUtf8(c.grade));
   setColour(lastGrade_, QPalette::Window, colour.rgb());
   setColour(lastGrade_, QPalette::WindowText, textColourOn(colour).rgb());
   lastCell_->setText(QStringLiteral("%1   %2 mΩ   %3 V")
-                         .arg(fromUtf8(cell->cellId), WorkbenchCellsModel::resistanceText(cell->resistanceMilliohm),
-                              WorkbenchCellsModel::voltageText(cell->voltageVolt)));
+                         .arg(fromUtf8(c.cellId), WorkbenchCellsModel::resistanceText(c.resistanceMilliohm),
+                              WorkbenchCellsModel::voltageText(c.voltageVolt)));
+  // A retest of a known battery is plain to see: what it was known as before.
+  if (c.onRecord) {
+    QString text = tr("档案：%1").arg(WorkbenchCellsModel::onRecordText(c.onRecord));
+    if (c.onRecord->lastMeasuredMs)
+      text += tr("（上次测量 %1）")
+                  .arg(QDateTime::fromMSecsSinceEpoch(*c.onRecord->lastMeasuredMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    lastRecord_->setText(text);
+  } else {
+    lastRecord_->clear();
+  }
+}
+
+QString WorkbenchWindow::lastCellText() const { return lastCell_->text(); }
+QString WorkbenchWindow::lastRecordText() const { return lastRecord_->text(); }
+
+// --- 自放电复测 ---
+
+void WorkbenchWindow::setMode(WorkbenchMode mode) {
+  controller_->setMode(mode);
+  focusId();
+}
+
+void WorkbenchWindow::modeChanged(WorkbenchMode mode) {
+  mode_ = mode;
+  const int at = modeChooser_->findData(static_cast<int>(mode));
+  if (at >= 0 && modeChooser_->currentIndex() != at) {
+    const QSignalBlocker quiet(modeChooser_);
+    modeChooser_->setCurrentIndex(at);
+  }
+  // The counter names sorted cells only; a re-measure takes the ID scanned.
+  const bool sorting = mode == WorkbenchMode::kSorting;
+  prefix_->setEnabled(sorting);
+  counter_->setEnabled(sorting);
+  lastRemeasure_.reset();
+  idShown_ = true;
+  showModeText();
+  showLastCapture();
+  if (!sorting) {
+    const double days = static_cast<double>(controller_->selfDischargeRestMs()) / cells::kMsPerDay;
+    setStatusText(tr("自放电复测：扫描或输入电池编号，再将表笔接到电池上（与至少 %1 天前的电压比较）。")
+                      .arg(QString::number(days, 'g', 6)));
+  } else {
+    setStatusText(tr("电池分选：稳定的读数即采集为本会话的电池。"));
+  }
+}
+
+void WorkbenchWindow::showModeText() {
+  const bool sorting = mode_ == WorkbenchMode::kSorting;
+  lastBox_->setTitle(sorting ? tr("上一节电池") : tr("自放电复测"));
+  idField_->setPlaceholderText(sorting ? QString() : tr("扫描或输入要复测的电池编号"));
+}
+
+QString WorkbenchWindow::selfDischargeText(const SelfDischargeOutcome& o) const {
+  using Kind = SelfDischargeOutcome::Kind;
+  const QString id = fromUtf8(o.cellId);
+  const auto when = [](log::TimeMs ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  };
+  const auto days = [](log::TimeMs ms) { return QString::number(static_cast<double>(ms) / cells::kMsPerDay, 'f', 1); };
+  const QString notKept = o.preview ? QString() : tr("本次读数未记录。");
+  switch (o.kind) {
+    case Kind::kRecorded: {
+      if (o.preview)
+        return tr("电池 %1：上次电压 %2 V（%3，已静置 %4 天）。请测量。")
+            .arg(id, WorkbenchCellsModel::voltageText(o.measured.earlier.voltageVolt), when(o.measured.earlier.atMs),
+                 days(o.measured.restMs));
+      QString verdict;
+      if (o.verdict == log::SelfDischargeVerdictCode::kWithin) verdict = tr("，合格");
+      if (o.verdict == log::SelfDischargeVerdictCode::kOver)
+        verdict = tr("，超过限值 %1 mV/天").arg(QString::number(o.limitMillivoltPerDay.value_or(0), 'g', 6));
+      return tr("电池 %1：自放电 %2 mV/天（压降 %3 mV，静置 %4 天）%5。已记入电池档案。")
+          .arg(id, QString::number(o.measured.dropMillivoltPerDay, 'f', 2), QString::number(o.measured.dropMillivolt, 'f', 1),
+               days(o.measured.restMs), verdict);
+    }
+    case Kind::kNoId: return tr("自放电复测：请先扫描或输入电池编号，再测量。") + notKept;
+    case Kind::kUnknownId: return tr("电池档案中没有编号 %1，请检查编号。").arg(id) + notKept;
+    case Kind::kNoEarlierVoltage: return tr("电池 %1 没有先前测得的电压，无法计算自放电。").arg(id) + notKept;
+    case Kind::kTooSoon:
+      return tr("电池 %1 静置不足 %2 天：%3 之后才能复测。")
+                 .arg(id, days(o.minimumRestMs), when(o.measured.measurableFromMs)) +
+             notKept;
+    case Kind::kNoRecords: return tr("测量记录不可用，无法自放电复测。") + notKept;
+    case Kind::kLogFailed: return tr("测量记录读写失败（%1），自放电结果未记录。").arg(fromUtf8(o.error));
+  }
+  return {};
+}
+
+void WorkbenchWindow::selfDischargeMeasured(const SelfDischargeOutcome& o) {
+  setStatusText(selfDischargeText(o));
+  if (o.preview) return;
+  lastRemeasure_ = o;
+  showLastCapture();
+  if (o.kind == SelfDischargeOutcome::kRecorded) QApplication::beep();
+}
+
+// --- the battery records ---
+
+void WorkbenchWindow::rowActivated(int shownRow) {
+  const int row = proxy_->mapToSource(proxy_->index(shownRow, 0)).row();
+  using Open = WorkbenchController::OpenRecord;
+  switch (controller_->openRecord(row)) {
+    case Open::kOpened:
+    case Open::kNoRow: break;
+    case Open::kNotRecorded: setStatusText(tr("这节电池未写入测量记录，没有档案可打开。")); break;
+    case Open::kNoOpener: setStatusText(tr("电池档案不可用。")); break;
+  }
 }
 
 void WorkbenchWindow::captureByHand() {
@@ -756,6 +927,7 @@ void WorkbenchWindow::undo() {
   switch (done.kind) {
     case Undo::kUndone: setStatusText(tr("已撤销 %1，请重新测量该电池。").arg(done.cellId)); break;
     case Undo::kNothing: setStatusText(tr("没有可撤销的采集。")); break;
+    case Undo::kOtherMode: setStatusText(tr("自放电复测模式下不能撤销分选的采集。")); break;
     case Undo::kFinished:
       setStatusText(tr("分选会话已结束，不能再撤销。如需改动，请继续该会话或新建分选。"));
       break;
@@ -801,11 +973,12 @@ void WorkbenchWindow::idEntered() {
     idField_->setText(currentId_);
     return;
   }
+  // A re-measure's scan is answered by the controller (what a reading would give).
   const auto outcome = controller_->setTypedId(typed.toStdString());
   switch (outcome.kind) {
     case WorkbenchController::IdOutcome::kTaken:
       flashId(kFlashField);
-      setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
+      if (mode_ == WorkbenchMode::kSorting) setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
       break;
     case WorkbenchController::IdOutcome::kRefused:
       // The ID shown is back in the field, so the next scan is not appended to the refused one.
@@ -1053,6 +1226,8 @@ void WorkbenchWindow::retranslateUi() {
   showFeedText();
   showPackText();
   showRegradeText();
+  showModeText();
+  showLastCapture();
   model_->retranslate();
 }
 

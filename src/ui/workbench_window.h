@@ -25,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,7 @@ struct WorkbenchSeams {
   std::function<void(int ms)> setPollInterval;  // the host's poll timer
   std::function<log::TimeMs()> clock;           // empty: the system clock
   std::function<void()> showLive;               // the host's 实时测量; empty: no button
+  BatteryRecordOpener* recordOpener = nullptr;  // 电池档案; not owned; null: rows open nothing
 };
 
 class WorkbenchWindow : public QMainWindow, public WorkbenchView {
@@ -96,6 +98,10 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void chooseProfile(int index);
   void setPollInterval(int ms);
   void setPaused(bool paused);
+  // The mode chooser: sorting, or 自放电复测.
+  void setMode(WorkbenchMode mode);
+  // A double click on a row of the table (a row as the table shows it, sorted or not).
+  void rowActivated(int shownRow);
 
   // The flash timer's tick: the highlight of the captured row and of an accepted ID ends.
   void flashTimer();
@@ -116,6 +122,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QSortFilterProxyModel& sorted() { return *proxy_; }
   QLineEdit* idField() const { return idField_; }
   QString lastGradeText() const;
+  QString lastCellText() const;
+  QString lastRecordText() const;
   QString liveText() const;
   bool liveGreyed() const { return liveGreyed_; }
   QString feedText() const;
@@ -139,6 +147,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void feedChanged(Feed feed) override;
   void packChanged(PackState state) override;
   void setStatusText(const QString& text) override;
+  void modeChanged(WorkbenchMode mode) override;
+  void selfDischargeMeasured(const SelfDischargeOutcome& outcome) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -157,6 +167,9 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void showFeedText();
   void showPackText();
   void showRegradeText();
+  void showModeText();
+  QString selfDischargeText(const SelfDischargeOutcome& o) const;
+  void showLastCapture();
   QWidget* buildSidePanel(QWidget* parent);
   QWidget* buildPlots(QWidget* parent);
   void refreshHistogram();
@@ -186,6 +199,9 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QString sessionProfile_;
   bool idShown_ = true;  // the field shows currentId_, not the operator's typing
   QTimer flash_;
+  WorkbenchMode mode_ = WorkbenchMode::kSorting;
+  std::optional<SelfDischargeOutcome> lastRemeasure_;  // the panel's, in the 自放电复测 mode
+  std::optional<WorkbenchCell> lastCapture_;           // the panel's, in the sorting mode
 
   QFrame* feedBar_ = nullptr;
   QLabel* feedText_ = nullptr;
@@ -203,6 +219,7 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QLineEdit* prefix_ = nullptr;
   QSpinBox* counter_ = nullptr;
   QComboBox* profileChooser_ = nullptr;
+  QComboBox* modeChooser_ = nullptr;
   QPushButton* editProfiles_ = nullptr;
   QSpinBox* poll_ = nullptr;
   QPushButton* pause_ = nullptr;
@@ -229,8 +246,10 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
     QLabel* range = nullptr;
   };
   // The last capture, large enough to read from the bench, and the reading on the probes.
+  QGroupBox* lastBox_ = nullptr;
   QLabel* lastGrade_ = nullptr;
   QLabel* lastCell_ = nullptr;
+  QLabel* lastRecord_ = nullptr;  // the record before the capture, or the re-measure's figures
   QLabel* live_ = nullptr;
   QLabel* count_ = nullptr;
   SummaryLabels resistance_, voltage_;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 #include "sorting/cell_id.h"
 #include "util/translated_text.h"
@@ -270,7 +271,12 @@ void WorkbenchController::liveReading(const LiveSample& sample) {
   setFeed(Feed::kReadings);
   // Paused: the detector still follows the probes, so resuming mid-cell takes nothing.
   const auto values = detector_.add(detectorReading(sample, now));
-  if (values && !paused_ && running_) take(*values);
+  if (!values || paused_) return;
+  if (mode_ == WorkbenchMode::kSelfDischarge) {
+    remeasure(*values);
+  } else if (running_) {
+    take(*values);
+  }
 }
 
 void WorkbenchController::setLiveMode(bool live) {
@@ -304,14 +310,19 @@ void WorkbenchController::setPollInterval(int ms) {
 // --- capture ---
 
 WorkbenchController::ManualCapture WorkbenchController::captureNow() {
-  if (!running_) return ManualCapture::kNoSession;
+  const bool sorting = mode_ == WorkbenchMode::kSorting;
+  if (!running_ && sorting) return ManualCapture::kNoSession;
   if (feed_ != Feed::kReadings) return ManualCapture::kNoFreshReading;
   const auto values = detector_.captureNow(clock_());
   if (!values) {
     const bool stale = !lastReadingMs_ || clock_() - *lastReadingMs_ > freshFor(pollMs_);
     return stale ? ManualCapture::kNoFreshReading : ManualCapture::kNothingOnProbes;
   }
-  take(*values);
+  if (sorting) {
+    take(*values);
+  } else {
+    remeasure(*values);
+  }
   return ManualCapture::kTaken;
 }
 
@@ -339,6 +350,8 @@ void WorkbenchController::take(const sorting::CapturedValues& values) {
 
   // Committed before it is shown.
   if (ensureLogged()) {
+    // Read before the capture changes the record: what the battery was known as until now.
+    cell.onRecord = onRecord(cell.cellId);
     log::Capture c;
     c.cellId = cell.cellId;
     c.capturedMs = cell.capturedMs;
@@ -392,6 +405,10 @@ WorkbenchController::UndoOutcome WorkbenchController::undoLast() {
   UndoOutcome out;
   if (finished_) {
     out.kind = UndoOutcome::kFinished;
+    return out;
+  }
+  if (mode_ != WorkbenchMode::kSorting) {
+    out.kind = UndoOutcome::kOtherMode;
     return out;
   }
   if (undo_.empty() || !running_) {
@@ -508,10 +525,21 @@ WorkbenchController::IdOutcome WorkbenchController::setTypedId(const std::string
   }
   typedId_ = check.id;
   showId();
+  // What a reading now would give: an unknown battery, or one measured too recently, is
+  // said at the scan, before the probes touch it.
+  if (mode_ == WorkbenchMode::kSelfDischarge) {
+    sorting::CapturedValues now;
+    now.timeMs = clock_();
+    view_.selfDischargeMeasured(selfDischarge(*typedId_, now, true));
+  }
   return {};
 }
 
-std::string WorkbenchController::currentId() const { return typedId_ ? *typedId_ : autoId_; }
+std::string WorkbenchController::currentId() const {
+  if (typedId_) return *typedId_;
+  // A re-measure belongs to the battery scanned, never to a counter's guess.
+  return mode_ == WorkbenchMode::kSorting ? autoId_ : std::string();
+}
 
 void WorkbenchController::showId() {
   view_.currentIdChanged(fromUtf8(currentId()), sorting::counterOf(autoId_, prefix_, kMaxIdCounter));
@@ -524,6 +552,132 @@ void WorkbenchController::showLast() {
     return;
   }
   view_.lastCaptureChanged(&cells_[static_cast<std::size_t>(undo_.back().row)]);
+}
+
+// --- the battery records ---
+
+log::BatteryRecords* WorkbenchController::records() const {
+  if (log_ == nullptr || inMemory_) return nullptr;
+  return log_->batteryRecords();
+}
+
+std::optional<BatteryOnRecord> WorkbenchController::onRecord(const std::string& cellId) const {
+  log::BatteryRecords* records = this->records();
+  if (records == nullptr) return std::nullopt;
+  // One indexed row; a failed read only leaves the cell without its earlier record.
+  const auto found = records->battery(cellId);
+  if (!found.ok() || !found.value) return std::nullopt;
+  const log::BatterySummary& b = *found.value;
+  if (!b.grade && !b.capacityMilliampHour && !b.lastMeasuredMs) return std::nullopt;
+  return BatteryOnRecord{b.grade, b.capacityMilliampHour, b.lastMeasuredMs};
+}
+
+WorkbenchController::OpenRecord WorkbenchController::openRecord(int row) {
+  if (row < 0 || row >= static_cast<int>(cells_.size())) return OpenRecord::kNoRow;
+  const WorkbenchCell& cell = cells_[static_cast<std::size_t>(row)];
+  // A cell the log never took has no record to open, unless it had one before.
+  if (cell.captureId == 0 && !cell.onRecord) return OpenRecord::kNotRecorded;
+  if (opener_ == nullptr) return OpenRecord::kNoOpener;
+  opener_->openBatteryRecord(fromUtf8(cell.cellId));
+  return OpenRecord::kOpened;
+}
+
+// --- 自放电复测 ---
+
+void WorkbenchController::setMode(WorkbenchMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  // An ID scanned for one mode is not the other's: a sorting ID must not be re-measured.
+  typedId_.reset();
+  view_.modeChanged(mode);
+  showId();
+}
+
+log::TimeMs WorkbenchController::selfDischargeRestMs() const {
+  const double days = profile_.selfDischargeRestDays.value_or(sorting::kDefaultSelfDischargeRestDays);
+  return static_cast<log::TimeMs>(std::llround(days * static_cast<double>(cells::kMsPerDay)));
+}
+
+SelfDischargeOutcome WorkbenchController::selfDischarge(const std::string& cellId,
+                                                        const sorting::CapturedValues& values, bool preview) {
+  using Kind = SelfDischargeOutcome::Kind;
+  SelfDischargeOutcome out;
+  out.preview = preview;
+  out.cellId = cellId;
+  out.measuredMs = values.timeMs;
+  out.voltageVolt = values.voltageVolt;
+  out.minimumRestMs = selfDischargeRestMs();
+  out.limitMillivoltPerDay = profile_.selfDischargeLimitMillivoltPerDay;
+  if (cellId.empty()) {
+    out.kind = Kind::kNoId;
+    return out;
+  }
+  log::BatteryRecords* records = this->records();
+  if (records == nullptr) {
+    out.kind = Kind::kNoRecords;
+    return out;
+  }
+  const auto failed = [&](const log::LogError& e) {
+    out.kind = Kind::kLogFailed;
+    out.error = e.message;
+    return out;
+  };
+  const auto known = records->battery(cellId);
+  if (!known.ok()) return failed(*known.error);
+  if (!known.value) {
+    out.kind = Kind::kUnknownId;
+    return out;
+  }
+  const auto earlier = records->voltageCaptures(cellId);
+  if (!earlier.ok()) return failed(*earlier.error);
+  std::vector<cells::VoltageSample> samples;
+  samples.reserve(earlier.value.size());
+  for (const log::VoltageCapture& c : earlier.value) samples.push_back({c.capturedMs, c.voltageVolt});
+  // A preview has no voltage yet: any number stands in, only the times matter.
+  const double now = preview ? 0.0 : values.voltageVolt;
+  out.measured = cells::measureSelfDischarge(samples, {values.timeMs, now}, out.minimumRestMs);
+  switch (out.measured.status) {
+    case cells::SelfDischargeStatus::Measured: break;
+    case cells::SelfDischargeStatus::TooSoon: out.kind = Kind::kTooSoon; return out;
+    case cells::SelfDischargeStatus::NoEarlierVoltage:
+    case cells::SelfDischargeStatus::NoVoltageNow: out.kind = Kind::kNoEarlierVoltage; return out;
+  }
+  out.kind = Kind::kRecorded;
+  if (preview) return out;
+  if (out.limitMillivoltPerDay) {
+    out.verdict = cells::judgeSelfDischarge(out.measured, *out.limitMillivoltPerDay) == cells::SelfDischargeVerdict::Within
+                      ? log::SelfDischargeVerdictCode::kWithin
+                      : log::SelfDischargeVerdictCode::kOver;
+  }
+  log::SelfDischargeRecord r;
+  r.cellId = cellId;
+  r.measuredMs = values.timeMs;
+  r.voltageVolt = values.voltageVolt;
+  r.resistanceMilliohm = values.resistanceMilliohm;
+  r.temperatureCelsius = values.temperatureCelsius;
+  // The capture the rule chose: the latest one at that time and voltage.
+  for (const log::VoltageCapture& c : earlier.value)
+    if (c.capturedMs == out.measured.earlier.atMs && c.voltageVolt == out.measured.earlier.voltageVolt)
+      r.earlierCaptureId = c.captureId;
+  r.earlierMs = out.measured.earlier.atMs;
+  r.earlierVoltageVolt = out.measured.earlier.voltageVolt;
+  r.dropMillivolt = out.measured.dropMillivolt;
+  r.restMs = out.measured.restMs;
+  r.millivoltPerDay = out.measured.dropMillivoltPerDay;
+  r.limitMillivoltPerDay = out.limitMillivoltPerDay;
+  r.verdict = out.verdict;
+  const auto kept = records->recordSelfDischarge(r);
+  if (!kept.ok()) return failed(*kept.error);
+  if (const auto after = records->battery(cellId); after.ok() && after.value) out.grade = after.value->grade;
+  return out;
+}
+
+void WorkbenchController::remeasure(const sorting::CapturedValues& values) {
+  const SelfDischargeOutcome outcome = selfDischarge(typedId_.value_or(std::string()), values, false);
+  // Each battery is scanned before its reading: the next reading belongs to no battery yet.
+  if (outcome.kind != SelfDischargeOutcome::kNoId) typedId_.reset();
+  showId();
+  view_.selfDischargeMeasured(outcome);
 }
 
 // --- statistics ---

@@ -133,19 +133,38 @@ class WorkbenchController {
   ManualCapture captureNow();
 
   struct UndoOutcome {
-    enum Kind { kUndone, kNothing, kFinished, kLogFailed };
+    enum Kind { kUndone, kNothing, kFinished, kLogFailed, kOtherMode };
     Kind kind = kUndone;
     QString cellId;  // the cell taken back
     QString error;
   };
   // Ctrl+Z: the last capture is taken back, in the log first (kept there as removed); a
   // retest it was brings the reading it replaced back. The ID is offered again for the
-  // next capture. Refused once the session is finished, and when the log refuses.
+  // next capture. Refused once the session is finished, when the log refuses, and in the
+  // 自放电复测 mode (whose results are not the session's).
   UndoOutcome undoLast();
   void setPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
   void setDetectorSettings(const sorting::DetectorSettings& settings);
   const sorting::DetectorSettings& detectorSettings() const { return detector_.settings(); }
+
+  // --- the battery records ---
+
+  // Where a double click on a row opens that battery (电池档案); not owned, null: nowhere.
+  void setRecordOpener(BatteryRecordOpener* opener) { opener_ = opener; }
+  enum class OpenRecord { kOpened, kNoRow, kNotRecorded, kNoOpener };
+  // The battery of the session's row (capture order) opened in its record.
+  OpenRecord openRecord(int row);
+
+  // --- 自放电复测 ---
+
+  // kSelfDischarge: each stable reading (and F2) takes the voltage of the battery scanned or
+  // typed before it again, against its earlier captures; nothing is added to the session.
+  // The ID field then holds only what was scanned; the choice clears it.
+  void setMode(WorkbenchMode mode);
+  WorkbenchMode mode() const { return mode_; }
+  // The least rest and the limit the re-measure is judged by: the session's profile's.
+  log::TimeMs selfDischargeRestMs() const;
 
   // --- cell IDs ---
 
@@ -200,6 +219,13 @@ class WorkbenchController {
   // Said whenever captures can only be kept in memory.
   static QString notLoggedText();
 
+  // The battery records of the log in use, when it keeps them and takes writes.
+  log::BatteryRecords* records() const;
+  std::optional<BatteryOnRecord> onRecord(const std::string& cellId) const;
+  // The re-measure of cellId with a reading of voltageVolt at nowMs; recorded unless preview.
+  SelfDischargeOutcome selfDischarge(const std::string& cellId, const sorting::CapturedValues& values, bool preview);
+  void remeasure(const sorting::CapturedValues& values);
+
   void take(const sorting::CapturedValues& values);
   bool ensureLogged();
   void showSession();
@@ -241,6 +267,8 @@ class WorkbenchController {
   log::TimeMs quietSinceMs_ = 0;  // the last reading, or when the watch began
   int pollMs_ = kDefaultWorkbenchPollMs;
   QTimer readingWatch_;
+  BatteryRecordOpener* opener_ = nullptr;
+  WorkbenchMode mode_ = WorkbenchMode::kSorting;
 };
 
 }  // namespace varnodek

@@ -6,11 +6,23 @@
 #include <optional>
 #include <vector>
 
+#include "cells/self_discharge.h"
+#include "log/battery_records.h"
 #include "log/measurement_log.h"
 #include "protocol/live_sample.h"
 #include "sorting/statistics.h"
 
 namespace varnodek {
+
+// What the battery records held for a captured ID before the capture: a cell measured,
+// imported or graded before (in this session or an earlier one) shows it beside the new
+// reading.
+struct BatteryOnRecord {
+  std::optional<std::string> grade;  // its combined grade then
+  std::optional<double> capacityMilliampHour;
+  std::optional<log::TimeMs> lastMeasuredMs;
+  bool operator==(const BatteryOnRecord&) const = default;
+};
 
 // One current cell of the session (retests replace the earlier reading).
 struct WorkbenchCell {
@@ -25,6 +37,46 @@ struct WorkbenchCell {
   int retests = 0;  // earlier readings of the same cell ID this one replaced
   bool manual = false;
   bool outlier = false;  // further than 3 standard deviations from the mean resistance
+  // The record as it was before this capture; none for a new battery (or no record kept).
+  std::optional<BatteryOnRecord> onRecord;
+};
+
+// What a stable reading does: a capture of the sorting session, or the voltage of a known
+// battery taken again for its self-discharge (自放电复测).
+enum class WorkbenchMode { kSorting, kSelfDischarge };
+
+// One re-measure of the 自放电复测 mode, as the operator is told it.
+struct SelfDischargeOutcome {
+  enum Kind {
+    kRecorded,          // measured, judged and kept in the battery's history
+    kNoId,              // no ID scanned or typed: the reading belongs to no battery
+    kUnknownId,         // the ID has no record
+    kNoEarlierVoltage,  // the battery has no capture to compare with
+    kTooSoon,           // its captures are all younger than the profile's rest: not recorded
+    kNoRecords,         // no log with battery records
+    kLogFailed,         // the log refused the read or the write: nothing recorded
+  };
+  Kind kind = kNoId;
+  // Said at the scan, before the reading: kRecorded then means the battery can be measured
+  // now, and nothing was kept.
+  bool preview = false;
+  std::string cellId;
+  log::TimeMs measuredMs = 0;
+  double voltageVolt = 0;
+  log::TimeMs minimumRestMs = 0;
+  // kRecorded: the figures; kTooSoon: measured.measurableFromMs.
+  cells::SelfDischarge measured;
+  std::optional<double> limitMillivoltPerDay;
+  log::SelfDischargeVerdictCode verdict = log::SelfDischargeVerdictCode::kNotJudged;
+  std::optional<std::string> grade;  // kRecorded: the battery's combined grade afterwards
+  std::string error;                 // kLogFailed: the log's message
+};
+
+// Where a battery's whole record is shown (电池档案); the program provides it.
+class BatteryRecordOpener {
+ public:
+  virtual ~BatteryRecordOpener() = default;
+  virtual void openBatteryRecord(const QString& cellId) = 0;
 };
 
 struct WorkbenchStatistics {
@@ -78,6 +130,9 @@ class WorkbenchView {
   virtual void feedChanged(Feed feed) = 0;
   virtual void packChanged(PackState state) = 0;
   virtual void setStatusText(const QString& text) = 0;
+  virtual void modeChanged(WorkbenchMode mode) = 0;
+  // Each stable reading (or F2) of the 自放电复测 mode, recorded or refused.
+  virtual void selfDischargeMeasured(const SelfDischargeOutcome& outcome) = 0;
 };
 
 }  // namespace varnodek

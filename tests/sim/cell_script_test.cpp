@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "protocol/measured_values.h"
@@ -145,6 +146,30 @@ TEST(CellScriptDemo, ARealisticCrateThatLoops) {
     EXPECT_LT(c.voltageVolt, 4.3);
   }
   EXPECT_EQ(demoCellScript(1, 40).cells[5].resistanceMilliohm, s.cells[5].resistanceMilliohm) << "repeatable";
+}
+
+}  // namespace
+}  // namespace varnodek::sim
+
+namespace varnodek::sim {
+namespace {
+
+TEST(CellScriptDemo, TwoWeeksLaterTheSameCrateHasLostEachCellsOwnSelfDischarge) {
+  const CellScript before = demoCellScript(1, 40);
+  const CellScript later = demoCellScript(1, 40, 14);
+  ASSERT_EQ(later.cells.size(), before.cells.size());
+  int fast = 0;
+  for (std::size_t i = 0; i < before.cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(later.cells[i].resistanceMilliohm, before.cells[i].resistanceMilliohm) << "the same cells, in order";
+    const double perDayMv = (before.cells[i].voltageVolt - later.cells[i].voltageVolt) * 1000 / 14;
+    EXPECT_GE(perDayMv, 0.2 - 1e-9);
+    EXPECT_LE(perDayMv, 6 + 1e-9);
+    fast += perDayMv > 2 ? 1 : 0;
+  }
+  EXPECT_EQ(fast, static_cast<int>(std::count_if(before.cells.begin(), before.cells.end(),
+                                                 [](const ScriptedCell& c) { return c.voltageVolt < 4.0; })))
+      << "the tired cells are the fast ones";
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 // 电池分选 window after a few cells), "sort-history" (it while the main window shows 历史数据),
 // "sort-regrade" (its profile edited), "sort-outlier" (its histogram with one far cell),
 // "sort-pack" (the pack builder on them), "sort-resume" (its
-// resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
+// resume bar), "sort-profiles" (the profile dialog, with limits on capacity, self-discharge and
+// DC resistance), "sort-known" (known cells measured again: their records beside the readings),
+// "sort-remeasure" (the 自放电复测 mode after a re-measure two weeks on), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked). A second argument "en" shows it
 // in English.
 #include <QComboBox>
+#include <QDateTime>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -26,6 +29,8 @@
 #include "ui/main_window.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
+#include "records/profile_grader.h"
+#include "workbench/profile_store.h"
 
 using namespace varnodek;
 
@@ -154,6 +159,19 @@ int main(int argc, char** argv) {
     });
   }
   const bool sortScene = std::strncmp(scene, "sort", 4) == 0;
+  if (std::strcmp(scene, "sort-profiles") == 0) {
+    std::vector<sorting::GradeProfile> profiles = sorting::exampleProfiles();
+    sorting::GradeProfile& first = profiles.front();
+    first.bins[0].minCapacity = 2900;
+    first.bins[0].maxSelfDischargeMillivoltPerDay = 1.0;
+    first.bins[0].maxDcResistanceMilliohm = 30;
+    first.bins[1].minCapacity = 90;
+    first.bins[1].capacityBasis = sorting::CapacityBasis::PercentOfNominal;
+    first.bins[1].maxSelfDischargeMillivoltPerDay = 2.0;
+    first.selfDischargeRestDays = 14;
+    first.selfDischargeLimitMillivoltPerDay = 2.0;
+    saveProfiles(std::filesystem::path(scratch.path().toStdString()) / "profiles.json", profiles);
+  }
   if (sortScene) {
     const struct {
       int microOhm, millivolt;
@@ -173,6 +191,28 @@ int main(int argc, char** argv) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       form.openWorkbench();
       playCell(form, comm, 25300, 4170);
+    } else if (std::strcmp(scene, "sort-known") == 0 || std::strcmp(scene, "sort-remeasure") == 0) {
+      WorkbenchWindow* w = form.workbench();
+      if (log::MeasurementLog* log = w->controller().log()) records::attachGrader(*log);
+      for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
+      if (std::strcmp(scene, "sort-known") == 0) {
+        // The next session: a new cell, then two of the first crate back on the probes.
+        w->newSessionClicked();
+        w->controller().setIdCounter("B01-", 7, 4);
+        playCell(form, comm, 22400, 4172);
+        w->controller().setTypedId("B01-0002");
+        playCell(form, comm, 24500, 4169);
+        w->controller().setTypedId("B01-0005");
+        playCell(form, comm, 31900, 3941);
+      } else {
+        // Two weeks on, the crate's voltages taken again.
+        w->controller().setClock([] { return QDateTime::currentMSecsSinceEpoch() + 14 * 86'400'000LL; });
+        w->setMode(WorkbenchMode::kSelfDischarge);
+        w->controller().setTypedId("B01-0002");
+        playCell(form, comm, 24200, 4163);
+        w->controller().setTypedId("B01-0005");
+      }
+      w->flashTimer();
     } else {
       for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
       form.workbench()->flashTimer();

@@ -75,6 +75,11 @@ class RecordingWorkbenchView : public WorkbenchView {
   }
   void resumeOffered(const std::vector<log::SortSessionRow>& s) override { offered = s; }
   void setStatusText(const QString& text) override { status = text; }
+  void modeChanged(WorkbenchMode m) override { mode = m; }
+  void selfDischargeMeasured(const SelfDischargeOutcome& o) override { selfDischarges.push_back(o); }
+
+  WorkbenchMode mode = WorkbenchMode::kSorting;
+  std::vector<SelfDischargeOutcome> selfDischarges;  // previews and readings, in order
 };
 
 // A live reply as the host controller hands it over: decoded.
