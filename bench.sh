@@ -40,6 +40,8 @@ echo "== 7 measurement log (builds a log of $log_readings readings first: about 
 echo "== 8 measurement log window (on that log)"
 QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite" --json "$out/log_window.json"
 rm -f "$out/log-fixture.sqlite"
+echo "== 12 server batches (a PostgreSQL 15 of its own, fsync on)"
+"$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -55,7 +56,12 @@ class PgServer {
     kImmediate,  // SIGQUIT: as a crash would leave it; the next start recovers
   };
 
-  PgServer() = default;
+  enum class Durability : std::uint8_t {
+    kTestSpeed,  // fsync off: nothing waits for the disk; a killed server still recovers, a lost machine not
+    kDurable,    // as a real server runs, for benchmarks of commits
+  };
+
+  explicit PgServer(Durability durability = Durability::kTestSpeed) : durability_(durability) {}
   ~PgServer() {
     stop(Stop::kFast);
     std::error_code ec;
@@ -325,30 +331,14 @@ class PgServer {
   bool launch() {
     const std::string ssl = "ssl_cert_file=" + serverCertificate();
     const std::string key = "ssl_key_file=" + (folder_ / "server.key").string();
-    pid_ = spawn({bindir() + "/postgres",
-                  "-D",
-                  (folder_ / "data").string(),
-                  "-p",
-                  std::to_string(port_),
-                  "-k",
-                  folder_.string(),
-                  "-c",
-                  "listen_addresses=127.0.0.1",
-                  "-c",
-                  "fsync=off",
-                  "-c",
-                  "full_page_writes=off",
-                  "-c",
-                  "shared_buffers=16MB",
-                  "-c",
-                  "max_connections=40",
-                  "-c",
-                  "ssl=on",
-                  "-c",
-                  ssl,
-                  "-c",
-                  key},
-                 SIGQUIT);
+    std::vector<std::string> args = {
+        bindir() + "/postgres", "-D", (folder_ / "data").string(), "-p", std::to_string(port_), "-k", folder_.string()};
+    for (const std::string& setting : {std::string("listen_addresses=127.0.0.1"), std::string("shared_buffers=16MB"),
+                                       std::string("max_connections=40"), std::string("ssl=on"), ssl, key})
+      args.insert(args.end(), {"-c", setting});
+    if (durability_ == Durability::kTestSpeed)
+      args.insert(args.end(), {"-c", "fsync=off", "-c", "full_page_writes=off"});
+    pid_ = spawn(args, SIGQUIT);
     if (pid_ < 0) return fail("cannot start postgres");
     const std::string ping = conninfo("postgres") + " sslmode=disable connect_timeout=2";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -361,6 +351,7 @@ class PgServer {
     return fail("postgres did not accept connections within 60 s:" + logTail());
   }
 
+  Durability durability_;
   std::filesystem::path folder_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
