@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "log/pg_db.h"
 #include "support/pg_test.h"
+#include "support/scoped_env.h"
 
 namespace varnodek::log::pg {
 
@@ -26,6 +26,7 @@ namespace {
 using varnodek::testing::kPassword;
 using varnodek::testing::kPasswordRole;
 using varnodek::testing::PgServerTest;
+using varnodek::testing::ScopedEnv;
 
 // A loopback TCP socket of the test's: bound and listening (connections complete in the
 // kernel's backlog, then hear nothing, like a host behind a firewall that swallows them), or
@@ -82,32 +83,6 @@ class NoTlsServer {
  private:
   LoopbackSocket socket_;
   std::thread thread_;
-};
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 // A label longer than DNS allows: the resolver refuses the name without asking any server.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/pg_test.h"
+#include "support/scoped_env.h"
 
 namespace varnodek::log::pg {
 
@@ -44,6 +44,13 @@ class PgDbTest : public PgServerTest {
     const std::string error = server().admin(database(), "SELECT count(*) FROM item", {}, &count);
     EXPECT_EQ(error, "");
     return std::stoll(count.empty() ? "-1" : count);
+  }
+
+  // The labels of item in the order stored, joined with commas.
+  std::string labels() {
+    std::string joined;
+    EXPECT_EQ(server().admin(database(), "SELECT string_agg(label, ',' ORDER BY id) FROM item", {}, &joined), "");
+    return joined;
   }
 
   RowId insertLabel(Connection& db, std::string_view label) {
@@ -89,9 +96,10 @@ TEST_F(PgDbTest, HostileTextRoundTripsUnchanged) {
 // must arrive as the same characters.
 TEST_F(PgDbTest, TextStaysUtf8WhateverTheStringOrEnvironmentAsk) {
   const std::string text = "已组包 箱3 排2";
-  ::setenv("PGCLIENTENCODING", "SQL_ASCII", 1);
-  auto opened = Connection::open(conninfo() + " client_encoding=LATIN1");
-  ::unsetenv("PGCLIENTENCODING");
+  auto opened = [&] {
+    const varnodek::testing::ScopedEnv encoding("PGCLIENTENCODING", "SQL_ASCII");
+    return Connection::open(conninfo() + " client_encoding=LATIN1");
+  }();
   ASSERT_TRUE(opened.ok()) << opened.error->message;
   const RowId id = insertLabel(opened.value, text);
   std::string stored;
@@ -316,9 +324,7 @@ TEST_F(PgDbTest, ABackendEndedMidTransactionIsAnErrorAndAReconnectWorks) {
   auto reopened = Connection::open(conninfo());
   ASSERT_TRUE(reopened.ok()) << reopened.error->message;
   insertLabel(reopened.value, "after the reconnect");
-  auto labels = reopened.value.run("SELECT string_agg(label, ',' ORDER BY id) FROM item", "labels");
-  ASSERT_TRUE(labels.ok());
-  EXPECT_EQ(labels.value.text(0, 0), "committed before,after the reconnect");
+  EXPECT_EQ(labels(), "committed before,after the reconnect");
 }
 
 TEST_F(PgDbTest, ABackendEndedMidBatchIsAnErrorAndKeepsNothing) {
@@ -332,12 +338,7 @@ TEST_F(PgDbTest, ABackendEndedMidBatchIsAnErrorAndKeepsNothing) {
   for (int i = 0; i < 50; ++i) rows.push_back(Params().text("waits").integer(i));
   const int pid = db_.backendPid();
   std::thread killer([&] {
-    std::string waiting;
-    for (int i = 0; i < 2000 && waiting != "1"; ++i) {
-      server().admin(database(), "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted", {},
-                     &waiting);
-      if (waiting != "1") std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    server().waitForLockWaiters(database(), 1);
     server().terminateBackend(pid);
   });
   auto batch = db_.runBatch(
@@ -362,9 +363,7 @@ TEST_F(PgDbTest, AServerStoppedAndStartedAgainKeepsWhatWasCommitted) {
   auto reopened = Connection::open(conninfo());
   ASSERT_TRUE(reopened.ok()) << reopened.error->message;
   insertLabel(reopened.value, "after the start");
-  auto labels = reopened.value.run("SELECT string_agg(label, ',' ORDER BY id) FROM item", "labels");
-  ASSERT_TRUE(labels.ok());
-  EXPECT_EQ(labels.value.text(0, 0), "before the stop,after the start");
+  EXPECT_EQ(labels(), "before the stop,after the start");
 }
 
 }  // namespace

@@ -174,14 +174,7 @@ TEST_F(PgMigrationsTest, BenchesUpgradingAtOnceApplyEachStepExactlyOnce) {
     });
   }
   connected.wait();
-  std::string waiting;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waiting != std::to_string(kBenches) && std::chrono::steady_clock::now() < deadline) {
-    server().admin(database(), "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted", {},
-                   &waiting);
-    if (waiting != std::to_string(kBenches)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(waiting, std::to_string(kBenches)) << "every bench waits for the lock";
+  EXPECT_TRUE(server().waitForLockWaiters(database(), kBenches)) << "every bench waits for the lock";
   ASSERT_TRUE(hold.commit().ok());
   for (auto& bench : benches) bench.join();
 

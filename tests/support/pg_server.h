@@ -159,6 +159,19 @@ class PgServer {
     return error;
   }
 
+  // Waits until count sessions of database wait for an advisory lock: the moment a test that
+  // holds one knows the others are queued behind it. False when they did not in time.
+  bool waitForLockWaiters(const std::string& database, int count, int timeoutMs = 20000) {
+    const std::string wanted = std::to_string(count);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (std::string waiting; std::chrono::steady_clock::now() < deadline;) {
+      admin(database, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted", {}, &waiting);
+      if (waiting == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
   // Ends the server process of one connection, as an administrator would, and waits until it
   // has gone. False when there was no such backend.
   bool terminateBackend(int backendPid) {
