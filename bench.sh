@@ -39,8 +39,10 @@ echo "== 7 measurement log (builds a log of $log_readings readings first: about 
 "$bin/log_bench" --readings "$log_readings" --keep "$out/log-fixture.sqlite" "${gbench[@]}" --benchmark_out="$out/log.json"
 echo "== 8 measurement log window (on that log)"
 QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite" --json "$out/log_window.json"
+echo "== 13 battery records: capacity CSV reading, combined grades"
+"$bin/cells_bench" "${gbench[@]}" --benchmark_out="$out/cells.json"
 rm -f "$out/log-fixture.sqlite"
-echo "== 12 server batches (a PostgreSQL 15 of its own, fsync on)"
+echo "== 14 server batches (a PostgreSQL 15 of its own, fsync on)"
 "$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
@@ -50,8 +52,12 @@ echo "== 6 start"
 "$bin/start_bench" --runs "$start_runs" --json "$out/start.json"
 echo "== 1 download pace (about $((reps * 13)) s)"
 "$bin/download_bench" --runs "$reps" --json "$out/download.json"
-echo "== 11 download with the window shown on a virtual display"
-QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/window_download_bench" --runs "$reps" --json "$out/window_download.json"
+echo "== 11 download with the window shown on a virtual display, against varnodek-cli side by side"
+# A screen as a bench PC has: xvfb-run's own default (640x480, 8 bits) leaves most of the
+# window off the screen and paints it cheaply.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" "$bin/window_download_bench" --runs "$reps" \
+  --pieces 4 --log "$out/log-fixture.sqlite" --json "$out/window_download.json"
+rm -f "$out/log-fixture.sqlite"
 echo "== 5 idle cost ($idle_seconds s after link-up, $idle_runs pairs side by side)"
 "$bin/idle_bench" --seconds "$idle_seconds" --runs "$idle_runs" --json "$out/idle.json"
 

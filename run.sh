@@ -33,12 +33,19 @@ if [ "${1:-}" = "--sort" ]; then
   host_args=(--sort)
 fi
 
-# The simulator publishes its pseudo-terminal as the COM1 override link (the first port
-# the scan probes, so live readings show within two seconds) in a private
-# config folder, so the operator's own ~/.config/varnodek is left alone.
-config="$(mktemp -d)"
-export XDG_CONFIG_HOME="$config"
-ready="$config/sim.ready"
+# The demo keeps its settings, profiles and measurement log in one folder of its own that
+# stays from one demo to the next ($XDG_STATE_HOME/varnodek-demo, by default
+# ~/.local/state/varnodek-demo): a profile edited or a 工具 choice made in a demo is there the
+# next time, a session a killed demo left is offered again, and the operator's own
+# ~/.config/varnodek and measurement log are left alone. The simulator publishes its
+# pseudo-terminal there as the COM1 override link (the first port the scan probes, so live
+# readings show within two seconds).
+state="${XDG_STATE_HOME:-}"
+case "$state" in /*) ;; *) state="$HOME/.local/state" ;; esac
+demo="$state/varnodek-demo"
+mkdir -p "$demo/config" "$demo/data"
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
+ready="$(mktemp)"
 "$sim" --slot 1 "${sim_args[@]}" >"$ready" &
 sim_pid=$!
 host_pid=""
@@ -46,7 +53,7 @@ cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
-  rm -rf "$config"
+  rm -f "$ready"
 }
 trap cleanup EXIT INT TERM
 for _ in $(seq 100); do

@@ -58,6 +58,7 @@ void BM_HistogramRebuild(benchmark::State& state) {
   }
   for (auto _ : state) {
     chart.setData(in);
+    chart.redrawTick();
     chart.resistanceView()->viewport()->repaint();
   }
   state.counters["cells"] = 10000;

@@ -169,6 +169,21 @@ def main():
     else:
         missing("6 start")
 
+    w = load(folder, "window_download.json")
+    if w:
+        for prefix, label in (("", "quiet"), ("busy_", "busy")):
+            if prefix + "fast_ms_per_record" not in w:
+                continue
+            row(f"11 window fast download ({label})", f"{w[prefix + 'fast_ms_per_record']:.3f} ms/record, "
+                f"{w[prefix + 'fast_ratio_to_floor']:.3f} x the line's floor", "<= 1.15 x",
+                w[prefix + "fast_ratio_to_floor"] <= 1.15)
+            row(f"11 window / varnodek-cli fast ({label})", f"{w[prefix + 'window_over_cli']:.4f}", "<= 1.05",
+                w[prefix + "window_over_cli"] <= 1.05)
+            row(f"11 window classic host-added ({label})", f"{w[prefix + 'classic_host_added_ms']:.3f} ms", "< 0.5 ms",
+                w[prefix + "classic_host_added_ms"] < 0.5)
+    else:
+        missing("11 window download")
+
     machine = next((doc["machine"] for doc in (d, e, i, s) if doc and "machine" in doc), "unknown machine")
     print()
     print(f"Varnodek host benchmarks, medians, on {machine}")

@@ -24,10 +24,14 @@ class CountingView : public WorkbenchView {
   void cellRemoved(int) override { ++calls; }
   void outliersChanged(const std::vector<int>&) override { ++calls; }
   void statisticsChanged(const WorkbenchStatistics&) override { ++calls; }
-  void currentIdChanged(const QString&) override { ++calls; }
+  void currentIdChanged(const QString&, std::optional<long long>) override { ++calls; }
   void captured(int) override { ++calls; }
+  void lastCaptureChanged(const WorkbenchCell*) override { ++calls; }
   void sessionChanged(const QString&, const QString&) override { ++calls; }
-  void resumeOffered(const std::optional<log::SortSessionRow>&) override { ++calls; }
+  void resumeOffered(const std::vector<log::SortSessionRow>&) override { ++calls; }
+  void liveReading(const LiveSample&, log::TimeMs) override { ++calls; }
+  void feedChanged(Feed) override { ++calls; }
+  void packChanged(PackState) override { ++calls; }
   void setStatusText(const QString&) override { ++calls; }
 };
 
@@ -50,7 +54,8 @@ struct Session {
     RxBuffer buf{};
     const auto bytes = encodeLiveReply(kDeviceAddr, l);
     std::copy(bytes.begin(), bytes.end(), buf.begin());
-    controller->liveReply(buf, now);
+    // As the host controller hands it over: decoded; the controller's clock says now.
+    controller->liveReading(liveSampleOf(buf));
     now += 250;
   }
   // Open probes, then a cell held until the third reading captures it.

@@ -2,6 +2,7 @@
 // completes a capture to the table's next paint, and the capture's own handling (the rule,
 // the log's commit, the statistics, the table), with 10,000 cells already in the session.
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -54,14 +55,19 @@ int run(int argc, char** argv) {
   form.controller().ComFindTimer();
   comm.push(encodeLinkReply(kDeviceAddr));
   comm.push(encodeCountsReply(kDeviceAddr, std::array<int, 10>{}));
-  form.openWorkbench(WorkbenchStart::kNewSession);
+  form.openWorkbench();
   WorkbenchWindow* bench = form.workbench();
   bench->show();
   QApplication::processEvents();
 
+  // The workbench's time moves a poll a reply, as on the bench: filled in seconds on the wall
+  // clock, the session still spreads over hours, so the trend holds the last minute only.
+  log::TimeMs now = QDateTime::currentMSecsSinceEpoch();
+  bench->controller().setClock([&now] { return now; });
   // Each reply answers a live request, as polling sends them.
   const auto reply = [&](std::uint16_t r) {
     form.controller().comunicationTimer();
+    now += kDefaultWorkbenchPollMs;
     comm.push(live(r));
   };
   std::uint32_t n = 0;

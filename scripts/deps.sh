@@ -2,7 +2,7 @@
 # Sourced by test.sh, run.sh and bench.sh.
 VARNODEK_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-l10n-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-l10n-tools libqt6opengl6-dev libgl-dev libxcb1-dev
   libxlsxwriter-dev zlib1g-dev libsqlite3-dev
   libpq-dev postgresql-15 postgresql-common openssl
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Remakes the screenshots in docs/: the host linked to the simulator (live mode, and in
 # English), the table after a 60-record download scrolled to its end, the 测量记录 window,
-# the 电池分选 window of ./run.sh --sort after a few cells, the 串口诊断 dialog over a few
-# ports with problems. Needs xvfb, imagemagick and python3.
+# the 电池分选 window of ./run.sh --sort after a few cells, its histogram with a far cell, the
+# 串口诊断 dialog over a few ports with problems. Needs xvfb, imagemagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default --target varnodek varnodek-cli varnodek-sim ui_scenes >/dev/null
+# The demos in a state folder of their own: the pictures never show what an earlier demo left.
+XDG_STATE_HOME="$(mktemp -d)"
+export XDG_STATE_HOME
 
 # The window's frame on a display without a window manager: its designed place and size.
 crop="941x686+570+94"
@@ -45,6 +48,9 @@ shot docs/screen-log.png 3 ./build/default/tests/ui/ui_scenes log
 # the demonstration crate (one every six seconds).
 crop="1180x720+0+0"
 shot docs/screen-sort.png 42 ./run.sh --sort
+# The resistance histogram of 36 alike cells and one far off (481.5 mΩ): its own bar.
+crop="352x262+568+472"
+shot docs/screen-histogram.png 3 ./build/default/tests/ui/ui_scenes sort-outlier
 # The pack builder over the scene's six cells, a voltage limit it cannot meet among them.
 crop="1230x760+0+0"
 shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack
@@ -65,7 +71,7 @@ diagnosis_done() {
       sleep 0.2
     done
   fi
-  rm -rf "$diagnosis_home"
+  rm -rf "$diagnosis_home" "$XDG_STATE_HOME"
 }
 trap diagnosis_done EXIT
 (

@@ -193,8 +193,8 @@ class Simulator {
     return static_cast<std::int64_t>(static_cast<double>(bytes) * kWireByteUs + 0.5);
   }
 
-  // Without --wire the bytes go out together at `at`. On the wire each byte is written the
-  // moment its last bit would arrive, and a reply takes the first stretch of the line from
+  // Without --wire the bytes go out together at `at`. On the wire each byte (or each piece,
+  // with --pieces) is written the moment its last bit would arrive, and a reply takes the first stretch of the line from
   // `at` on that no other one holds: a copy due later (a duplicate, a split's second half)
   // does not hold back an answer due before it, and none overlaps another.
   void queue(std::int64_t at, std::vector<std::uint8_t> bytes) {
@@ -212,9 +212,13 @@ class Simulator {
       start = to;
     }
     busy_.emplace(start, start + length);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const std::int64_t end = start + wireUs(i + 1);
-      outbox_.emplace(end, std::vector<std::uint8_t>{bytes[i]});
+    // Byte by byte, or in pieces of equal size (the last one may be shorter).
+    const std::size_t pieces = options_.pieces > 0 ? static_cast<std::size_t>(options_.pieces) : bytes.size();
+    const std::size_t size = std::max<std::size_t>(1, (bytes.size() + pieces - 1) / std::max<std::size_t>(1, pieces));
+    for (std::size_t from = 0; from < bytes.size(); from += size) {
+      const std::size_t to = std::min(bytes.size(), from + size);
+      outbox_.emplace(start + wireUs(to), std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                    bytes.begin() + static_cast<std::ptrdiff_t>(to)));
     }
   }
 

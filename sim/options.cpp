@@ -64,6 +64,7 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
   SimOptions o;
   bool slotGiven = false;
   bool turnaroundGiven = false;
+  bool piecesGiven = false;
   bool replyDelayGiven = false;
   using Setter = std::function<std::string(std::string_view)>;  // empty result: accepted
   const auto probabilityOf = [](double& target) {
@@ -147,6 +148,14 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
          turnaroundGiven = true;
          return {};
        }},
+      {"--pieces",
+       [&](std::string_view v) -> std::string {
+         const auto n = intIn(v, 1, kMaxPieces);
+         if (!n) return "expects a number of pieces 1.." + std::to_string(kMaxPieces);
+         o.pieces = *n;
+         piecesGiven = true;
+         return {};
+       }},
       {"--reply-delay",
        [&, delay = delayOf(o.faults.replyDelayMs)](std::string_view v) -> std::string {
          replyDelayGiven = true;
@@ -193,6 +202,7 @@ Parsed<SimOptions> parseCommandLine(const std::vector<std::string>& args) {
   if (slotGiven && !o.device.empty()) return {std::nullopt, "--slot and --device cannot be used together"};
   if (!o.cellsFile.empty() && o.demoCells > 0) return {std::nullopt, "--cells and --demo-cells cannot be used together"};
   if (turnaroundGiven && !o.wire) return {std::nullopt, "--turnaround needs --wire"};
+  if (piecesGiven && !o.wire) return {std::nullopt, "--pieces needs --wire"};
   if (replyDelayGiven && o.wire) return {std::nullopt, "--reply-delay and --wire cannot be used together (use --turnaround)"};
   // On the wire the turnaround stands where the reply delay stood; fault gaps still count from it.
   if (o.wire) o.faults.replyDelayMs = 0;
@@ -217,6 +227,8 @@ std::string usageText() {
          "  --wire                 send replies at the real line's rate (115200 8N1: 86.8 us a byte),\n"
          "                         after the request's own wire time and the turnaround\n"
          "  --turnaround MS        with --wire: the instrument's time to answer (default 1; decimals allowed)\n"
+         "  --pieces N             with --wire: each reply arrives in N pieces, each when its last byte is\n"
+         "                         through, as a USB serial adapter passes bytes on (default: byte by byte)\n"
          "  --drop P               share of replies not sent (0..1)\n"
          "  --corrupt P            share of replies with one byte changed\n"
          "  --split P              share of replies sent in two halves 200 ms apart\n"

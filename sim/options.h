@@ -27,6 +27,8 @@ struct Parsed {
 inline constexpr double kWireByteUs = 10 * 1e6 / 115200;  // 86.8 µs
 inline constexpr int kDefaultTurnaroundUs = 1000;
 inline constexpr int kMaxTurnaroundUs = 60'000'000;
+// --pieces: a reply is cut into at most this many writes.
+inline constexpr int kMaxPieces = 256;
 
 struct SimOptions {
   InstrumentOptions instrument;  // the clock is the PC's, set by the program at start
@@ -35,6 +37,9 @@ struct SimOptions {
   // time and this turnaround (instead of the reply delay).
   bool wire = false;
   int turnaroundUs = kDefaultTurnaroundUs;
+  // With --wire: each reply reaches the host in this many pieces, each when its last byte
+  // is through, as a USB serial adapter hands bytes on in packets; 0: byte by byte.
+  int pieces = 0;
   int slot = kDefaultSlot;
   std::string device;  // a real serial device instead of a published pseudo-terminal
   std::string cellsFile;  // a cell script to play as the live reading (read by the program)

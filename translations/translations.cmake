@@ -20,7 +20,9 @@ add_custom_target(varnodek_lupdate
 # The compiled translation as a resource of target.
 function(varnodek_embed_translations target)
   set(qm ${CMAKE_CURRENT_BINARY_DIR}/i18n/varnodek_en.qm)
+  # Ninja makes an output's folder itself, Make does not.
   add_custom_command(OUTPUT ${qm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/i18n
     COMMAND ${VARNODEK_LRELEASE} -silent ${VARNODEK_TS_FILE} -qm ${qm}
     DEPENDS ${VARNODEK_TS_FILE}
     COMMENT "Compiling the English translation"

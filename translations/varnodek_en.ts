@@ -2,6 +2,193 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Cells</name>
+    <message>
+        <source>文件大于 %2 MB，未读取</source>
+        <translation>The file is larger than %2 MB and was not read</translation>
+    </message>
+    <message>
+        <source>本机无法转换 %2 编码</source>
+        <translation>This computer cannot convert the %2 encoding</translation>
+    </message>
+    <message>
+        <source>文件中没有数据行</source>
+        <translation>The file has no data rows</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 行，其后的行未读取</source>
+        <translation>More than %2 rows; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>文件超过 %2 个单元格，其后的行未读取</source>
+        <translation>More than %2 cells; the rows after them were not read</translation>
+    </message>
+    <message>
+        <source>该行超过 %2 列，其后的列未读取</source>
+        <translation>More than %2 columns; the columns after them were not read</translation>
+    </message>
+    <message>
+        <source>内容超过 %2 字节，其余未读取</source>
+        <translation>Longer than %2 bytes; the rest was not read</translation>
+    </message>
+    <message>
+        <source>引号没有闭合，直到文件末尾</source>
+        <translation>A quote is not closed before the end of the file</translation>
+    </message>
+    <message>
+        <source>没有选择</source>
+        <translation>Not chosen</translation>
+    </message>
+    <message>
+        <source>文件中没有“%2”列</source>
+        <translation>The file has no column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>文件中有多个“%2”列</source>
+        <translation>The file has more than one column &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>没有第 %1 列：文件只有 %2 列</source>
+        <translation>No column %1: the file has only %2 columns</translation>
+    </message>
+    <message>
+        <source>第 %2 列已选作另一项</source>
+        <translation>Column %2 is already chosen for something else</translation>
+    </message>
+    <message>
+        <source>容量单位未知：请选择 mAh、Ah 或 Wh</source>
+        <translation>Capacity unit unknown: choose mAh, Ah or Wh</translation>
+    </message>
+    <message>
+        <source>单位 %2 不适用于这一列</source>
+        <translation>The unit %2 does not fit this column</translation>
+    </message>
+    <message>
+        <source>该行没有这一列</source>
+        <translation>This row has no such column</translation>
+    </message>
+    <message>
+        <source>“%1”含有无法按 %2 解码的字节（编码可能选错）</source>
+        <translation>&quot;%1&quot; holds bytes that are not %2 text (wrong encoding?)</translation>
+    </message>
+    <message>
+        <source>编号为空</source>
+        <translation>The ID is empty</translation>
+    </message>
+    <message>
+        <source>编号“%1”超过 %2 个字符</source>
+        <translation>The ID &quot;%1&quot; is longer than %2 characters</translation>
+    </message>
+    <message>
+        <source>编号“%1”含有控制字符或不可见字符</source>
+        <translation>The ID &quot;%1&quot; holds control or invisible characters</translation>
+    </message>
+    <message>
+        <source>容量为空</source>
+        <translation>The capacity is empty</translation>
+    </message>
+    <message>
+        <source>“%1”不是数字</source>
+        <translation>&quot;%1&quot; is not a number</translation>
+    </message>
+    <message>
+        <source>“%1”含有千位分隔符，无法确定数值</source>
+        <translation>&quot;%1&quot; has a thousands separator; its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
+        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的单位无法识别</source>
+        <translation>&quot;%1&quot; has a unit that is not known</translation>
+    </message>
+    <message>
+        <source>“%1”的单位不属于这一列</source>
+        <translation>&quot;%1&quot; has a unit that does not belong in this column</translation>
+    </message>
+    <message>
+        <source>“%1”是负数</source>
+        <translation>&quot;%1&quot; is negative</translation>
+    </message>
+    <message>
+        <source>“%1”超出范围</source>
+        <translation>&quot;%1&quot; is out of range</translation>
+    </message>
+    <message>
+        <source>“%1”不是日期</source>
+        <translation>&quot;%1&quot; is not a date</translation>
+    </message>
+    <message>
+        <source>“%1”的日和月无法区分</source>
+        <translation>&quot;%1&quot;: the day and the month cannot be told apart</translation>
+    </message>
+    <message>
+        <source>“%1”不是本地有效时间</source>
+        <translation>&quot;%1&quot; is not a valid local time</translation>
+    </message>
+    <message>
+        <source>编号列</source>
+        <translation>ID column</translation>
+    </message>
+    <message>
+        <source>容量列</source>
+        <translation>Capacity column</translation>
+    </message>
+    <message>
+        <source>直流内阻列</source>
+        <translation>DC IR column</translation>
+    </message>
+    <message>
+        <source>终止电压列</source>
+        <translation>End voltage column</translation>
+    </message>
+    <message>
+        <source>测试日期列</source>
+        <translation>Test date column</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列</source>
+        <translation>Line %1, column %2</translation>
+    </message>
+    <message>
+        <source>第%1行，第%2列（%3）</source>
+        <translation>Line %1, column %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
+    </message>
+    <message>
+        <source>待定</source>
+        <translation>Pending</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>无法创建Xls文件，请确认是否安装EXCEL</source>
@@ -150,6 +337,18 @@
         <source>写入测量记录失败: %1。</source>
         <translation>Writing to the measurement log failed: %1.</translation>
     </message>
+    <message>
+        <source>请让当前用户可以写入文件夹 %1（例如 chmod u+w），然后重新打开测量记录。</source>
+        <translation>Give this user write access to the folder %1 (chmod u+w, for example), then open the measurement log again. </translation>
+    </message>
+    <message>
+        <source>文件 %1 对当前用户只读：请让它可写（例如 chmod u+w），然后重新打开测量记录。</source>
+        <translation>The file %1 is read-only for this user: make it writable (chmod u+w, for example), then open the measurement log again. </translation>
+    </message>
+    <message>
+        <source>测量记录文件 %1 已被删除或替换：已在原处新建测量记录，此后的数据写入新文件。</source>
+        <translation>The measurement log %1 was deleted or replaced: a new log was made in its place, and what comes from now on goes into it.</translation>
+    </message>
 </context>
 <context>
     <name>LogWindow</name>
@@ -206,14 +405,6 @@
         <translation>Kind</translation>
     </message>
     <message>
-        <source>端口</source>
-        <translation>Port</translation>
-    </message>
-    <message>
-        <source>存储器</source>
-        <translation>Memory</translation>
-    </message>
-    <message>
         <source>数量</source>
         <translation>Count</translation>
     </message>
@@ -246,10 +437,6 @@
         <translation>Reading the measurement log failed: %1</translation>
     </message>
     <message>
-        <source>%1 个会话, %2 次下载</source>
-        <translation>%1 sessions, %2 downloads</translation>
-    </message>
-    <message>
         <source>存储器%1: %2 条记录</source>
         <translation>Memory %1: %2 records</translation>
     </message>
@@ -268,6 +455,74 @@
     <message>
         <source>测量记录</source>
         <translation>Measurement log</translation>
+    </message>
+    <message>
+        <source>测量记录已损坏：存储器%1 的第 %2 条记录与其原始数据不符，未显示，也不能导出。</source>
+        <translation>The measurement log is damaged: records %2 of memory %1 do not match their raw replies; not shown and cannot be exported.</translation>
+    </message>
+    <message>
+        <source>测量记录已损坏：第 %1 条实时数据与其原始数据不符，未导出。</source>
+        <translation>The measurement log is damaged: live readings %1 do not match their raw replies; nothing exported.</translation>
+    </message>
+    <message>
+        <source>读取测量记录失败，未导出: %1</source>
+        <translation>Reading the measurement log failed, nothing exported: %1</translation>
+    </message>
+    <message>
+        <source>端口/名称</source>
+        <translation>Port/name</translation>
+    </message>
+    <message>
+        <source>存储器/方案</source>
+        <translation>Memory/profile</translation>
+    </message>
+    <message>
+        <source>结束时间</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>组包</source>
+        <translation>Packs</translation>
+    </message>
+    <message>
+        <source>电池分选</source>
+        <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>（方案无法读取）</source>
+        <translation>(profile unreadable)</translation>
+    </message>
+    <message>
+        <source>已结束</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>未结束</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>%1 个会话, %2 次下载, %3 个分选会话</source>
+        <translation>%1 sessions, %2 downloads, %3 sorting sessions</translation>
+    </message>
+    <message>
+        <source>没有这个分选会话</source>
+        <translation>no such sorting session</translation>
+    </message>
+    <message>
+        <source>分选会话 %1: 与“%2”相符的 %3 次采集（共 %4 次）</source>
+        <translation>Sorting session %1: %3 captures matching &quot;%2&quot; (of %4)</translation>
+    </message>
+    <message>
+        <source>分选会话 %1: %2 次采集，%3 节电池</source>
+        <translation>Sorting session %1: %2 captures, %3 cells</translation>
+    </message>
+    <message>
+        <source>；其分选方案无法读取（%1）</source>
+        <translation>; its grade profile cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>无法导出：分选会话的分选方案无法读取（%1）。</source>
+        <translation>Cannot export: the sorting session&apos;s grade profile cannot be read (%1).</translation>
     </message>
 </context>
 <context>
@@ -349,12 +604,52 @@
         <translation>. Saved in the measurement log.</translation>
     </message>
     <message>
-        <source>。</source>
-        <translation>.</translation>
-    </message>
-    <message>
         <source>无法保存: %1: %2</source>
         <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>备用电池（选中等级中未编入电池组的）</source>
+        <translation>Spare cells (of the chosen grades, not in the pack)</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R(mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V(V)</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>上次的组包 %1S%2P 已过期：其中的电池已撤销、复测或重新分级。它不再导出，请重新生成。</source>
+        <translation>The last pack %1S%2P is out of date: cells of it were taken back, retested or regraded. It is no longer exported; build it again.</translation>
+    </message>
+    <message>
+        <source>本会话的组包 %1S%2P（%3 节电池）。</source>
+        <translation>This session&apos;s pack %1S%2P (%3 cells).</translation>
+    </message>
+    <message>
+        <source>。测量记录不可用：组包只保存在本窗口中。</source>
+        <translation>. The measurement log is not available: the pack is kept in this window only.</translation>
+    </message>
+    <message>
+        <source>。保存到测量记录失败（%1）：组包只保存在本窗口中。</source>
+        <translation>. Saving it in the measurement log failed (%1): the pack is kept in this window only.</translation>
+    </message>
+    <message>
+        <source>组包已过期，不能导出：请重新生成。</source>
+        <translation>The pack is out of date and cannot be exported: build it again.</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
     </message>
 </context>
 <context>
@@ -568,11 +863,42 @@
     </message>
 </context>
 <context>
-    <name>ProfileStore</name>
+    <name>ProfileJson</name>
     <message>
-        <source>不是有效的JSON: %1</source>
-        <translation>not valid JSON: %1</translation>
+        <source>“%1”须为数字</source>
+        <translation>&quot;%1&quot; must be a number</translation>
     </message>
+    <message>
+        <source>方案须有文字的“name”</source>
+        <translation>a profile needs a &quot;name&quot; text</translation>
+    </message>
+    <message>
+        <source>方案“%1”须有“bins”列表</source>
+        <translation>profile &quot;%1&quot; needs a &quot;bins&quot; list</translation>
+    </message>
+    <message>
+        <source>方案“%1”：等级须为对象</source>
+        <translation>profile &quot;%1&quot;: a grade must be an object</translation>
+    </message>
+    <message>
+        <source>方案“%1”：等级须有文字的“name”和“colour”</source>
+        <translation>profile &quot;%1&quot;: a grade needs &quot;name&quot; and &quot;colour&quot; texts</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：%3</source>
+        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>不是有效的JSON（第 %1 个字符）</source>
+        <translation>not valid JSON (at character %1)</translation>
+    </message>
+    <message>
+        <source>不是JSON对象</source>
+        <translation>not a JSON object</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileStore</name>
     <message>
         <source>缺少 &quot;profiles&quot; 列表</source>
         <translation>no &quot;profiles&quot; list</translation>
@@ -592,6 +918,34 @@
     <message>
         <source>分选方案文件 %1 有误（%2），%3，暂用示例方案。</source>
         <translation>The grade profiles file %1 is faulty (%2); %3; the sample profiles are used for now.</translation>
+    </message>
+    <message>
+        <source>不知道用户的主目录：暂用示例方案，修改无法保存。</source>
+        <translation>The user&apos;s home folder is not known: the example profiles are used, and edits cannot be saved.</translation>
+    </message>
+    <message>
+        <source>不是有效的JSON（第 %1 个字符）</source>
+        <translation>not valid JSON (at character %1)</translation>
+    </message>
+    <message>
+        <source>方案须为对象</source>
+        <translation>a profile must be an object</translation>
+    </message>
+    <message>
+        <source>“%1”另一个改称“%2”</source>
+        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>分选方案文件 %1 中有重名的方案：%2。保存时以新名称写入。</source>
+        <translation>The grade profiles file %1 names two profiles alike: %2. Saving writes the new names.</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>不知道用户的主目录</source>
+        <translation>the user&apos;s home folder is not known</translation>
     </message>
 </context>
 <context>
@@ -737,16 +1091,20 @@
         <translation>Measurement log not available: the cells are kept only in this window; export them in time.</translation>
     </message>
     <message>
-        <source>无法写入测量记录: %1</source>
-        <translation>Cannot write to the measurement log: %1</translation>
-    </message>
-    <message>
         <source>写入测量记录失败: %1。</source>
         <translation>Writing to the measurement log failed: %1. </translation>
     </message>
     <message>
         <source>写入测量记录失败: %1</source>
         <translation>Writing to the measurement log failed: %1</translation>
+    </message>
+    <message>
+        <source>无法写入测量记录: %1。</source>
+        <translation>Cannot write to the measurement log: %1. </translation>
+    </message>
+    <message>
+        <source>读取测量记录失败: %1</source>
+        <translation>Reading the measurement log failed: %1</translation>
     </message>
 </context>
 <context>
@@ -879,6 +1237,42 @@
         <source>分组</source>
         <translation>Groups</translation>
     </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>组包时间</source>
+        <translation>Made</translation>
+    </message>
+    <message>
+        <source>串并</source>
+        <translation>S×P</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>manual</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>已撤销</source>
+        <translation>taken back</translation>
+    </message>
+    <message>
+        <source>已被复测</source>
+        <translation>retested</translation>
+    </message>
+    <message>
+        <source>复测</source>
+        <translation>retest</translation>
+    </message>
 </context>
 <context>
     <name>WorkbenchWindow</name>
@@ -887,16 +1281,8 @@
         <translation>Resume</translation>
     </message>
     <message>
-        <source>新建</source>
-        <translation>New</translation>
-    </message>
-    <message>
         <source>电池编号:</source>
         <translation>Cell ID:</translation>
-    </message>
-    <message>
-        <source>扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复</source>
-        <translation>Scan a barcode or type an ID and press Enter: the next cell takes it; Esc goes back</translation>
     </message>
     <message>
         <source>前缀</source>
@@ -937,10 +1323,6 @@
     <message>
         <source>按等级挑选电池，组成串并联电池组</source>
         <translation>Pick cells by grade into a series-parallel pack</translation>
-    </message>
-    <message>
-        <source>暂停自动采集；空格键仍可手动采集</source>
-        <translation>Pause hands-free capture; Space still captures by hand</translation>
     </message>
     <message>
         <source>采样间隔</source>
@@ -1015,20 +1397,12 @@
         <translation>Profile &quot;%1&quot; will be used from the next session (this session already holds cells).</translation>
     </message>
     <message>
-        <source>分选方案已保存到 %1</source>
-        <translation>Grade profiles saved to %1</translation>
-    </message>
-    <message>
         <source>新的分选会话 %1</source>
         <translation>New session %1</translation>
     </message>
     <message>
         <source>分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。</source>
         <translation>Session %1 ended (%2 cells). Press &quot;New session&quot; to start the next batch.</translation>
-    </message>
-    <message>
-        <source>无法继续会话 %1：测量记录读取失败。</source>
-        <translation>Cannot resume session %1: reading the measurement log failed.</translation>
     </message>
     <message>
         <source>继续分选会话 %1（%2 节电池）</source>
@@ -1063,10 +1437,6 @@
         <translation>No capture to take back.</translation>
     </message>
     <message>
-        <source>自动采集已暂停；空格键仍可手动采集。</source>
-        <translation>Hands-free capture paused; Space still captures by hand.</translation>
-    </message>
-    <message>
         <source>自动采集已恢复。</source>
         <translation>Hands-free capture resumed.</translation>
     </message>
@@ -1091,12 +1461,148 @@
         <translation>Session %1 · profile %2</translation>
     </message>
     <message>
-        <source>上次的分选会话 %1（%2 节电池）未结束</source>
-        <translation>The last session %1 (%2 cells) was not ended</translation>
-    </message>
-    <message>
         <source>电池分选</source>
         <translation>Cell sorting</translation>
+    </message>
+    <message>
+        <source>实时测量</source>
+        <translation>Live mode</translation>
+    </message>
+    <message>
+        <source>按新方案重新分级</source>
+        <translation>Regrade by the edited profile</translation>
+    </message>
+    <message>
+        <source>保持原分级</source>
+        <translation>Keep the grades</translation>
+    </message>
+    <message>
+        <source>忽略</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message>
+        <source>不继续这些会话，在当前会话中分选</source>
+        <translation>Do not resume these sessions; sort on in the current one</translation>
+    </message>
+    <message>
+        <source>扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复；F2 手动采集</source>
+        <translation>Scan a code or type an ID and press Enter: the next cell takes it; Esc brings the shown ID back; F2 captures by hand</translation>
+    </message>
+    <message>
+        <source>手动采集 (F2)</source>
+        <translation>Capture (F2)</translation>
+    </message>
+    <message>
+        <source>采集表笔上的读数（键盘 F2）</source>
+        <translation>Capture the reading on the probes (key F2)</translation>
+    </message>
+    <message>
+        <source>暂停自动采集；F2 仍可手动采集</source>
+        <translation>Pause hands-free capture; F2 still captures by hand</translation>
+    </message>
+    <message>
+        <source>分选方案已保存到 %1。</source>
+        <translation>Grade profiles saved to %1. </translation>
+    </message>
+    <message>
+        <source>新的分选会话使用修改后的方案。</source>
+        <translation>New sessions use the edited profiles.</translation>
+    </message>
+    <message>
+        <source>本会话还没有电池，已改用修改后的方案“%1”。</source>
+        <translation>This session holds no cell yet: it now grades by the edited profile &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>本会话仍按修改前的方案分级；下一个分选会话使用修改后的方案。</source>
+        <translation>This session still grades by the profile as it was; the next session uses the edited one.</translation>
+    </message>
+    <message>
+        <source>本会话的方案“%1”已改名或删除，本会话仍按原方案分级。</source>
+        <translation>This session&apos;s profile &quot;%1&quot; was renamed or removed; the session grades by it as it was.</translation>
+    </message>
+    <message>
+        <source>重新分级失败，分级未改变：%1</source>
+        <translation>Regrading failed, no grade changed: %1</translation>
+    </message>
+    <message>
+        <source>已按修改后的方案重新分级：%1 节电池的等级改变，原等级保存在测量记录中。</source>
+        <translation>Regraded by the edited profile: %1 cells changed grade; the old grades are kept in the measurement log.</translation>
+    </message>
+    <message>
+        <source>本会话保持原分级；下一个分选会话使用修改后的方案。</source>
+        <translation>This session keeps its grades; the next session uses the edited profile.</translation>
+    </message>
+    <message>
+        <source>分选方案“%1”已修改：本会话的 %2 节电池仍按修改前的方案分级。</source>
+        <translation>Profile &quot;%1&quot; was edited: this session&apos;s %2 cells are still graded by it as it was.</translation>
+    </message>
+    <message>
+        <source>无法继续会话 %1：其分选方案无法读取（%2）。电池数据仍在测量记录中。</source>
+        <translation>Cannot resume session %1: its grade profile cannot be read (%2). Its cells stay in the measurement log.</translation>
+    </message>
+    <message>
+        <source>无法继续会话 %1：测量记录读取失败（%2）。</source>
+        <translation>Cannot resume session %1: reading the measurement log failed (%2).</translation>
+    </message>
+    <message>
+        <source>无法继续会话 %1：测量记录中没有这个会话。</source>
+        <translation>Cannot resume session %1: the measurement log does not hold it.</translation>
+    </message>
+    <message>
+        <source>主窗口不在实时测量模式（历史数据）：没有实时读数，自动采集已停止。</source>
+        <translation>The main window is not in live mode (history): no live readings, hands-free capture is held.</translation>
+    </message>
+    <message>
+        <source>超过 3 秒未收到读数（仪器未连接、关机或线缆松动）：自动采集已停止，读数恢复后继续。</source>
+        <translation>No reading for over 3 s (instrument not linked, off, or a loose cable): hands-free capture is held and goes on when readings return.</translation>
+    </message>
+    <message>
+        <source>没有新的读数，不能采集（见窗口上方的提示）。</source>
+        <translation>No fresh reading to capture (see the note at the top).</translation>
+    </message>
+    <message>
+        <source>分选会话已结束，不能再撤销。如需改动，请继续该会话或新建分选。</source>
+        <translation>The session is finished: nothing can be taken back. Resume it, or start a new session.</translation>
+    </message>
+    <message>
+        <source>无法撤销 %1：测量记录写入失败（%2）。</source>
+        <translation>Cannot take back %1: writing to the measurement log failed (%2).</translation>
+    </message>
+    <message>
+        <source>自动采集已暂停；F2 仍可手动采集。</source>
+        <translation>Hands-free capture paused; F2 still captures by hand.</translation>
+    </message>
+    <message>
+        <source>下一节电池的编号: %1</source>
+        <translation>Next cell&apos;s ID: %1</translation>
+    </message>
+    <message>
+        <source>组包 %1S%2P</source>
+        <translation>Pack %1S%2P</translation>
+    </message>
+    <message>
+        <source>组包已过期</source>
+        <translation>Pack out of date</translation>
+    </message>
+    <message>
+        <source>组包中的电池已撤销、复测或重新分级：导出时不含分组，请重新组包。</source>
+        <translation>Cells of the pack were taken back, retested or regraded: exports leave its groups out; build it again.</translation>
+    </message>
+    <message>
+        <source>（组包已过期，未导出分组）</source>
+        <translation> (the pack is out of date; its groups were left out)</translation>
+    </message>
+    <message>
+        <source>%1（%2 节电池，最后采集 %3）</source>
+        <translation>%1 (%2 cells, last capture %3)</translation>
+    </message>
+    <message>
+        <source>上次的分选会话 %1未结束</source>
+        <translation>An earlier sorting session is not finished: %1</translation>
+    </message>
+    <message>
+        <source>%1 个分选会话未结束（最新的在前）：</source>
+        <translation>%1 sorting sessions are not finished (newest first):</translation>
     </message>
 </context>
 <context>
@@ -1204,6 +1710,10 @@
     <message>
         <source>本程序正通过此端口连接仪器，未检查</source>
         <translation>This program is linked to the instrument through this port; not checked</translation>
+    </message>
+    <message>
+        <source>没有 com%1–com%2 链接，也没有第 %1–%2 个串口设备</source>
+        <translation>No com%1–com%2 links and no serial devices number %1–%2</translation>
     </message>
 </context>
 <context>

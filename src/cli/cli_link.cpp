@@ -29,6 +29,8 @@ WatchedComm::WatchedComm(SerialComm& port) : port_(port) {
 
 WatchedComm::~WatchedComm() { port_.setReceiveHandler(nullptr); }
 
+std::string WatchedComm::CommName() const { return nameOverride_.empty() ? port_.CommName() : nameOverride_; }
+
 bool WatchedComm::WriteCommData(const std::uint8_t* data, std::uint16_t size) {
   if (onWrite && data != nullptr) onWrite(data, size);
   return port_.WriteCommData(data, size);
@@ -55,15 +57,25 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs, const std::func
 }
 
 InstrumentLink::InstrumentLink(const CliOptions& options) : options_(options) {
-  if (!options.device.empty()) serial_.setDeviceOverride(options.device);
+  if (!options.device.empty()) {
+    serial_.setDeviceOverride(options.device);
+    comm_.setNameOverride(options.device);
+  }
   controller_ = std::make_unique<HostController>(comm_, view_);
-  controller_->recorder().setClock([this] {
-    lastLoggedMs_ = QDateTime::currentMSecsSinceEpoch();
-    return lastLoggedMs_;
-  });
-  controller_->recorder().setProblemHandler([](const log::LogError& error) {
+  controller_->recorder().setProblemHandler([this](const log::LogError& error) { logFailed(error); });
+}
+
+void InstrumentLink::logFailed(const log::LogError& error) {
+  if (error.kind != log::LogErrorKind::kGone) {
     complain("measurement log: " + error.operation + ": " + error.message + "; going on without it");
-  });
+    return;
+  }
+  // Deleted or replaced under us: what comes from now on goes into a log at the same path.
+  complain("measurement log: " + logPath() + " was deleted or replaced while in use; a new log is started there");
+  // The old log lives until the recorder has the new one; what waited goes into that.
+  const std::unique_ptr<log::MeasurementLog> gone = std::move(log_);
+  openLog();
+  if (!log_) controller_->recorder().setLog(nullptr);
 }
 
 InstrumentLink::~InstrumentLink() {
@@ -72,9 +84,13 @@ InstrumentLink::~InstrumentLink() {
   controller_.reset();
 }
 
+std::string InstrumentLink::logPath() const {
+  return options_.logPath.empty() ? log::defaultLogPath() : options_.logPath;
+}
+
 void InstrumentLink::openLog() {
   if (options_.noLog) return;
-  const std::string path = options_.logPath.empty() ? log::defaultLogPath() : options_.logPath;
+  const std::string path = logPath();
   if (path.empty()) {
     complain("measurement log: no home folder known; going on without it");
     return;
@@ -83,7 +99,8 @@ void InstrumentLink::openLog() {
   if (opened.problem == log::OpenProblem::kCorruptMovedAside)
     complain("measurement log: " + path + " was damaged; moved to " + opened.movedAside + " and a new one made");
   if (!opened.log) {
-    complain("measurement log: " + opened.detail + "; going on without it");
+    const std::string remedy = opened.remedyText.empty() ? std::string() : "; " + opened.remedyText;
+    complain("measurement log: " + opened.detail + remedy + "; going on without it");
     return;
   }
   log_ = std::move(opened.log);

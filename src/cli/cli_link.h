@@ -34,7 +34,10 @@ class WatchedComm : public Comm {
   std::size_t chunkLength() const { return chunkLength_; }
 
   void setCommName(const std::string& name) override { port_.setCommName(name); }
-  std::string CommName() const override { return port_.CommName(); }
+  // A line given by its device path is named by that path (the controller logs it so),
+  // not by the slot the scan used to open it.
+  void setNameOverride(std::string name) { nameOverride_ = std::move(name); }
+  std::string CommName() const override;
   void StartComm() override { port_.StartComm(); }
   void StopComm() override { port_.StopComm(); }
   bool WriteCommData(const std::uint8_t* data, std::uint16_t size) override;
@@ -46,6 +49,7 @@ class WatchedComm : public Comm {
 
  private:
   SerialComm& port_;
+  std::string nameOverride_;
   ReceiveHandler handler_;
   std::size_t chunkLength_ = 0;
 };
@@ -75,11 +79,11 @@ class InstrumentLink {
   const std::string& message() const { return message_; }
   // "COM3 (/dev/ttyUSB0)": where the instrument answered, for messages.
   std::string where() const;
-  // The host time the log was given for the latest reading or record.
-  log::TimeMs lastLoggedMs() const { return lastLoggedMs_; }
 
  private:
   void openLog();
+  std::string logPath() const;
+  void logFailed(const log::LogError& error);
 
   const CliOptions& options_;
   SerialComm serial_;
@@ -87,7 +91,6 @@ class InstrumentLink {
   CliView view_;
   std::unique_ptr<log::MeasurementLog> log_;
   std::unique_ptr<HostController> controller_;
-  log::TimeMs lastLoggedMs_ = 0;
   std::string message_;
 };
 

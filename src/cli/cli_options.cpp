@@ -236,8 +236,9 @@ Commands:
       --text TEXT           a memory letter, a port, a device or a cell ID
   log export ID             one download as the window exports it
       --session             ID is a session: its live readings
-      --sorting             ID is a sorting session: its current captures
-      -o, --output FILE     as for download (default: DataN.xlsx in the export folder)
+      --sorting             ID is a sorting session: the workbench's own export of it
+      -o, --output FILE     as for download (default: DataN.xlsx, SortN.xlsx for
+                            --sorting, in the export folder)
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

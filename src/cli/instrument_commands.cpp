@@ -19,8 +19,10 @@
 #include "cli/commands.h"
 #include "cli/output_file.h"
 #include "control/measurement_recorder.h"
+#include "log/stored_reply.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
+#include "protocol/value_text.h"
 #include "serial/port_diagnosis.h"
 
 namespace varnodek::cli {
@@ -63,7 +65,7 @@ int runPorts(const CliOptions&) {
     std::printf("%-6s %-28s %s\n", row.label.c_str(), row.devicePath.empty() ? "-" : row.devicePath.c_str(),
                 portsLine(row).c_str());
   });
-  std::fflush(stdout);
+  if (const int rc = stdoutFinished(); rc != kExitOk) return rc;
   return found ? kExitOk : kExitNoInstrument;
 }
 
@@ -79,8 +81,7 @@ int runCounts(const CliOptions& options) {
   }
   const auto& counts = link.controller().state().MemCount;
   for (std::size_t k = 0; k < counts.size(); ++k) std::printf("%c %d\n", static_cast<char>('A' + k), counts[k]);
-  std::fflush(stdout);
-  return kExitOk;
+  return stdoutFinished();
 }
 
 int runDownload(const CliOptions& options) {
@@ -172,16 +173,6 @@ std::string sentinelText(Sentinel s) {
   return {};
 }
 
-std::string verdictText(int verdict) {
-  switch (verdict) {
-    case 0: return {};
-    case 1: return "PASS";
-    case 2: return "WARNING";
-    case 3: return "FAIL";
-    default: return std::to_string(verdict);
-  }
-}
-
 std::string isoTime(log::TimeMs ms) {
   return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
       .toString(Qt::ISODateWithMs)
@@ -208,9 +199,11 @@ std::string jsonLine(const log::LiveReading& r) {
   return s;
 }
 
-bool writeAll(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
-  return std::fflush(stdout) == 0;
+// 0, or the errno of a write to standard output that failed.
+int writeAll(const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -244,17 +237,19 @@ int runLive(const CliOptions& options) {
     return rc;
   }
   long long shown = 0;
-  bool outputGone = false;
+  int outputError = 0;
   if (options.format == LiveFormat::Csv)
-    outputGone = !writeAll("time,time_ms,resistance_mohm,voltage_v,temperature_c,verdict\r\n");
+    outputError = writeAll("time,time_ms,resistance_mohm,voltage_v,temperature_c,verdict\r\n");
   link.view().onLive = [&] {
-    if (outputGone) return;
-    const log::TimeMs at = link.lastLoggedMs() != 0 ? link.lastLoggedMs() : QDateTime::currentMSecsSinceEpoch();
-    const log::LiveReading r = liveReadingOf(link.controller().state().RxBuf, link.comm().chunkLength(), at);
-    outputGone = !writeAll(options.format == LiveFormat::Csv ? csvLine(r) : jsonLine(r));
+    if (outputError != 0) return;
+    // The reading's own host time, the one the log was given (or would have been).
+    const log::TimeMs at =
+        link.controller().recorder().lastLiveMs().value_or(QDateTime::currentMSecsSinceEpoch());
+    const log::LiveReading r = log::liveReadingOf(link.controller().state().RxBuf, link.comm().chunkLength(), at);
+    outputError = writeAll(options.format == LiveFormat::Csv ? csvLine(r) : jsonLine(r));
     ++shown;
   };
-  const auto enough = [&] { return stopped || outputGone || (options.count && shown >= *options.count); };
+  const auto enough = [&] { return stopped || outputError != 0 || (options.count && shown >= *options.count); };
   while (!enough()) {
     const long long before = shown;
     const bool came = waitUntil([&] { return shown != before; }, options.timeoutS * 1000, enough);
@@ -265,9 +260,12 @@ int runLive(const CliOptions& options) {
   }
   link.view().onLive = nullptr;
   link.close();
-  std::fflush(stdout);
-  // A reader that went away (a pipe to head) is an end like Ctrl+C, not a failure.
-  return kExitOk;
+  if (outputError == 0) return stdoutFinished();
+  // A reader that went away (a pipe to head) is an end like Ctrl+C, not a failure; a full
+  // disk is.
+  if (outputError == EPIPE) return kExitOk;
+  complain(std::string("live: cannot write standard output: ") + std::strerror(outputError));
+  return kExitFile;
 }
 
 // --- set-clock ---
@@ -306,8 +304,7 @@ int runSetClock(const CliOptions& options) {
   link.close();
   if (ok) {
     std::printf("clock set to %s\n", fromQ(stamp).c_str());
-    std::fflush(stdout);
-    return kExitOk;
+    return stdoutFinished();
   }
   static const char* const kStepNames[] = {"step 0 (year and month)", "step 1 (day and hour)",
                                            "step 2 (minute and second)"};

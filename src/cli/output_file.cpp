@@ -2,6 +2,7 @@
 // file, the check, a name that is never replaced); this picks the save and words the result.
 #include "cli/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +30,58 @@ bool endsWithNoCase(const std::string& s, const std::string& tail) {
   return true;
 }
 
-int reported(const ExportResult& result) {
+// A table the log failed under: the log's words, not the file's.
+bool unread(const CellSource& table) {
+  if (table.readFailure().empty()) return false;
+  complain("measurement log: " + std::string(table.readFailure()) + "; nothing written");
+  return true;
+}
+
+// libxlsxwriter says its own failures on stderr before it returns them; our one line says
+// them once. The descriptor is put back at the end of the scope.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+template <typename Save>
+int reported(const CellSource& table, const Save& save) {
+  ExportResult result;
+  {
+    const QuietStderr quiet;
+    result = save();
+  }
   if (!result.ok) {
+    if (unread(table)) return kExitFile;
     complain("cannot write " + result.path.string() + ": " + result.error);
     return kExitFile;
   }
   std::printf("%s\n", result.path.string().c_str());
-  std::fflush(stdout);
-  return kExitOk;
+  return stdoutFinished();
 }
 
 int toStdout(const CellSource& table, ColumnRange columns) {
-  std::fflush(stdout);
+  if (stdoutFinished() != kExitOk) return kExitFile;
   const int err = writeCsv(table, columns, STDOUT_FILENO);
   if (err == 0) return kExitOk;
+  if (unread(table)) return kExitFile;
   complain(std::string("cannot write standard output: ") + std::strerror(err));
   return kExitFile;
 }
@@ -72,9 +111,11 @@ std::string cannotWrite(const OutputTarget& target) {
 
 int writeHistoryTable(const CellSource& table, const OutputTarget& target) {
   switch (target.kind) {
-    case OutputTarget::Kind::Numbered: return reported(SaveDateToExcel(table, defaultExportFolder()));
-    case OutputTarget::Kind::Workbook: return reported(SaveDateToExcelAt(table, target.path));
-    case OutputTarget::Kind::Csv: return reported(SaveTableCsvToPath(table, kHistoryColumns, target.path));
+    case OutputTarget::Kind::Numbered:
+      return reported(table, [&] { return SaveDateToExcel(table, defaultExportFolder()); });
+    case OutputTarget::Kind::Workbook: return reported(table, [&] { return SaveDateToExcelAt(table, target.path); });
+    case OutputTarget::Kind::Csv:
+      return reported(table, [&] { return SaveTableCsvToPath(table, kHistoryColumns, target.path); });
     case OutputTarget::Kind::Stdout: return toStdout(table, kHistoryColumns);
   }
   return kExitFile;
@@ -83,10 +124,38 @@ int writeHistoryTable(const CellSource& table, const OutputTarget& target) {
 int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target) {
   switch (target.kind) {
     case OutputTarget::Kind::Numbered:
-      return reported(SaveTableWorkbook(table, columns, defaultExportFolder(), kBaseName));
-    case OutputTarget::Kind::Workbook: return reported(SaveTableWorkbookToPath(table, columns, target.path));
-    case OutputTarget::Kind::Csv: return reported(SaveTableCsvToPath(table, columns, target.path));
+      return reported(table, [&] { return SaveTableWorkbook(table, columns, defaultExportFolder(), kBaseName); });
+    case OutputTarget::Kind::Workbook:
+      return reported(table, [&] { return SaveTableWorkbookToPath(table, columns, target.path); });
+    case OutputTarget::Kind::Csv:
+      return reported(table, [&] { return SaveTableCsvToPath(table, columns, target.path); });
     case OutputTarget::Kind::Stdout: return toStdout(table, columns);
+  }
+  return kExitFile;
+}
+
+int stdoutFinished() {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed) return kExitOk;
+  const int err = errno != 0 ? errno : EIO;
+  std::clearerr(stdout);
+  complain(std::string("cannot write standard output: ") + std::strerror(err));
+  return kExitFile;
+}
+
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target) {
+  if (sheets.empty()) return kExitFile;
+  const SheetSpec& first = sheets.front();
+  switch (target.kind) {
+    // The sheets are read whole before they are written: no log read fails on the way.
+    case OutputTarget::Kind::Numbered:
+      return reported(*first.cells, [&] { return SaveWorkbook(sheets, defaultExportFolder(), baseName); });
+    case OutputTarget::Kind::Workbook:
+      return reported(*first.cells, [&] { return SaveWorkbookToPath(sheets, target.path); });
+    case OutputTarget::Kind::Csv:
+      return reported(*first.cells, [&] { return SaveTableCsvToPath(*first.cells, first.columns, target.path); });
+    case OutputTarget::Kind::Stdout: return toStdout(*first.cells, first.columns);
   }
   return kExitFile;
 }

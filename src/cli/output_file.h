@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include <span>
+#include <string_view>
+
 #include "export/cell_source.h"
+#include "export/workbook_export.h"
 
 namespace varnodek::cli {
 
@@ -22,10 +26,20 @@ OutputTarget outputTarget(const std::string& option);
 std::string cannotWrite(const OutputTarget& target);
 
 // The history table as the window saves it (columns 1..10; the workbook's rules for a
-// header alone). Prints the file's path on stdout. kExitOk or kExitFile.
+// header alone). Prints the file's path on stdout. kExitOk or kExitFile; a table whose cells
+// could not all be read (the log failed under it) is said as the log's failure, and nothing
+// is published (what -o - wrote before it is out already).
 int writeHistoryTable(const CellSource& table, const OutputTarget& target);
 
 // Any other table of the log: columns, in a workbook's one sheet or as CSV.
 int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target);
+
+// After a command's lines on standard output: kExitOk when all of them went out, else
+// kExitFile with one line saying why (a full disk, a reader that went away).
+int stdoutFinished();
+
+// Several sheets: a workbook of them all (numbered <baseName>N.xlsx without -o), or the
+// first sheet alone as CSV (a .csv file, or -).
+int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target);
 
 }  // namespace varnodek::cli

@@ -94,6 +94,7 @@ void HostController::recordReply(std::size_t length) {
 }
 
 void HostController::ReaddataTimer() {
+  recorder_.retryWaiting();
   // Keeps ticking after an abandoned download; it only acts while one is running.
   if (state_.RealTimeMode || state_.Reading != 1 || state_.ReadIndex > state_.ReadTotal) return;
   ++resendsSinceRecord_;

@@ -123,12 +123,14 @@ void HostController::modeTrue() {
   }
   // Readings left from before history mode are as old as the watch says they are.
   if (liveOverdue_) markLiveStale();
+  tellLiveMode();
 }
 
 void HostController::modeFalse() {
   state_.RealTimeMode = false;
   setTimerEnabled(comunication_, false);
   view_.showLivePanel(false);
+  tellLiveMode();
 }
 
 void HostController::showLive() {
@@ -163,6 +165,8 @@ void HostController::endFastPace() {
 void HostController::closePort() {
   if (state_.Reading == 1)
     recorder_.downloadEnded(resendsSinceRecord_ > 0 ? log::DownloadEnd::kLineLost : log::DownloadEnd::kInterrupted);
+  // What waited for a busy log gets its last try before the program ends.
+  recorder_.finish();
   // A ports check that ends after this must not start the scan again.
   scanPaused_ = false;
   comm_.StopComm();

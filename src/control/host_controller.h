@@ -18,6 +18,7 @@
 #include "control/host_state.h"
 #include "control/host_view.h"
 #include "control/measurement_recorder.h"
+#include "protocol/live_sample.h"
 
 namespace varnodek {
 
@@ -104,9 +105,13 @@ class HostController : public QObject {
   // What is handed to the measurement log; the window gives it the log.
   MeasurementRecorder& recorder() { return recorder_; }
 
-  // Others that want each accepted live reply (the sorting workbench): called after the
-  // window has shown it, with the reply in RxBuf. The id removes the listener again.
-  using LiveListener = std::function<void(const RxBuffer& RxBuf, std::size_t length)>;
+  // Others that want the live readings (the sorting workbench): each accepted live reply,
+  // decoded once, after the window has shown it; and whether the host is in live mode (told
+  // at once when added, then at each 实时测量 and 历史数据). The id removes the listener.
+  struct LiveListener {
+    std::function<void(const LiveSample& sample)> reading;
+    std::function<void(bool live)> liveMode;  // may be empty
+  };
   int addLiveListener(LiveListener listener);
   void removeLiveListener(int id);
 
@@ -157,6 +162,7 @@ class HostController : public QObject {
   void showSyncFailure();
   void markLiveFresh();
   void markLiveStale();
+  void tellLiveMode();
 
   // Enabling a running timer keeps its count; enabling a stopped one starts afresh.
   static void setTimerEnabled(QTimer& timer, bool enabled);

@@ -58,7 +58,9 @@ void HostController::linkCheck(std::size_t length) {
   if (!replyFits(length, FunLink) || !isLinkEcho(state_.RxBuf, state_.DeviceAddr)) return;
   state_.Connected = true;
   view_.setLinkText(linkText());
-  if (const auto slot = portSlot(comm_.CommName())) recorder_.linked(portLabel(*slot), comm_.devicePath());
+  // A slot by its label; a line given by its device path (no slot) by that path.
+  const auto slot = portSlot(comm_.CommName());
+  recorder_.linked(slot ? portLabel(*slot) : comm_.CommName(), comm_.devicePath());
   // Blocking, inside the receive handler: no chunk or tick is handled before the counts
   // request has gone out.
   pause_(kLinkPause);

@@ -12,6 +12,7 @@ namespace varnodek {
 void HostController::comunicationTimer() {
   // No time-out or retry count: every tick asks again.
   sendRequest(state_.CountsReady ? liveRequest(state_.DeviceAddr) : countsRequest(state_.DeviceAddr));
+  recorder_.retryWaiting();
 }
 
 void HostController::countsReply(std::size_t length) {
@@ -27,12 +28,12 @@ void HostController::InputData(std::size_t length) {
   if (!replyFits(length, FunLive)) return;
   markLiveFresh();
   recorder_.liveReply(state_.RxBuf, length);
-  const LiveText resistance = dispprocessDATA(state_.RxBuf, kNumResistance);
-  view_.setResistanceText(QString::fromStdString(resistance.text));
+  const LiveSample sample = liveSampleOf(state_.RxBuf);
+  view_.setResistanceText(QString::fromStdString(sample.resistance.text));
   // The unit stays as it was for the overload and no-reading texts.
-  if (resistance.unit) view_.setResistanceUnit(QString::fromStdString(*resistance.unit));
-  view_.setVoltageText(QString::fromStdString(dispprocessDATA(state_.RxBuf, kNumVoltage).text));
-  view_.setTemperatureText(QString::fromStdString(dispprocessDATA(state_.RxBuf, kNumTemperature).text));
+  if (sample.resistance.unit) view_.setResistanceUnit(QString::fromStdString(*sample.resistance.unit));
+  view_.setVoltageText(QString::fromStdString(sample.voltage.text));
+  view_.setTemperatureText(QString::fromStdString(sample.temperature.text));
 
   const std::uint8_t verdict = state_.RxBuf[layout::live::kVerdict];
   // Any other verdict byte leaves the labels as they were.
@@ -43,13 +44,21 @@ void HostController::InputData(std::size_t length) {
   }
   // A copy: a listener may remove itself.
   const auto listeners = liveListeners_;
-  for (const auto& [id, listener] : listeners) listener(state_.RxBuf, length);
+  for (const auto& [id, listener] : listeners)
+    if (listener.reading) listener.reading(sample);
 }
 
 int HostController::addLiveListener(LiveListener listener) {
   const int id = nextListenerId_++;
+  if (listener.liveMode) listener.liveMode(state_.RealTimeMode);
   liveListeners_.emplace_back(id, std::move(listener));
   return id;
+}
+
+void HostController::tellLiveMode() {
+  const auto listeners = liveListeners_;
+  for (const auto& [id, listener] : listeners)
+    if (listener.liveMode) listener.liveMode(state_.RealTimeMode);
 }
 
 void HostController::removeLiveListener(int id) {

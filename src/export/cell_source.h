@@ -13,6 +13,10 @@ class CellSource {
   virtual ~CellSource() = default;
   virtual int rowCount() const = 0;
   virtual std::string_view cell(int column, int row) const = 0;
+  // Why cells could not be read (the store under a table failed), empty while all could.
+  // Once set it stays: an export that meets it stops at once, publishes nothing and gives
+  // this text as its reason.
+  virtual std::string_view readFailure() const { return {}; }
 };
 
 // Table columns first..last, both included; file column 1 holds table column `first`.

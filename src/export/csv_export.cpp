@@ -45,22 +45,32 @@ void appendField(std::string_view text, std::string& out) {
 }
 
 // Encodes the table into out; drain empties out whenever it holds a chunk, and once at
-// the end. Stops at the first non-zero result of drain and returns it.
+// the end. Stops at the first non-zero result of drain and returns it, and with EIO at the
+// first row the table could not read (the rows before it are not drained).
 using Drain = std::function<int(std::string& out)>;
 int encode(const CellSource& table, ColumnRange columns, std::string& out, const Drain& drain) {
   out += kUtf8Bom;
   std::string scratch;
   const int rows = table.rowCount();
   for (int r = 0; r < rows; ++r) {
+    if (!table.readFailure().empty()) return EIO;
     for (int c = columns.first; c <= columns.last; ++c) {
       if (c > columns.first) out += kSeparator;
       appendField(validUtf8(table.cell(c, r), scratch), out);
     }
+    if (!table.readFailure().empty()) return EIO;
     out += kRecordEnd;
     if (drain && out.size() >= kChunk)
       if (const int err = drain(out)) return err;
   }
+  if (!table.readFailure().empty()) return EIO;
   return drain ? drain(out) : 0;
+}
+
+// The table's own reason wins over the errno it ended the file with.
+ExportResult withReadFailure(ExportResult result, const CellSource& table) {
+  if (!result.ok && !table.readFailure().empty()) result.error = std::string(table.readFailure());
+  return result;
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -133,7 +143,7 @@ ExportResult saveCsv(const CellSource& table, ColumnRange columns, const Publish
 
 std::string csvText(const CellSource& table, ColumnRange columns) {
   std::string out;
-  if (columns.valid()) encode(table, columns, out, {});
+  if (columns.valid() && encode(table, columns, out, {}) != 0) out.clear();
   return out;
 }
 
@@ -145,17 +155,21 @@ int writeCsv(const CellSource& table, ColumnRange columns, int fd) {
 ExportResult SaveTableCsv(const CellSource& table, ColumnRange columns, const fs::path& folder,
                           std::string_view baseName, const ExportFileHooks& hooks) {
   if (!columns.valid()) return {false, folder, kInvalidColumnsReason};
-  return saveCsv(table, columns, [&](const ContentWriter& write, const ContentCheck& check) {
-    return writeNumberedFile(folder, baseName, kCsvExtension, write, check, hooks);
-  });
+  return withReadFailure(saveCsv(table, columns,
+                                 [&](const ContentWriter& write, const ContentCheck& check) {
+                                   return writeNumberedFile(folder, baseName, kCsvExtension, write, check, hooks);
+                                 }),
+                         table);
 }
 
 ExportResult SaveTableCsvToPath(const CellSource& table, ColumnRange columns, const fs::path& file,
                                 const ExportFileHooks& hooks) {
   if (!columns.valid()) return {false, file, kInvalidColumnsReason};
-  return saveCsv(table, columns, [&](const ContentWriter& write, const ContentCheck& check) {
-    return writeFileAt(file, write, check, hooks);
-  });
+  return withReadFailure(saveCsv(table, columns,
+                                 [&](const ContentWriter& write, const ContentCheck& check) {
+                                   return writeFileAt(file, write, check, hooks);
+                                 }),
+                         table);
 }
 
 }  // namespace varnodek

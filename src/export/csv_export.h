@@ -17,17 +17,20 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The mark, then one record per table row (row 0, the header, first), each ended by CR LF.
 // A field is the cell's text as the table holds it, bad UTF-8 bytes replaced by U+FFFD; it
 // is quoted, with its quotes doubled, when it holds a comma, a quote, CR or LF, or starts
-// or ends with a space (which readers would otherwise drop). An invalid range gives "".
+// or ends with a space (which readers would otherwise drop). An invalid range, or a table
+// whose cells could not all be read, gives "".
 std::string csvText(const CellSource& table, ColumnRange columns);
 
 // The same bytes written to fd from its current offset; 0 or an errno value (EINVAL for
-// an invalid range). A pipe whose reader has gone raises SIGPIPE as any write does.
+// an invalid range, EIO when the table could not read a row: what came before it has been
+// written). A pipe whose reader has gone raises SIGPIPE as any write does.
 int writeCsv(const CellSource& table, ColumnRange columns, int fd);
 
 // The table as the smallest free folder/<baseName>N.csv; the folder is created with its
 // parents. The file is read back and must match what was written. Never overwrites and
 // never leaves a partial file; an invalid range or a base name isPlainBaseName refuses
-// fails before anything is created.
+// fails before anything is created. A table whose cells could not all be read publishes
+// nothing, and its readFailure() is the reason.
 ExportResult SaveTableCsv(const CellSource& table, ColumnRange columns, const std::filesystem::path& folder,
                           std::string_view baseName, const ExportFileHooks& hooks = {});
 

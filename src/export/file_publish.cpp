@@ -3,7 +3,6 @@
 #include "export/file_publish.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "export/utf8.h"
+#include "util/user_folders.h"
 
 namespace varnodek {
 
@@ -234,17 +234,9 @@ fs::path defaultExportFolder() {
 #ifdef _WIN32
   return fs::path("c:\\Varnodek");
 #else
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return fs::path(home) / kFolderName;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/')
-    return fs::path(found->pw_dir) / kFolderName;
-  std::error_code ec;
-  const fs::path tmp = fs::temp_directory_path(ec);
-  return (ec ? fs::path("/tmp") : tmp) / kFolderName;
+  // No shared temporary folder as a fall-back: without a home the save fails and says so.
+  const fs::path home = homeFolder();
+  return home.empty() ? home : home / kFolderName;
 #endif
 }
 
@@ -260,6 +252,7 @@ bool isPlainBaseName(std::string_view baseName) {
 ExportResult writeNumberedFile(const fs::path& folder, std::string_view baseName, std::string_view extension,
                                const ContentWriter& write, const ContentCheck& check, const ExportFileHooks& hooks) {
   if (!isPlainBaseName(baseName)) return failure(folder, kInvalidBaseNameReason);
+  if (folder.empty()) return failure(folder, kNoFolderReason);
   const std::string base(baseName);
   const std::string ext(extension);
   const NumberedName nameFor = [&](int n) { return folder / (base + std::to_string(n) + ext); };

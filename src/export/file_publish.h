@@ -17,7 +17,7 @@ struct ExportResult {
 };
 
 // c:\Varnodek on Windows, $HOME/Varnodek elsewhere (without a usable HOME, the account's
-// home directory from the user database).
+// home directory from the user database); empty when no home is known.
 std::filesystem::path defaultExportFolder();
 
 // Stand-ins for the file-system steps of a save, so that tests can make them fail or race.
@@ -55,6 +55,8 @@ bool isPlainBaseName(std::string_view baseName);
 
 // The reason an export gives for a base name that isPlainBaseName() refuses.
 inline constexpr const char* kInvalidBaseNameReason = "invalid file base name";
+// The reason for a numbered save into no folder (no home folder known).
+inline constexpr const char* kNoFolderReason = "no home folder known";
 
 // Creates the folder with parents, writes the content into a scratch file there, syncs it,
 // checks it (when check is set), then names it folder/<baseName>N<extension> (extension

@@ -64,6 +64,7 @@ class WithoutLoneHeader final : public CellSource {
   explicit WithoutLoneHeader(const CellSource& table) : table_(table) {}
   int rowCount() const override { return table_.rowCount() <= 1 ? 0 : table_.rowCount(); }
   std::string_view cell(int column, int row) const override { return table_.cell(column, row); }
+  std::string_view readFailure() const override { return table_.readFailure(); }
 
  private:
   const CellSource& table_;
@@ -103,6 +104,8 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
   std::string text;
   std::string scratch;
   for (int r = 0; r < rows; ++r) {
+    // A row the table could not read ends the sheet: nothing of it may look complete.
+    if (!table.readFailure().empty()) return LXW_ERROR_PARAMETER_VALIDATION;
     for (int c = columns.first; c <= columns.last; ++c) {
       const std::string_view cell = table.cell(c, r);
       const TypedCell typed = typeCell(cell);
@@ -118,6 +121,7 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
       if (err != LXW_NO_ERROR) return err;
     }
   }
+  if (!table.readFailure().empty()) return LXW_ERROR_PARAMETER_VALIDATION;
   return LXW_NO_ERROR;
 }
 
@@ -135,7 +139,8 @@ ContentWriter workbookWriter(std::span<const SheetSpec> sheets, std::string& cel
     for (const SheetSpec& sheet : sheets) {
       if (const lxw_error err = writeSheet(wb, formats, sheet); err != LXW_NO_ERROR) {
         lxw_workbook_free(wb);
-        cellsError = lxw_strerror(err);
+        const std::string_view unread = sheet.cells->readFailure();
+        cellsError = unread.empty() ? std::string(lxw_strerror(err)) : std::string(unread);
         return EIO;
       }
     }

@@ -43,7 +43,8 @@ bool isValidSheetName(std::string_view name);
 // created with its parents. Never overwrites and never leaves a partial file. Fails
 // before creating anything when there is no sheet, a sheet has no cells, an invalid name
 // or column range, two names are equal ignoring ASCII case, or the base name is refused
-// by isPlainBaseName. On failure the result names the folder or file and the reason.
+// by isPlainBaseName. On failure the result names the folder or file and the reason; a
+// sheet whose cells could not all be read stops the save, its readFailure() the reason.
 ExportResult SaveWorkbook(std::span<const SheetSpec> sheets, const std::filesystem::path& folder,
                           std::string_view baseName, const ExportFileHooks& hooks = {});
 

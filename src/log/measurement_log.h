@@ -16,10 +16,18 @@ namespace varnodek::log {
 using TimeMs = std::int64_t;
 using RowId = std::int64_t;
 
+// What a failure means for the one who wrote: try the same again later, or not.
+enum class LogErrorKind : std::uint8_t {
+  kFailed = 0,  // the log cannot take it: a full disk, an I/O error, damage, a closed log
+  kBusy,        // another program holds the log's lock: the same write later will do
+  kGone,        // the file was deleted or replaced since it was opened: nothing written
+};
+
 // An expected failure: which step failed and the database's own words.
 struct LogError {
   std::string operation;  // "append reading", "open", ...
   std::string message;
+  LogErrorKind kind = LogErrorKind::kFailed;
 };
 
 // A value or the error that stopped it. ok() when there is no error.
@@ -120,6 +128,8 @@ struct SortSessionRow {
   TimeMs startedMs = 0;
   std::optional<TimeMs> finishedMs;  // empty while the session is open
   std::int64_t captureCount = 0;     // current captures: neither removed nor replaced
+  std::optional<TimeMs> lastCaptureMs;  // the newest capture's time, taken back ones included
+  std::int64_t packCount = 0;
 };
 
 // One captured cell: the median of the readings that made it stable.
@@ -152,6 +162,7 @@ struct PackCellEntry {
   std::string cellId;
   double resistanceMilliohm = 0;
   double voltageVolt = 0;
+  std::string grade;  // the cell's grade when the pack was made; empty in older logs
 };
 
 struct PackRecord {
@@ -171,6 +182,29 @@ struct PackRow {
   PackRecord pack;
 };
 
+// --- a sorting session graded again by an edited profile ---
+
+struct GradeChange {
+  RowId captureId = 0;
+  std::string grade;     // the new grade
+  std::string oldGrade;  // as read back; ignored when saving (the log keeps what it had)
+};
+
+struct Regrade {
+  TimeMs madeMs = 0;
+  std::string profileJson;  // the profile the session grades by from now on
+  std::vector<GradeChange> changes;  // the captures whose grade changes
+};
+
+struct RegradeRow {
+  RowId id = 0;
+  RowId sortSession = 0;
+  TimeMs madeMs = 0;
+  std::string oldProfileJson;
+  std::string newProfileJson;
+  std::vector<GradeChange> changes;  // with the old grades kept for the record
+};
+
 // Narrows the lists: a time range on the start time, and a text that matches a memory
 // letter ("C"), a port ("COM3"), a device path or a cell ID (substring, any case). A text
 // that is one memory letter A..J picks downloads by memory alone: as a substring it would
@@ -181,9 +215,23 @@ struct LogFilter {
   std::string text;
 };
 
+class BatteryRecords;
+
 class MeasurementLog {
  public:
   virtual ~MeasurementLog() = default;
+
+  // The battery records kept in the same store, in the same transactions as the captures;
+  // null for a log read as an older program left it (before battery records).
+  virtual BatteryRecords* batteryRecords() = 0;
+
+  // True when the file the log was opened from was deleted or replaced since: what is written
+  // from now on would be on no disk, so every write fails with kGone instead.
+  virtual bool gone() = 0;
+  // How long a write waits for another program's lock before it fails with kBusy. A caller
+  // that keeps its writes for later asks for a short wait while it tries them again.
+  virtual int busyWaitMs() const = 0;
+  virtual void setBusyWaitMs(int ms) = 0;
 
   // Each append is its own committed transaction when it returns ok.
   virtual LogResult<RowId> beginSession(const SessionStart& start) = 0;
@@ -211,22 +259,35 @@ class MeasurementLog {
   virtual LogResult<RowId> beginSortSession(const SortSessionStart& start) = 0;
   // In one transaction: the new capture, and the session's current capture of the same
   // cell ID (if any) marked replaced and named in the new one's replaces. An empty cell ID
-  // is a cell without one and replaces nothing.
+  // is a cell without one and replaces nothing. The battery of the ID is made (state 已测)
+  // or updated (已测 unless further on), its summary and grade with it.
   virtual LogResult<RowId> appendCapture(RowId sortSession, const Capture& capture) = 0;
   // Takes a capture back; the capture it replaced, if any, is current again (the nearest
-  // earlier one of the cell not itself taken back). Taking back twice changes nothing.
+  // earlier one of the cell not itself taken back). Taking back twice changes nothing. The
+  // battery's summary follows.
   virtual LogStatus removeCapture(RowId capture) = 0;
   virtual LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) = 0;
   // Newest first; the text filter matches the name or a captured cell ID.
   virtual LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) = 0;
-  virtual LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() = 0;
+  // The unfinished sessions that hold current captures, newest first: those a crash or a
+  // closed window left to be taken up again.
+  virtual LogResult<std::vector<SortSessionRow>> unfinishedSortSessions() = 0;
   // Every capture of the session in the order taken, removed and replaced ones included.
   virtual LogResult<std::vector<CaptureRow>> captures(RowId sortSession) = 0;
 
-  // A pack made from the session's cells, saved whole in one transaction.
+  // A pack made from the session's cells, saved whole in one transaction: each cell's battery
+  // went into it (state 已组包 unless scrapped), and the cells of the session's previous pack
+  // that it leaves out left that one.
   virtual LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) = 0;
   // The session's packs, newest first, each with its cells by group and position.
   virtual LogResult<std::vector<PackRow>> packs(RowId sortSession) = 0;
+
+  // In one transaction: the session's profile replaced, each named capture's grade set,
+  // and the old profile and grades kept as a regrade row. A capture of another session is
+  // refused and nothing changes. The batteries it grades are graded again.
+  virtual LogResult<RowId> regradeSortSession(RowId sortSession, const Regrade& regrade) = 0;
+  // The session's regrades, oldest first, each with its changes.
+  virtual LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) = 0;
 };
 
 }  // namespace varnodek::log

@@ -1,7 +1,10 @@
 // The RAII layer over SQLite's C API: ownership, binding, stepping, transactions.
 #include "log/sqlite_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
@@ -14,6 +17,21 @@ namespace {
 bool hasSystemReason(int primaryCode) {
   return primaryCode == SQLITE_CANTOPEN || primaryCode == SQLITE_IOERR || primaryCode == SQLITE_FULL ||
          primaryCode == SQLITE_READONLY || primaryCode == SQLITE_PERM;
+}
+
+// Another connection holds the lock: the same step later will do.
+LogErrorKind kindOf(int primaryCode) {
+  return primaryCode == SQLITE_BUSY || primaryCode == SQLITE_LOCKED ? LogErrorKind::kBusy : LogErrorKind::kFailed;
+}
+
+// The byte range SQLite's unix locks use: the pending and reserved bytes, then the shared
+// range. A write lock over all of it is what SQLite itself takes before it removes a WAL.
+constexpr off_t kLockFirstByte = 0x40000000;
+constexpr off_t kLockBytes = 2 + 510;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string messageOf(sqlite3* db) {
@@ -61,11 +79,13 @@ LogResult<Statement> Statement::prepare(Database& db, const char* sql, const cha
 }
 
 void Statement::bind(int position, std::int64_t value) {
+  if (stmt_ == nullptr) return;
   const int rc = sqlite3_bind_int64(stmt_, position, value);
   if (rc != SQLITE_OK && bindFailure_ == SQLITE_OK) bindFailure_ = rc;
 }
 
 void Statement::bind(int position, double value) {
+  if (stmt_ == nullptr) return;
   const int rc = sqlite3_bind_double(stmt_, position, value);
   if (rc != SQLITE_OK && bindFailure_ == SQLITE_OK) bindFailure_ = rc;
 }
@@ -87,6 +107,7 @@ void Statement::bind(int position, std::optional<std::int64_t> value) {
 }
 
 void Statement::bind(int position, std::string_view text) {
+  if (stmt_ == nullptr) return;
   // A null data pointer would bind NULL instead of an empty text.
   const char* data = text.data() != nullptr ? text.data() : "";
   const int rc = sqlite3_bind_text64(stmt_, position, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -94,6 +115,7 @@ void Statement::bind(int position, std::string_view text) {
 }
 
 void Statement::bindBlob(int position, std::span<const std::uint8_t> bytes) {
+  if (stmt_ == nullptr) return;
   // sqlite3_bind_blob with no data binds NULL; an empty blob must stay an empty blob.
   const int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_, position, 0)
                                : sqlite3_bind_blob64(stmt_, position, bytes.data(), bytes.size(), SQLITE_STATIC);
@@ -101,17 +123,20 @@ void Statement::bindBlob(int position, std::span<const std::uint8_t> bytes) {
 }
 
 void Statement::bindNull(int position) {
+  if (stmt_ == nullptr) return;
   const int rc = sqlite3_bind_null(stmt_, position);
   if (rc != SQLITE_OK && bindFailure_ == SQLITE_OK) bindFailure_ = rc;
 }
 
 LogError Statement::failure(int code) const {
-  if (code != SQLITE_OK) return LogError{operation_, sqlite3_errstr(code)};
-  return LogError{operation_, messageOf(sqlite3_db_handle(stmt_))};
+  if (code != SQLITE_OK) return LogError{operation_, sqlite3_errstr(code), kindOf(code & 0xFF)};
+  sqlite3* db = sqlite3_db_handle(stmt_);
+  return LogError{operation_, messageOf(db), kindOf(sqlite3_errcode(db) & 0xFF)};
 }
 
 LogResult<bool> Statement::step() {
   LogResult<bool> out;
+  if (stmt_ == nullptr) return out;
   if (bindFailure_ != SQLITE_OK) {
     out.error = failure(bindFailure_);
     return out;
@@ -132,6 +157,7 @@ LogStatus Statement::run() {
 }
 
 void Statement::reset() {
+  if (stmt_ == nullptr) return;
   // The result of reset repeats the last step's, already reported there.
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
@@ -159,6 +185,11 @@ std::string Statement::text(int column) const {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
+std::optional<std::string> Statement::optionalText(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+  return text(column);
+}
+
 std::vector<std::uint8_t> Statement::blob(int column) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);
@@ -176,12 +207,42 @@ void Database::close() {
   beginRead_ = Statement();
   commit_ = Statement();
   rollback_ = Statement();
+  const bool wasOpen = db_ != nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  if (wasOpen && !readOnlyPath_.empty()) removeCompanionsItMade();
+  readOnlyPath_.clear();
+}
+
+void Database::removeCompanionsItMade() const {
+  if (walWasThere_ && shmWasThere_) return;
+  const std::string wal = readOnlyPath_ + "-wal";
+  const std::string shm = readOnlyPath_ + "-shm";
+  // A WAL that holds anything (another program wrote while we read) is that program's data.
+  struct stat st {};
+  if (walWasThere_ || ::stat(wal.c_str(), &st) != 0 || st.st_size != 0) return;
+  const int fd = ::open(readOnlyPath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  // Held by no connection anywhere (every WAL connection holds a shared lock while open):
+  // nobody can be using the two files while this lock is ours.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLockFirstByte;
+  lock.l_len = kLockBytes;
+  if (::fcntl(fd, F_SETLK, &lock) == 0) {
+    ::unlink(wal.c_str());
+    if (!shmWasThere_) ::unlink(shm.c_str());
+  }
+  ::close(fd);  // releases the lock
 }
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
+      busyTimeoutMs_(other.busyTimeoutMs_),
+      readOnlyPath_(std::exchange(other.readOnlyPath_, {})),
+      walWasThere_(other.walWasThere_),
+      shmWasThere_(other.shmWasThere_),
       begin_(std::move(other.begin_)),
       beginRead_(std::move(other.beginRead_)),
       commit_(std::move(other.commit_)),
@@ -191,6 +252,10 @@ Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    busyTimeoutMs_ = other.busyTimeoutMs_;
+    readOnlyPath_ = std::exchange(other.readOnlyPath_, {});
+    walWasThere_ = other.walWasThere_;
+    shmWasThere_ = other.shmWasThere_;
     begin_ = std::move(other.begin_);
     beginRead_ = std::move(other.beginRead_);
     commit_ = std::move(other.commit_);
@@ -199,17 +264,33 @@ Database& Database::operator=(Database&& other) noexcept {
   return *this;
 }
 
-LogResult<Database> Database::open(const std::string& path) {
+LogResult<Database> Database::open(const std::string& path, Mode mode) {
   LogResult<Database> out;
+  const bool readOnly = mode == Mode::kReadOnly;
+  if (readOnly) {
+    out.value.walWasThere_ = exists(path + "-wal");
+    out.value.shmWasThere_ = exists(path + "-shm");
+  }
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   out.value.db_ = db;  // closed by the value's destructor, also on failure
+  if (readOnly) out.value.readOnlyPath_ = path;
   if (rc != SQLITE_OK) out.error = out.value.error("open");
   if (out.ok()) sqlite3_extended_result_codes(db, 1);
   return out;
 }
 
-void Database::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+void Database::setBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds;
+  sqlite3_busy_timeout(db_, milliseconds);
+}
+
+bool Database::hasMoved() const {
+  int moved = 0;
+  if (db_ == nullptr || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+  return moved != 0;
+}
 
 void Database::setLeaveWalOnClose(bool on) {
   int flag = on ? 1 : 0;
@@ -225,7 +306,9 @@ LogStatus Database::exec(const char* sql, const char* operation) {
   return out;
 }
 
-LogError Database::error(const char* operation) const { return LogError{operation, messageOf(db_)}; }
+LogError Database::error(const char* operation) const {
+  return LogError{operation, messageOf(db_), kindOf(lastErrorCode())};
+}
 
 int Database::lastErrorCode() const { return db_ == nullptr ? SQLITE_NOMEM : (sqlite3_errcode(db_) & 0xFF); }
 
@@ -248,6 +331,13 @@ LogStatus Transaction::runControl(Statement& statement, const char* sql) {
 }
 
 LogStatus Transaction::begin() {
+  if (db_.hasMoved()) {
+    return LogStatus{LogError{operation_, "the log file was deleted or replaced since it was opened", LogErrorKind::kGone}};
+  }
+  // SQLite would begin it and let each statement fail; a statement never prepared would not.
+  if (db_.handle() != nullptr && db_.isReadOnly()) {
+    return LogStatus{LogError{operation_, "the log is open for reading only"}};
+  }
   LogStatus out = runControl(db_.begin_, "BEGIN IMMEDIATE");
   open_ = out.ok();
   return out;

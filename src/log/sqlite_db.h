@@ -32,6 +32,10 @@ class Statement {
   // sql is constant text; operation names the step in errors ("append reading").
   static LogResult<Statement> prepare(Database& db, const char* sql, const char* operation);
 
+  // False for a statement never prepared (a table the file's schema does not have yet): it
+  // binds nothing and steps to no row.
+  bool prepared() const { return stmt_ != nullptr; }
+
   // Positions count from 1. A failed bind is kept and reported by the next step().
   void bind(int position, std::int64_t value);
   void bind(int position, int value) { bind(position, static_cast<std::int64_t>(value)); }
@@ -54,6 +58,7 @@ class Statement {
   double real(int column) const;
   std::optional<double> optionalReal(int column) const;
   std::string text(int column) const;
+  std::optional<std::string> optionalText(int column) const;
   std::vector<std::uint8_t> blob(int column) const;
 
  private:
@@ -88,13 +93,21 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Opens the file read-write, creating it when it does not exist.
-  static LogResult<Database> open(const std::string& path);
+  enum class Mode : std::uint8_t {
+    kReadWrite,  // created when it does not exist
+    // Never written, never created. SQLite makes the -wal and -shm a WAL file needs to be read;
+    // those it made are removed again at the close when no other connection uses the file.
+    kReadOnly,
+  };
+  static LogResult<Database> open(const std::string& path, Mode mode = Mode::kReadWrite);
 
   sqlite3* handle() const { return db_; }
 
   // How long a statement waits for another connection's lock before it reports busy.
   void setBusyTimeout(int milliseconds);
+  int busyTimeout() const { return busyTimeoutMs_; }
+  // True when the file at the path is no longer the one open here (deleted, renamed, replaced).
+  bool hasMoved() const;
   // While on, closing neither checkpoints the WAL into the file nor deletes the WAL: a file
   // being looked at before it is known to be ours is left as it was found.
   void setLeaveWalOnClose(bool on);
@@ -111,14 +124,20 @@ class Database {
  private:
   friend class Transaction;
   void close();
+  void removeCompanionsItMade() const;
 
   sqlite3* db_ = nullptr;
+  int busyTimeoutMs_ = 0;
+  // A read-only connection's file, and which of its -wal and -shm were there before it.
+  std::string readOnlyPath_;
+  bool walWasThere_ = true, shmWasThere_ = true;
   Statement begin_, beginRead_, commit_, rollback_;  // prepared on first use
 };
 
 // BEGIN IMMEDIATE on begin(), COMMIT on commit(); rolled back when the scope ends first.
 // IMMEDIATE takes the write lock at once, so a busy file is waited for at the start (the
-// busy timeout) instead of failing at the first write.
+// busy timeout) instead of failing at the first write. begin() on a file that is no longer
+// at its path fails with kGone: a write there would be on no disk.
 class Transaction {
  public:
   Transaction(Database& db, const char* operation) : db_(db), operation_(operation) {}

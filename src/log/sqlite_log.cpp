@@ -3,8 +3,8 @@
 #include "log/sqlite_log.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +22,7 @@
 #include "log/sqlite_db.h"
 #include "log/sqlite_schema.h"
 #include "log/sqlite_store.h"
+#include "util/user_folders.h"
 
 namespace varnodek::log {
 
@@ -58,35 +59,65 @@ OpenedLog problem(OpenProblem kind, const std::string& path, const std::string& 
   return out;
 }
 
+
 std::string systemReason(int error) { return std::strerror(error); }
 
 bool isDamage(int primaryCode) { return primaryCode == SQLITE_CORRUPT || primaryCode == SQLITE_NOTADB; }
 
-enum class Header { kMissingOrEmpty, kSqlite, kOther, kUnreadable };
+enum class Header { kMissing, kEmpty, kSqlite, kOther, kNotRegular, kUnreadable };
 
-// Reads at most the first 16 bytes; the file is opened for reading only.
-Header readHeader(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+// What kind of file it is, for a detail: "a FIFO", "a character device" ...
+std::string kindOfFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// What is at the path, by stat alone, before SQLite opens it. Not by opening it: opening a
+// FIFO waits for a writer, and closing a descriptor of our own would drop every POSIX lock
+// this process holds on the file (another connection's included), so a second program would
+// take the log for unused and delete its WAL under that connection. kSqlite here means only
+// "a regular file with bytes in it"; readHeader then reads them through SQLite. A folder is
+// left to SQLite, which names it.
+Header statPath(const std::string& path, int& error, std::string& kind) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     error = errno;
-    return error == ENOENT ? Header::kMissingOrEmpty : Header::kUnreadable;
+    return error == ENOENT ? Header::kMissing : Header::kUnreadable;
   }
-  char bytes[kMagicSize];
-  std::size_t got = 0;
-  while (got < kMagicSize) {
-    const ssize_t n = ::read(fd, bytes + got, kMagicSize - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      ::close(fd);
-      return Header::kUnreadable;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    kind = kindOfFile(st.st_mode);
+    return Header::kNotRegular;
   }
-  ::close(fd);
-  if (got == 0) return Header::kMissingOrEmpty;
-  return got == kMagicSize && std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
+  return S_ISREG(st.st_mode) && st.st_size == 0 ? Header::kEmpty : Header::kSqlite;
+}
+
+// Reads at most the first 16 bytes, through the connection's own file handle (see statPath).
+Header readHeader(const std::string& path, Database& db, int& error) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    error = EIO;
+    return Header::kUnreadable;
+  }
+  // The size as the file system has it (SQLite reports a one-byte file as empty).
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    error = ec.value();
+    return Header::kUnreadable;
+  }
+  if (size == 0) return Header::kEmpty;
+  char bytes[kMagicSize] = {};
+  const int rc = file->pMethods->xRead(file, bytes, kMagicSize, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) return Header::kOther;
+  if (rc != SQLITE_OK) {
+    error = EIO;
+    return Header::kUnreadable;
+  }
+  return std::memcmp(bytes, kSqliteMagic, kMagicSize) == 0 ? Header::kSqlite : Header::kOther;
 }
 
 // One attempt at opening; damaged says the file must be moved aside before the next.
@@ -176,6 +207,47 @@ std::optional<Attempt> inspect(const std::string& path, Database& db) {
   return std::nullopt;
 }
 
+// The folder of path, "." for a bare name.
+fs::path folderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// A log that cannot be opened gets what the operator can do about it, when this user's
+// permissions are the reason (judged by the effective IDs, as the open itself was).
+OpenedLog withRemedy(OpenedLog out, const std::string& path) {
+  if (out.problem != OpenProblem::kCannotOpen || path.empty()) return out;
+  const fs::path folder = folderOf(path);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return out;
+  if (::access(path.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    out.remedy = OpenRemedy::kMakeFileWritable;
+    out.remedyPath = path;
+    out.remedyText = "the file is read-only for this user: make it writable (chmod u+w " + path + ")";
+  } else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    out.remedy = OpenRemedy::kMakeFolderWritable;
+    out.remedyPath = folder.string();
+    out.remedyText = "the folder " + folder.string() + " is not writable for this user: make it writable (chmod u+w " +
+                     folder.string() + ") or choose another place for the log";
+  }
+  return out;
+}
+
+// The header's verdict as a problem, or nothing when SQLite is to read on.
+std::optional<Attempt> headerProblem(const std::string& path, Header header, int error, const std::string& kind) {
+  switch (header) {
+    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
+    case Header::kOther:
+      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
+    case Header::kNotRegular:
+      return Attempt{problem(OpenProblem::kNotALog, path, kind + ", not a log file; left as it is"), false, {}};
+    case Header::kMissing:
+    case Header::kEmpty:
+    case Header::kSqlite: break;
+  }
+  return std::nullopt;
+}
+
 Attempt tryOpen(const std::string& path) {
   if (path.empty()) return cannotOpen("(no path)", "no folder for the log is known (HOME is not set)");
 
@@ -187,19 +259,15 @@ Attempt tryOpen(const std::string& path) {
   }
 
   int error = 0;
-  switch (readHeader(path, error)) {
-    case Header::kUnreadable: return cannotOpen(path, "cannot read the file: " + systemReason(error));
-    case Header::kOther:
-      return Attempt{problem(OpenProblem::kNotALog, path, "not an SQLite file; left as it is"), false, {}};
-    case Header::kMissingOrEmpty:
-    case Header::kSqlite: break;
-  }
+  std::string kind;
+  if (auto refused = headerProblem(path, statPath(path, error, kind), error, kind)) return std::move(*refused);
 
   auto opened = Database::open(path);
   if (!opened.ok()) return cannotOpen(path, opened.error->message);
   Database db = std::move(opened.value);
   db.setBusyTimeout(kBusyTimeoutMs);
   db.setLeaveWalOnClose(true);
+  if (auto refused = headerProblem(path, readHeader(path, db, error), error, kind)) return std::move(*refused);
 
   if (auto found = inspect(path, db)) return std::move(*found);
   if (db.isReadOnly()) return cannotOpen(path, "the file can only be read");
@@ -225,10 +293,34 @@ Attempt tryOpen(const std::string& path) {
     return failure(path, db, *migrated.error);
   }
 
-  auto store = sqlite::makeSqliteStore(std::move(db));
+  auto store = sqlite::makeSqliteStore(std::move(db), sqlite::StoreMode::kReadWrite);
   if (!store.ok()) return cannotOpen(path, store.error->operation + ": " + store.error->message);
   Attempt out;
   out.result.log = std::move(store.value);
+  return out;
+}
+
+OpenedLog openForReading(const std::string& path) {
+  if (path.empty()) return problem(OpenProblem::kCannotOpen, "(no path)", "no folder for the log is known (HOME is not set)");
+  int error = 0;
+  std::string kind;
+  const Header header = statPath(path, error, kind);
+  if (header == Header::kMissing) return problem(OpenProblem::kCannotOpen, path, "does not exist");
+  if (auto refused = headerProblem(path, header, error, kind)) return std::move(refused->result);
+
+  auto opened = Database::open(path, Database::Mode::kReadOnly);
+  if (!opened.ok()) return problem(OpenProblem::kCannotOpen, path, opened.error->message);
+  Database db = std::move(opened.value);
+  db.setBusyTimeout(kBusyTimeoutMs);
+  if (auto refused = headerProblem(path, readHeader(path, db, error), error, kind)) return std::move(refused->result);
+  if (auto found = inspect(path, db)) {
+    if (!found->damaged) return std::move(found->result);
+    return problem(OpenProblem::kDamaged, path, "damaged (" + found->damage + "); left as it is");
+  }
+  auto store = sqlite::makeSqliteStore(std::move(db), sqlite::StoreMode::kReadOnly);
+  if (!store.ok()) return problem(OpenProblem::kCannotOpen, path, store.error->operation + ": " + store.error->message);
+  OpenedLog out;
+  out.log = std::move(store.value);
   return out;
 }
 
@@ -301,28 +393,21 @@ OpenedLog openOrMoveAside(const std::string& path, TimeMs nowMs) {
 }  // namespace
 
 std::string defaultLogPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return (fs::path(data) / kFolderName / kFileName).string();
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
-    home = h;
-  } else {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-      home = found->pw_dir;
-    }
-  }
-  if (home.empty()) return {};
-  return (fs::path(home) / ".local" / "share" / kFolderName / kFileName).string();
+  const fs::path data = dataHome();
+  return data.empty() ? std::string() : (data / kFolderName / kFileName).string();
 }
 
 OpenedLog openSqliteLog(const std::string& path, TimeMs nowMs) {
   try {
-    return openOrMoveAside(path, nowMs);
+    return withRemedy(openOrMoveAside(path, nowMs), path);
+  } catch (const std::exception& e) {
+    return problem(OpenProblem::kCannotOpen, path, e.what());
+  }
+}
+
+OpenedLog openSqliteLogForReading(const std::string& path) {
+  try {
+    return openForReading(path);
   } catch (const std::exception& e) {
     return problem(OpenProblem::kCannotOpen, path, e.what());
   }

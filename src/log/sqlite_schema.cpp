@@ -141,8 +141,187 @@ CREATE TABLE pack_cell (
 PRAGMA user_version = 3;
 )sql";
 
+// 3 -> 4: a session graded again by an edited profile keeps the old profile and each
+// capture's old grade; a pack keeps its cells' grades, so a regrade shows it out of date.
+constexpr const char* kAddRegrades = R"sql(
+ALTER TABLE pack_cell ADD COLUMN grade TEXT NOT NULL DEFAULT '';
+
+CREATE TABLE regrade (
+  id INTEGER PRIMARY KEY,
+  sort_session_id INTEGER NOT NULL REFERENCES sort_session(id),
+  made_ms INTEGER NOT NULL,
+  old_profile_json TEXT NOT NULL,
+  new_profile_json TEXT NOT NULL
+);
+CREATE INDEX regrade_by_session ON regrade(sort_session_id);
+
+CREATE TABLE regrade_capture (
+  regrade_id INTEGER NOT NULL REFERENCES regrade(id),
+  capture_id INTEGER NOT NULL REFERENCES capture(id),
+  old_grade TEXT NOT NULL,
+  new_grade TEXT NOT NULL,
+  PRIMARY KEY (regrade_id, capture_id)
+) WITHOUT ROWID;
+
+PRAGMA user_version = 4;
+)sql";
+
+// 4 -> 5: battery records. A battery per cell ID; captures name their battery (the capture
+// rows are its captures, never copied); capacity results, self-discharge results, pack moves
+// and edits are rows of their own, each with its time, in order of their ids (what a
+// forwarder ships). The battery row's last part is a summary of its latest values, kept by
+// every write in the same transaction and indexed for the list's filters and sorts. Every
+// capture of a log made before gets its battery; the latest current one gives the summary,
+// and its grade is the combined grade (a profile of before has only R and V limits).
+constexpr const char* kAddBatteries = R"sql(
+CREATE TABLE battery (
+  id INTEGER PRIMARY KEY,
+  cell_id TEXT NOT NULL UNIQUE,
+  model TEXT NOT NULL DEFAULT '',
+  nominal_mah REAL,
+  state INTEGER NOT NULL,
+  location TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  created_ms INTEGER NOT NULL,
+  last_capture_id INTEGER REFERENCES capture(id),
+  captured_ms INTEGER,
+  r REAL,
+  v REAL,
+  t REAL,
+  grading_session_id INTEGER REFERENCES sort_session(id),
+  capacity_mah REAL,
+  energy_wh REAL,
+  dc_ir REAL,
+  capacity_ms INTEGER,
+  self_discharge REAL,
+  self_discharge_ms INTEGER,
+  grade TEXT,
+  grade_stale INTEGER NOT NULL DEFAULT 0,
+  pack_id INTEGER REFERENCES pack(id),
+  pack_group INTEGER NOT NULL DEFAULT 0,
+  pack_position INTEGER NOT NULL DEFAULT 0,
+  last_measured_ms INTEGER
+);
+CREATE INDEX battery_by_model ON battery(model);
+CREATE INDEX battery_by_r ON battery(r);
+CREATE INDEX battery_by_v ON battery(v);
+CREATE INDEX battery_by_t ON battery(t);
+CREATE INDEX battery_by_capacity ON battery(capacity_mah);
+CREATE INDEX battery_by_self_discharge ON battery(self_discharge);
+CREATE INDEX battery_by_grade ON battery(grade);
+CREATE INDEX battery_by_state ON battery(state);
+CREATE INDEX battery_by_location ON battery(location);
+CREATE INDEX battery_by_pack ON battery(pack_id, pack_group, pack_position);
+CREATE INDEX battery_by_measured ON battery(last_measured_ms);
+CREATE INDEX battery_by_grading ON battery(grading_session_id);
+
+ALTER TABLE capture ADD COLUMN battery_id INTEGER REFERENCES battery(id);
+CREATE INDEX capture_by_battery ON capture(battery_id, captured_ms);
+CREATE INDEX pack_cell_by_capture ON pack_cell(capture_id);
+
+CREATE TABLE capacity_import (
+  id INTEGER PRIMARY KEY,
+  imported_ms INTEGER NOT NULL,
+  file_name TEXT NOT NULL,
+  file_hash TEXT NOT NULL UNIQUE,
+  file_bytes INTEGER NOT NULL,
+  mapping_name TEXT NOT NULL,
+  added INTEGER NOT NULL,
+  created INTEGER NOT NULL,
+  skipped INTEGER NOT NULL
+);
+
+CREATE TABLE capacity_result (
+  id INTEGER PRIMARY KEY,
+  import_id INTEGER NOT NULL REFERENCES capacity_import(id),
+  battery_id INTEGER NOT NULL REFERENCES battery(id),
+  line INTEGER NOT NULL,
+  at_ms INTEGER NOT NULL,
+  tested_ms INTEGER,
+  capacity_mah REAL,
+  energy_wh REAL,
+  dc_ir REAL,
+  end_v REAL
+);
+CREATE INDEX capacity_result_by_battery ON capacity_result(battery_id, at_ms);
+
+CREATE TABLE self_discharge (
+  id INTEGER PRIMARY KEY,
+  battery_id INTEGER NOT NULL REFERENCES battery(id),
+  measured_ms INTEGER NOT NULL,
+  v REAL NOT NULL,
+  r REAL,
+  t REAL,
+  earlier_capture_id INTEGER REFERENCES capture(id),
+  earlier_ms INTEGER NOT NULL,
+  earlier_v REAL NOT NULL,
+  drop_mv REAL NOT NULL,
+  rest_ms INTEGER NOT NULL,
+  mv_per_day REAL NOT NULL,
+  limit_mv_per_day REAL,
+  verdict INTEGER NOT NULL
+);
+CREATE INDEX self_discharge_by_battery ON self_discharge(battery_id, measured_ms);
+
+CREATE TABLE pack_move (
+  id INTEGER PRIMARY KEY,
+  battery_id INTEGER NOT NULL REFERENCES battery(id),
+  pack_id INTEGER NOT NULL REFERENCES pack(id),
+  at_ms INTEGER NOT NULL,
+  joined INTEGER NOT NULL,
+  grp INTEGER NOT NULL,
+  position INTEGER NOT NULL
+);
+CREATE INDEX pack_move_by_battery ON pack_move(battery_id, at_ms);
+
+CREATE TABLE battery_change (
+  id INTEGER PRIMARY KEY,
+  battery_id INTEGER NOT NULL REFERENCES battery(id),
+  at_ms INTEGER NOT NULL,
+  field INTEGER NOT NULL,
+  old_value TEXT NOT NULL,
+  new_value TEXT NOT NULL
+);
+CREATE INDEX battery_change_by_battery ON battery_change(battery_id, at_ms);
+
+INSERT INTO battery (cell_id, state, created_ms)
+SELECT cell_id, 2, min(captured_ms) FROM capture WHERE cell_id <> '' GROUP BY cell_id;
+UPDATE capture SET battery_id = (SELECT b.id FROM battery AS b WHERE b.cell_id = capture.cell_id)
+WHERE cell_id <> '';
+
+UPDATE battery SET last_capture_id = (
+  SELECT c.id FROM capture AS c WHERE c.battery_id = battery.id AND c.removed = 0
+  ORDER BY c.captured_ms DESC, c.id DESC LIMIT 1);
+UPDATE battery SET (captured_ms, r, v, t, grading_session_id, grade, last_measured_ms) = (
+  SELECT c.captured_ms, c.r, c.v, c.t, c.sort_session_id, c.grade, c.captured_ms FROM capture AS c
+  WHERE c.id = battery.last_capture_id)
+WHERE last_capture_id IS NOT NULL;
+
+-- Each pack's cells went into it; those the session's next pack leaves out left it then.
+INSERT INTO pack_move (battery_id, pack_id, at_ms, joined, grp, position)
+SELECT c.battery_id, pc.pack_id, p.made_ms, 1, pc.grp, pc.position
+FROM pack_cell AS pc JOIN pack AS p ON p.id = pc.pack_id JOIN capture AS c ON c.id = pc.capture_id
+WHERE c.battery_id IS NOT NULL
+ORDER BY p.made_ms, p.id, pc.grp, pc.position;
+INSERT INTO pack_move (battery_id, pack_id, at_ms, joined, grp, position)
+SELECT m.battery_id, m.pack_id, n.made_ms, 0, m.grp, m.position
+FROM pack_move AS m JOIN pack AS p ON p.id = m.pack_id
+JOIN pack AS n ON n.id = (SELECT q.id FROM pack AS q WHERE q.sort_session_id = p.sort_session_id
+                          AND (q.made_ms > p.made_ms OR (q.made_ms = p.made_ms AND q.id > p.id))
+                          ORDER BY q.made_ms, q.id LIMIT 1)
+WHERE m.joined = 1
+  AND NOT EXISTS (SELECT 1 FROM pack_move AS o WHERE o.pack_id = n.id AND o.battery_id = m.battery_id AND o.joined = 1)
+ORDER BY n.made_ms, n.id, m.grp, m.position;
+UPDATE battery SET (pack_id, pack_group, pack_position, state) = (
+  SELECT m.pack_id, m.grp, m.position, 4 FROM pack_move AS m WHERE m.battery_id = battery.id
+  ORDER BY m.at_ms DESC, m.id DESC LIMIT 1)
+WHERE (SELECT m.joined FROM pack_move AS m WHERE m.battery_id = battery.id ORDER BY m.at_ms DESC, m.id DESC LIMIT 1) = 1;
+
+PRAGMA user_version = 5;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
-constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks};
+constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks, kAddRegrades, kAddBatteries};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

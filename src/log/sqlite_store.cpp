@@ -2,6 +2,10 @@
 // one statement prepared once, and every outside value (filter texts included) is bound.
 #include "log/sqlite_store.h"
 
+#include "log/sqlite_batteries.h"
+#include "log/sqlite_helpers.h"
+#include "log/sqlite_schema.h"
+
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -140,7 +144,9 @@ UPDATE sort_session SET finished_ms = ?2 WHERE id = ?1 RETURNING id
 constexpr const char* kListSortSessions = R"sql(
 SELECT id, name, profile_json, started_ms, finished_ms,
        (SELECT count(*) FROM capture AS c
-        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0),
+       (SELECT max(captured_ms) FROM capture AS c WHERE c.sort_session_id = sort_session.id),
+       (SELECT count(*) FROM pack AS p WHERE p.sort_session_id = sort_session.id)
 FROM sort_session
 WHERE (?1 IS NULL OR started_ms >= ?1) AND (?2 IS NULL OR started_ms < ?2)
   AND (?3 IS NULL OR name LIKE ?3 ESCAPE '\'
@@ -149,13 +155,45 @@ WHERE (?1 IS NULL OR started_ms >= ?1) AND (?2 IS NULL OR started_ms < ?2)
 ORDER BY started_ms DESC, id DESC
 )sql";
 
-constexpr const char* kLastUnfinishedSortSession = R"sql(
+// A version-2 file (before packs) read as it is: no packs to count.
+constexpr const char* kListSortSessionsBeforePacks = R"sql(
 SELECT id, name, profile_json, started_ms, finished_ms,
        (SELECT count(*) FROM capture AS c
-        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0),
+       (SELECT max(captured_ms) FROM capture AS c WHERE c.sort_session_id = sort_session.id),
+       0
+FROM sort_session
+WHERE (?1 IS NULL OR started_ms >= ?1) AND (?2 IS NULL OR started_ms < ?2)
+  AND (?3 IS NULL OR name LIKE ?3 ESCAPE '\'
+       OR EXISTS (SELECT 1 FROM capture AS c
+                  WHERE c.sort_session_id = sort_session.id AND c.cell_id LIKE ?3 ESCAPE '\'))
+ORDER BY started_ms DESC, id DESC
+)sql";
+
+constexpr const char* kUnfinishedSortSessions = R"sql(
+SELECT id, name, profile_json, started_ms, finished_ms,
+       (SELECT count(*) FROM capture AS c
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0),
+       (SELECT max(captured_ms) FROM capture AS c WHERE c.sort_session_id = sort_session.id),
+       (SELECT count(*) FROM pack AS p WHERE p.sort_session_id = sort_session.id)
 FROM sort_session
 WHERE finished_ms IS NULL
-ORDER BY started_ms DESC, id DESC LIMIT 1
+  AND EXISTS (SELECT 1 FROM capture AS c
+              WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+ORDER BY started_ms DESC, id DESC
+)sql";
+
+constexpr const char* kUnfinishedSortSessionsBeforePacks = R"sql(
+SELECT id, name, profile_json, started_ms, finished_ms,
+       (SELECT count(*) FROM capture AS c
+        WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0),
+       (SELECT max(captured_ms) FROM capture AS c WHERE c.sort_session_id = sort_session.id),
+       0
+FROM sort_session
+WHERE finished_ms IS NULL
+  AND EXISTS (SELECT 1 FROM capture AS c
+              WHERE c.sort_session_id = sort_session.id AND c.removed = 0 AND c.replaced = 0)
+ORDER BY started_ms DESC, id DESC
 )sql";
 
 constexpr const char* kListCaptures = R"sql(
@@ -170,7 +208,8 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id
 )sql";
 
 constexpr const char* kInsertPackCell = R"sql(
-INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
+INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v, grade)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)
 )sql";
 
 constexpr const char* kListPacks = R"sql(
@@ -179,7 +218,41 @@ FROM pack WHERE sort_session_id = ?1 ORDER BY made_ms DESC, id DESC
 )sql";
 
 constexpr const char* kListPackCells = R"sql(
-SELECT grp, position, capture_id, cell_id, r, v FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+SELECT grp, position, capture_id, cell_id, r, v, grade FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+)sql";
+
+// A version-3 file (before the cells' grades were kept) read as it is: each grade empty.
+constexpr const char* kListPackCellsWithoutGrades = R"sql(
+SELECT grp, position, capture_id, cell_id, r, v, '' FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+)sql";
+
+constexpr const char* kInsertRegrade = R"sql(
+INSERT INTO regrade (sort_session_id, made_ms, old_profile_json, new_profile_json)
+SELECT id, ?2, profile_json, ?3 FROM sort_session WHERE id = ?1 RETURNING id
+)sql";
+
+// The old grade is read from the capture itself, in the same statement, and a capture of
+// another session inserts nothing.
+constexpr const char* kInsertRegradeCapture = R"sql(
+INSERT INTO regrade_capture (regrade_id, capture_id, old_grade, new_grade)
+SELECT ?1, id, grade, ?3 FROM capture WHERE id = ?2 AND sort_session_id = ?4
+)sql";
+
+constexpr const char* kSetCaptureGrade = R"sql(
+UPDATE capture SET grade = ?2 WHERE id = ?1 AND sort_session_id = ?3 RETURNING id
+)sql";
+
+constexpr const char* kSetSessionProfile = R"sql(
+UPDATE sort_session SET profile_json = ?2 WHERE id = ?1
+)sql";
+
+constexpr const char* kListRegrades = R"sql(
+SELECT id, sort_session_id, made_ms, old_profile_json, new_profile_json
+FROM regrade WHERE sort_session_id = ?1 ORDER BY id
+)sql";
+
+constexpr const char* kListRegradeCaptures = R"sql(
+SELECT capture_id, new_grade, old_grade FROM regrade_capture WHERE regrade_id = ?1 ORDER BY capture_id
 )sql";
 
 // --- operation names, as errors show them ---
@@ -201,45 +274,14 @@ constexpr const char* kOpAppendCapture = "append capture";
 constexpr const char* kOpRemoveCapture = "remove capture";
 constexpr const char* kOpFinishSortSession = "finish sort session";
 constexpr const char* kOpSortSessions = "list sort sessions";
-constexpr const char* kOpLastUnfinished = "find the unfinished sort session";
+constexpr const char* kOpUnfinished = "find unfinished sort sessions";
+constexpr const char* kOpRegrade = "regrade a sort session";
+constexpr const char* kOpRegrades = "read regrades";
 constexpr const char* kOpCaptures = "read captures";
 constexpr const char* kOpSavePack = "save a pack";
 constexpr const char* kOpPacks = "read packs";
 
 // --- helpers ---
-
-template <typename T>
-LogResult<T> failed(const std::optional<LogError>& error) {
-  return LogResult<T>{T{}, error};
-}
-
-LogResult<RowId> notFound(const char* operation, const char* what, RowId id) {
-  return LogResult<RowId>{0, LogError{operation, std::string("no ") + what + " " + std::to_string(id)}};
-}
-
-// Runs a method's body; an exception (out of memory) becomes the method's error value.
-template <typename Body>
-auto guarded(const char* operation, Body&& body) noexcept -> decltype(body()) {
-  using Result = decltype(body());
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    Result out;
-    out.error = LogError{operation, e.what()};
-    return out;
-  } catch (...) {
-    Result out;
-    out.error = LogError{operation, "unexpected failure"};
-    return out;
-  }
-}
-
-// The id a RETURNING statement gave, or 0 when it returned no row.
-LogResult<RowId> returnedId(Statement& statement) {
-  const auto row = statement.step();
-  if (!row.ok()) return failed<RowId>(row.error);
-  return LogResult<RowId>{row.value ? statement.int64(0) : 0, std::nullopt};
-}
 
 // A quantity is two columns: the value (REAL or NULL), then its sentinel kind.
 void bindQuantity(Statement& statement, int position, const Quantity& quantity) {
@@ -250,19 +292,6 @@ void bindQuantity(Statement& statement, int position, const Quantity& quantity) 
 Quantity quantityAt(const Statement& statement, int column) {
   return Quantity{statement.optionalReal(column),
                   static_cast<Sentinel>(static_cast<std::uint8_t>(statement.int64(column + 1)))};
-}
-
-int intAt(const Statement& statement, int column) { return static_cast<int>(statement.int64(column)); }
-
-// "%text%" with LIKE's own characters escaped, so the text matches only as itself.
-std::string likePattern(std::string_view text) {
-  std::string pattern = "%";
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  pattern += '%';
-  return pattern;
 }
 
 // The memory index when the whole text is one memory letter (A..J, any case).
@@ -277,17 +306,6 @@ std::optional<int> memoryLetter(std::string_view text) {
 void bindRange(Statement& statement, const LogFilter& filter) {
   statement.bind(1, filter.fromMs);
   statement.bind(2, filter.toMs);
-}
-
-template <typename Row, typename Read>
-LogResult<std::vector<Row>> collect(Statement& statement, Read read) {
-  LogResult<std::vector<Row>> out;
-  for (;;) {
-    const auto row = statement.step();
-    if (!row.ok()) return failed<std::vector<Row>>(row.error);
-    if (!row.value) return out;
-    out.value.push_back(read(statement));
-  }
 }
 
 SessionRow sessionRowAt(const Statement& s) {
@@ -338,30 +356,18 @@ ReadingRow readingRowAt(const Statement& s) {
 }
 
 SortSessionRow sortSessionRowAt(const Statement& s) {
-  return SortSessionRow{s.int64(0), s.text(1), s.text(2), s.int64(3), s.optionalInt64(4), s.int64(5)};
-}
-
-CaptureRow captureRowAt(const Statement& s) {
-  CaptureRow row;
-  row.id = s.int64(0);
-  row.sortSession = s.int64(1);
-  row.capture.cellId = s.text(2);
-  row.capture.capturedMs = s.int64(3);
-  row.capture.resistanceMilliohm = s.real(4);
-  row.capture.voltageVolt = s.real(5);
-  row.capture.temperatureCelsius = s.optionalReal(6);
-  row.capture.instrumentVerdict = intAt(s, 7);
-  row.capture.grade = s.text(8);
-  row.capture.manual = s.int64(9) != 0;
-  row.removed = s.int64(10) != 0;
-  row.replaced = s.int64(11) != 0;
-  row.replaces = s.optionalInt64(12);
-  return row;
+  return SortSessionRow{s.int64(0),          s.text(1), s.text(2), s.int64(3), s.optionalInt64(4),
+                        s.int64(5),          s.optionalInt64(6), s.int64(7)};
 }
 
 class SqliteStore final : public MeasurementLog {
  public:
-  static LogResult<std::unique_ptr<MeasurementLog>> make(Database db);
+  static LogResult<std::unique_ptr<MeasurementLog>> make(Database db, StoreMode mode);
+
+  BatteryRecords* batteryRecords() override { return hasBatteries_ ? &batteries_ : nullptr; }
+  bool gone() override { return db_.hasMoved(); }
+  int busyWaitMs() const override { return db_.busyTimeout(); }
+  void setBusyWaitMs(int ms) override { db_.setBusyTimeout(ms); }
 
   LogResult<RowId> beginSession(const SessionStart& start) override;
   LogResult<RowId> appendReading(RowId session, const LiveReading& reading) override;
@@ -382,13 +388,15 @@ class SqliteStore final : public MeasurementLog {
   LogStatus removeCapture(RowId capture) override;
   LogStatus finishSortSession(RowId sortSession, TimeMs finishedMs) override;
   LogResult<std::vector<SortSessionRow>> sortSessions(const LogFilter& filter) override;
-  LogResult<std::optional<SortSessionRow>> lastUnfinishedSortSession() override;
+  LogResult<std::vector<SortSessionRow>> unfinishedSortSessions() override;
   LogResult<std::vector<CaptureRow>> captures(RowId sortSession) override;
   LogResult<RowId> savePack(RowId sortSession, const PackRecord& pack) override;
   LogResult<std::vector<PackRow>> packs(RowId sortSession) override;
+  LogResult<RowId> regradeSortSession(RowId sortSession, const Regrade& regrade) override;
+  LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) override;
 
  private:
-  explicit SqliteStore(Database db) : db_(std::move(db)) {}
+  explicit SqliteStore(Database db) : db_(std::move(db)), batteries_(db_) {}
   LogStatus markInterrupted();
   // One statement run as its own committed transaction; its RETURNING id, 0 for no row.
   template <typename Bind>
@@ -396,59 +404,91 @@ class SqliteStore final : public MeasurementLog {
 
   // Declared first, so it is closed after every statement is finalized.
   Database db_;
+  SqliteBatteries batteries_;
+  bool hasBatteries_ = false;
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
       markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_, lastReadings_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
-      finishSortSession_, listSortSessions_, lastUnfinished_, listCaptures_, insertPack_, insertPackCell_, listPacks_,
-      listPackCells_;
+      finishSortSession_, listSortSessions_, unfinished_, listCaptures_, insertPack_, insertPackCell_, listPacks_,
+      listPackCells_, insertRegrade_, insertRegradeCapture_, setCaptureGrade_, setSessionProfile_, listRegrades_,
+      listRegradeCaptures_;
 };
 
-LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db) {
+LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db, StoreMode mode) {
   using Result = LogResult<std::unique_ptr<MeasurementLog>>;
   std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(db)));
+  // Each statement with the schema version that made its tables, and whether it only reads.
   struct Prepared {
     Statement SqliteStore::*member;
     const char* sql;
     const char* operation;
+    int since;
+    bool reads;
+    // A reader of a file older than olderUntil prepares olderSql instead: the same rows from
+    // the tables that file has.
+    const char* olderSql = nullptr;
+    int olderUntil = 0;
   };
   const Prepared all[] = {
-      {&SqliteStore::insertSession_, kInsertSession, kOpBeginSession},
-      {&SqliteStore::insertReading_, kInsertReading, kOpAppendReading},
-      {&SqliteStore::countReading_, kCountReading, kOpAppendReading},
-      {&SqliteStore::insertDownload_, kInsertDownload, kOpBeginDownload},
-      {&SqliteStore::insertRecord_, kInsertRecord, kOpAppendRecord},
-      {&SqliteStore::countRecord_, kCountRecord, kOpAppendRecord},
-      {&SqliteStore::endDownload_, kEndDownload, kOpEndDownload},
-      {&SqliteStore::markInterrupted_, kMarkInterrupted, kOpMarkInterrupted},
-      {&SqliteStore::listSessions_, kListSessions, kOpSessions},
-      {&SqliteStore::listDownloads_, kListDownloads, kOpDownloads},
-      {&SqliteStore::oneDownload_, kOneDownload, kOpDownload},
-      {&SqliteStore::listRecords_, kListRecords, kOpRecords},
-      {&SqliteStore::pageReadings_, kPageReadings, kOpReadings},
-      {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount},
-      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings},
-      {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession},
-      {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture},
-      {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture},
-      {&SqliteStore::insertCapture_, kInsertCapture, kOpAppendCapture},
-      {&SqliteStore::captureState_, kCaptureState, kOpRemoveCapture},
-      {&SqliteStore::markRemoved_, kMarkRemoved, kOpRemoveCapture},
-      {&SqliteStore::makeCurrent_, kMakeCurrent, kOpRemoveCapture},
-      {&SqliteStore::finishSortSession_, kFinishSortSession, kOpFinishSortSession},
-      {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions},
-      {&SqliteStore::lastUnfinished_, kLastUnfinishedSortSession, kOpLastUnfinished},
-      {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures},
-      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack},
-      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack},
-      {&SqliteStore::listPacks_, kListPacks, kOpPacks},
-      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks},
+      {&SqliteStore::insertSession_, kInsertSession, kOpBeginSession, 1, false},
+      {&SqliteStore::insertReading_, kInsertReading, kOpAppendReading, 1, false},
+      {&SqliteStore::countReading_, kCountReading, kOpAppendReading, 1, false},
+      {&SqliteStore::insertDownload_, kInsertDownload, kOpBeginDownload, 1, false},
+      {&SqliteStore::insertRecord_, kInsertRecord, kOpAppendRecord, 1, false},
+      {&SqliteStore::countRecord_, kCountRecord, kOpAppendRecord, 1, false},
+      {&SqliteStore::endDownload_, kEndDownload, kOpEndDownload, 1, false},
+      {&SqliteStore::markInterrupted_, kMarkInterrupted, kOpMarkInterrupted, 1, false},
+      {&SqliteStore::listSessions_, kListSessions, kOpSessions, 1, true},
+      {&SqliteStore::listDownloads_, kListDownloads, kOpDownloads, 1, true},
+      {&SqliteStore::oneDownload_, kOneDownload, kOpDownload, 1, true},
+      {&SqliteStore::listRecords_, kListRecords, kOpRecords, 1, true},
+      {&SqliteStore::pageReadings_, kPageReadings, kOpReadings, 1, true},
+      {&SqliteStore::readingCount_, kReadingCount, kOpReadingCount, 1, true},
+      {&SqliteStore::lastReadings_, kLastReadings, kOpReadings, 1, true},
+      {&SqliteStore::insertSortSession_, kInsertSortSession, kOpBeginSortSession, 2, false},
+      {&SqliteStore::currentCapture_, kCurrentCapture, kOpAppendCapture, 2, false},
+      {&SqliteStore::markReplaced_, kMarkReplaced, kOpAppendCapture, 2, false},
+      {&SqliteStore::insertCapture_, kInsertCapture, kOpAppendCapture, 2, false},
+      {&SqliteStore::captureState_, kCaptureState, kOpRemoveCapture, 2, false},
+      {&SqliteStore::markRemoved_, kMarkRemoved, kOpRemoveCapture, 2, false},
+      {&SqliteStore::makeCurrent_, kMakeCurrent, kOpRemoveCapture, 2, false},
+      {&SqliteStore::finishSortSession_, kFinishSortSession, kOpFinishSortSession, 2, false},
+      {&SqliteStore::listSortSessions_, kListSortSessions, kOpSortSessions, 2, true, kListSortSessionsBeforePacks, 3},
+      {&SqliteStore::unfinished_, kUnfinishedSortSessions, kOpUnfinished, 2, true, kUnfinishedSortSessionsBeforePacks, 3},
+      {&SqliteStore::listCaptures_, kListCaptures, kOpCaptures, 2, true},
+      {&SqliteStore::insertPack_, kInsertPack, kOpSavePack, 3, false},
+      {&SqliteStore::insertPackCell_, kInsertPackCell, kOpSavePack, 3, false},
+      {&SqliteStore::listPacks_, kListPacks, kOpPacks, 3, true},
+      {&SqliteStore::listPackCells_, kListPackCells, kOpPacks, 3, true, kListPackCellsWithoutGrades, 4},
+      {&SqliteStore::insertRegrade_, kInsertRegrade, kOpRegrade, 4, false},
+      {&SqliteStore::insertRegradeCapture_, kInsertRegradeCapture, kOpRegrade, 4, false},
+      {&SqliteStore::setCaptureGrade_, kSetCaptureGrade, kOpRegrade, 4, false},
+      {&SqliteStore::setSessionProfile_, kSetSessionProfile, kOpRegrade, 4, false},
+      {&SqliteStore::listRegrades_, kListRegrades, kOpRegrades, 4, true},
+      {&SqliteStore::listRegradeCaptures_, kListRegradeCaptures, kOpRegrades, 4, true},
   };
+  int version = kSchemaVersion;
+  if (mode == StoreMode::kReadOnly) {
+    const auto read = schemaVersion(store->db_);
+    if (!read.ok()) return Result{nullptr, read.error};
+    version = read.value;
+  }
   for (const Prepared& p : all) {
-    auto statement = Statement::prepare(store->db_, p.sql, p.operation);
+    // A reader prepares no writes: every write then fails at its BEGIN on the read-only file.
+    if (mode == StoreMode::kReadOnly && (!p.reads || p.since > version)) continue;
+    const bool older = mode == StoreMode::kReadOnly && p.olderSql != nullptr && version < p.olderUntil;
+    auto statement = Statement::prepare(store->db_, older ? p.olderSql : p.sql, p.operation);
     if (!statement.ok()) return Result{nullptr, statement.error};
     (*store).*p.member = std::move(statement.value);
   }
-  if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
+  if (mode == StoreMode::kReadWrite || version >= 5) {
+    if (auto prepared = store->batteries_.prepare(mode == StoreMode::kReadOnly); !prepared.ok())
+      return Result{nullptr, prepared.error};
+    store->hasBatteries_ = true;
+  }
+  if (mode == StoreMode::kReadWrite) {
+    if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};
+  }
   return Result{std::move(store), std::nullopt};
 }
 
@@ -697,6 +737,8 @@ LogResult<RowId> SqliteStore::appendCapture(RowId sortSession, const Capture& ca
       id = returnedId(s);
     }
     if (!id.ok()) return id;
+    if (auto recorded = batteries_.captureAdded(id.value, capture.cellId, capture.capturedMs); !recorded.ok())
+      return failed<RowId>(recorded.error);
     if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
     return id;
   });
@@ -747,6 +789,7 @@ LogStatus SqliteStore::removeCapture(RowId capture) {
         earlier = previous.value->replaces;
       }
     }
+    if (auto recorded = batteries_.captureChanged(capture); !recorded.ok()) return recorded;
     return tx.commit();
   });
 }
@@ -773,13 +816,10 @@ LogResult<std::vector<SortSessionRow>> SqliteStore::sortSessions(const LogFilter
   });
 }
 
-LogResult<std::optional<SortSessionRow>> SqliteStore::lastUnfinishedSortSession() {
-  return guarded(kOpLastUnfinished, [&]() -> LogResult<std::optional<SortSessionRow>> {
-    StatementScope scope(lastUnfinished_);
-    auto rows = collect<SortSessionRow>(lastUnfinished_, sortSessionRowAt);
-    if (!rows.ok()) return {std::nullopt, rows.error};
-    if (rows.value.empty()) return {};
-    return {std::move(rows.value.front()), std::nullopt};
+LogResult<std::vector<SortSessionRow>> SqliteStore::unfinishedSortSessions() {
+  return guarded(kOpUnfinished, [&] {
+    StatementScope scope(unfinished_);
+    return collect<SortSessionRow>(unfinished_, sortSessionRowAt);
   });
 }
 
@@ -787,7 +827,7 @@ LogResult<std::vector<CaptureRow>> SqliteStore::captures(RowId sortSession) {
   return guarded(kOpCaptures, [&] {
     StatementScope scope(listCaptures_);
     listCaptures_.bind(1, sortSession);
-    return collect<CaptureRow>(listCaptures_, captureRowAt);
+    return collect<CaptureRow>(listCaptures_, [](const Statement& row) { return captureRowAt(row); });
   });
 }
 
@@ -820,8 +860,11 @@ LogResult<RowId> SqliteStore::savePack(RowId sortSession, const PackRecord& pack
       s.bind(5, c.cellId);
       s.bind(6, c.resistanceMilliohm);
       s.bind(7, c.voltageVolt);
+      s.bind(8, c.grade);
       if (auto done = s.run(); !done.ok()) return failed<RowId>(done.error);
     }
+    if (auto recorded = batteries_.packSaved(sortSession, id.value, pack); !recorded.ok())
+      return failed<RowId>(recorded.error);
     if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
     return id;
   });
@@ -860,6 +903,7 @@ LogResult<std::vector<PackRow>> SqliteStore::packs(RowId sortSession) {
         c.cellId = s.text(3);
         c.resistanceMilliohm = s.real(4);
         c.voltageVolt = s.real(5);
+        c.grade = s.text(6);
         return c;
       });
       if (!cells.ok()) return {{}, cells.error};
@@ -869,8 +913,79 @@ LogResult<std::vector<PackRow>> SqliteStore::packs(RowId sortSession) {
   });
 }
 
+LogResult<RowId> SqliteStore::regradeSortSession(RowId sortSession, const Regrade& regrade) {
+  return guarded(kOpRegrade, [&]() -> LogResult<RowId> {
+    Transaction tx(db_, kOpRegrade);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    LogResult<RowId> id;
+    {
+      StatementScope scope(insertRegrade_);
+      insertRegrade_.bind(1, sortSession);
+      insertRegrade_.bind(2, regrade.madeMs);
+      insertRegrade_.bind(3, regrade.profileJson);
+      id = returnedId(insertRegrade_);
+    }
+    if (!id.ok()) return id;
+    if (id.value == 0) return notFound(kOpRegrade, "sort session", sortSession);
+    for (const GradeChange& c : regrade.changes) {
+      {
+        StatementScope scope(insertRegradeCapture_);
+        insertRegradeCapture_.bind(1, id.value);
+        insertRegradeCapture_.bind(2, c.captureId);
+        insertRegradeCapture_.bind(3, c.grade);
+        insertRegradeCapture_.bind(4, sortSession);
+        if (auto done = insertRegradeCapture_.run(); !done.ok()) return failed<RowId>(done.error);
+      }
+      StatementScope scope(setCaptureGrade_);
+      setCaptureGrade_.bind(1, c.captureId);
+      setCaptureGrade_.bind(2, c.grade);
+      setCaptureGrade_.bind(3, sortSession);
+      const auto set = returnedId(setCaptureGrade_);
+      if (!set.ok()) return set;
+      // Rolled back whole: a capture that is not the session's is a caller's mistake.
+      if (set.value == 0) return notFound(kOpRegrade, "capture", c.captureId);
+    }
+    {
+      StatementScope scope(setSessionProfile_);
+      setSessionProfile_.bind(1, sortSession);
+      setSessionProfile_.bind(2, regrade.profileJson);
+      if (auto done = setSessionProfile_.run(); !done.ok()) return failed<RowId>(done.error);
+    }
+    if (auto recorded = batteries_.sessionRegraded(sortSession); !recorded.ok()) return failed<RowId>(recorded.error);
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogResult<std::vector<RegradeRow>> SqliteStore::regrades(RowId sortSession) {
+  return guarded(kOpRegrades, [&]() -> LogResult<std::vector<RegradeRow>> {
+    LogResult<std::vector<RegradeRow>> out;
+    {
+      StatementScope scope(listRegrades_);
+      listRegrades_.bind(1, sortSession);
+      auto rows = collect<RegradeRow>(listRegrades_, [](const Statement& s) {
+        return RegradeRow{s.int64(0), s.int64(1), s.int64(2), s.text(3), s.text(4), {}};
+      });
+      if (!rows.ok()) return rows;
+      out.value = std::move(rows.value);
+    }
+    for (RegradeRow& row : out.value) {
+      StatementScope scope(listRegradeCaptures_);
+      listRegradeCaptures_.bind(1, row.id);
+      auto changes = collect<GradeChange>(listRegradeCaptures_, [](const Statement& s) {
+        return GradeChange{s.int64(0), s.text(1), s.text(2)};
+      });
+      if (!changes.ok()) return {{}, changes.error};
+      row.changes = std::move(changes.value);
+    }
+    return out;
+  });
+}
+
 }  // namespace
 
-LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db) { return SqliteStore::make(std::move(db)); }
+LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db, StoreMode mode) {
+  return SqliteStore::make(std::move(db), mode);
+}
 
 }  // namespace varnodek::log::sqlite

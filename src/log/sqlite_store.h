@@ -2,6 +2,7 @@
 // makes one after its checks and migrations.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "log/measurement_log.h"
@@ -9,7 +10,15 @@
 
 namespace varnodek::log::sqlite {
 
-// Prepares every statement once and marks downloads left without an end as interrupted.
-LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db);
+enum class StoreMode : std::uint8_t {
+  // The schema is current: every statement is prepared, and downloads left without an end
+  // are marked interrupted.
+  kReadWrite,
+  // Nothing is changed. Only the queries whose tables the file's schema has are prepared;
+  // the others list nothing.
+  kReadOnly,
+};
+
+LogResult<std::unique_ptr<MeasurementLog>> makeSqliteStore(Database db, StoreMode mode);
 
 }  // namespace varnodek::log::sqlite

@@ -44,6 +44,16 @@ std::string HexNumToStrings(std::uint8_t dis_dat2, std::uint8_t dis_dat1, std::u
   return text;
 }
 
+std::string verdictText(int verdict) {
+  switch (verdict) {
+    case 0: return {};
+    case 1: return "PASS";
+    case 2: return "WARNING";
+    case 3: return "FAIL";
+    default: return std::to_string(verdict);
+  }
+}
+
 LiveText dispprocessDATA(const RxBuffer& RxBuf, int num) {
   using namespace layout::live;
   const std::uint16_t resistance = u16At(RxBuf, kResistance);

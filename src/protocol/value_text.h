@@ -30,6 +30,11 @@ struct LiveText {
   std::optional<std::string> unit;
 };
 
+// The instrument's verdict of a reading (live byte 11) in its own words: "" for 0 (none),
+// PASS, WARNING, FAIL for 1..3, and any other value as its number. The one table every
+// list, table and export of live readings and captures uses.
+std::string verdictText(int verdict);
+
 // Live reply: num 0 resistance, 1 voltage, 2 temperature.
 LiveText dispprocessDATA(const RxBuffer& RxBuf, int num);
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <system_error>
 #include <vector>
+
+#include "util/user_folders.h"
 
 namespace varnodek {
 
@@ -20,11 +21,6 @@ std::optional<unsigned> plainNumber(std::string_view digits) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
   return value;
-}
-
-std::string envValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
 }
 
 #ifndef _WIN32
@@ -61,12 +57,7 @@ std::string nthDevice(const std::filesystem::path& devDir, int slot) {
 
 PortRoots PortRoots::fromEnvironment() {
   PortRoots roots;
-  const std::filesystem::path xdg = envValue("XDG_CONFIG_HOME");
-  if (xdg.is_absolute()) {
-    roots.configHome = xdg;
-  } else if (const std::string home = envValue("HOME"); !home.empty()) {
-    roots.configHome = std::filesystem::path(home) / ".config";
-  }
+  roots.configHome = varnodek::configHome();
   return roots;
 }
 

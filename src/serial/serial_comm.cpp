@@ -2,6 +2,9 @@
 // thread, and after an I/O failure closes the port and tries the same path again.
 #include "serial/serial_comm.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +20,7 @@ SerialComm::SerialComm(QObject* parent) : QObject(parent) {
   chunkTimer_.setSingleShot(true);
   chunkTimer_.setTimerType(Qt::PreciseTimer);
   reopenTimer_.setInterval(kReopenInterval);
-  connect(&chunkTimer_, &QTimer::timeout, this, &SerialComm::chunkTimeout);
+  connect(&chunkTimer_, &QTimer::timeout, this, &SerialComm::silenceTimerFired);
   connect(&reopenTimer_, &QTimer::timeout, this, &SerialComm::reopenTick);
   connect(&port_, &QSerialPort::readyRead, this, &SerialComm::readPort);
   connect(&port_, &QSerialPort::errorOccurred, this, &SerialComm::portError);
@@ -120,7 +123,10 @@ void SerialComm::collect(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   pending_.append(bytes);
   // Every batch restarts the silence: a read ends once the line has been quiet that long.
-  chunkTimer_.start(chunkSilence_);
+  // The timer is set a little early (an event loop's wait may end up to a millisecond
+  // late); the rest is waited for precisely when it fires.
+  lastBatch_.start();
+  chunkTimer_.start(chunkSilence_ > kSilenceEarly ? chunkSilence_ - kSilenceEarly : chunkSilence_);
   // The handler may stop or restart the port; whatever is left then is not ours to deliver.
   const unsigned generation = generation_;
   while (generation == generation_ && pending_.size() >= kMaxChunk) deliver(kMaxChunk);
@@ -128,6 +134,24 @@ void SerialComm::collect(const QByteArray& bytes) {
   // not the awaited one and waits for the silence as before.
   if (generation == generation_ && isAwaitedReply()) deliver(pending_.size());
   if (pending_.isEmpty()) chunkTimer_.stop();
+}
+
+void SerialComm::silenceTimerFired() {
+  const std::chrono::nanoseconds left = chunkSilence_ - std::chrono::nanoseconds(lastBatch_.nsecsElapsed());
+  if (left > std::chrono::nanoseconds::zero() && port_.isOpen()) {
+    pollfd p{port_.handle(), POLLIN, 0};
+    const timespec wait{0, static_cast<long>(left.count())};
+    int ready;
+    do {
+      ready = ::ppoll(&p, 1, &wait, nullptr);
+    } while (ready < 0 && errno == EINTR);
+    // A byte came after all: the read goes on, and its arrival starts the silence again.
+    if (ready > 0 && (p.revents & POLLIN) != 0 && (p.revents & (POLLHUP | POLLERR)) == 0) {
+      chunkTimer_.start(chunkSilence_);
+      return;
+    }
+  }
+  chunkTimeout();
 }
 
 void SerialComm::chunkTimeout() {

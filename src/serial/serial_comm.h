@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
@@ -18,6 +19,8 @@ namespace varnodek {
 inline constexpr std::chrono::milliseconds kChunkSilence{120};
 // ...or once it holds this many bytes.
 inline constexpr int kMaxChunk = 1024;
+// The silence's timer is set this much short of it, and the rest is waited for precisely.
+inline constexpr std::chrono::milliseconds kSilenceEarly{1};
 // How often a port whose device went away is tried again.
 inline constexpr std::chrono::milliseconds kReopenInterval{1000};
 
@@ -58,6 +61,8 @@ class SerialComm : public QObject, public Comm {
   const QTimer& reopenTimer() const { return reopenTimer_; }
   void chunkTimeout();
   void reopenTick();
+  // The silence timer's tick: ends the read once the whole silence has passed without a byte.
+  void silenceTimerFired();
   // The silence that ends a read, counted from the next batch of bytes on. Tests make it
   // longer than any test runs, so that a read ends only by size or by their chunkTimeout().
   void setChunkSilence(std::chrono::milliseconds silence) { chunkSilence_ = silence; }
@@ -84,6 +89,7 @@ class SerialComm : public QObject, public Comm {
   ReceiveHandler handler_;
   std::optional<PortRoots> roots_;
   std::chrono::milliseconds chunkSilence_ = kChunkSilence;
+  QElapsedTimer lastBatch_;
   std::optional<std::size_t> expected_;
   std::string deviceOverride_;
   std::string name_ = "COM1";

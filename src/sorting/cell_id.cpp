@@ -29,6 +29,17 @@ std::string nextCellId(const std::string& id) {
   return out;
 }
 
+std::optional<long long> counterOf(const std::string& id, const std::string& prefix, long long maxCounter) {
+  if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  long long n = 0;
+  for (std::size_t i = prefix.size(); i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9') return std::nullopt;
+    n = n * 10 + (id[i] - '0');
+    if (n > maxCounter) return std::nullopt;
+  }
+  return n;
+}
+
 std::string cleanCellId(const std::string& typed) {
   std::string out;
   for (unsigned char c : typed)

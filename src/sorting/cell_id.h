@@ -2,6 +2,7 @@
 // scanner typed; the ID after one is the same text with its trailing number advanced.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace varnodek::sorting {
@@ -15,6 +16,11 @@ std::string formatCellId(const std::string& prefix, long long counter, int width
 // ("B01-0009" -> "B01-0010", "X99" -> "X100"); an ID without trailing digits gets "-2"
 // ("LOT-A" -> "LOT-A-2").
 std::string nextCellId(const std::string& id);
+
+// The counter an automatic ID stands for: the digits after prefix ("B01-0042" with "B01-"
+// -> 42). Nothing when the ID is not the prefix followed by digits alone, or the number
+// is larger than maxCounter.
+std::optional<long long> counterOf(const std::string& id, const std::string& prefix, long long maxCounter);
 
 // What a scanner or the operator typed, made usable as an ID: surrounding blanks and
 // control characters removed. Empty when nothing is left.

@@ -39,6 +39,11 @@ const GradeBin* binNamed(const GradeProfile& profile, const std::string& name) {
   return nullptr;
 }
 
+std::string gradeColour(const GradeProfile& profile, const std::string& grade) {
+  const GradeBin* bin = binNamed(profile, grade);
+  return bin != nullptr && isColour(bin->colour) ? bin->colour : std::string(kRejectColour);
+}
+
 OperatorText profileProblemText(const GradeProfile& profile) {
   const auto said = [&](const char* source, std::vector<std::string> args = {}) {
     return OperatorText{kTextContext, source, std::move(args)};

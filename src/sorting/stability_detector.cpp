@@ -52,6 +52,9 @@ std::optional<CapturedValues> StabilityDetector::add(const DetectorReading& read
     return std::nullopt;
   }
   offSinceMs_.reset();
+  // After silence (no replies, history mode) the readings before it are not this run's:
+  // a capture is never made from readings older than the poll.
+  if (!run_.empty() && settings_.maxGapMs > 0 && reading.timeMs - run_.back().timeMs > settings_.maxGapMs) run_.clear();
   run_.push_back(reading);
   while (static_cast<int>(run_.size()) > settings_.window) run_.pop_front();
   if (!armed_ || static_cast<int>(run_.size()) < settings_.window || !settled()) return std::nullopt;
@@ -59,8 +62,9 @@ std::optional<CapturedValues> StabilityDetector::add(const DetectorReading& read
   return fromRun(false, run_.size());
 }
 
-std::optional<CapturedValues> StabilityDetector::captureNow() {
+std::optional<CapturedValues> StabilityDetector::captureNow(TimeMs nowMs) {
   if (run_.empty()) return std::nullopt;
+  if (settings_.maxGapMs > 0 && nowMs - run_.back().timeMs > settings_.maxGapMs) return std::nullopt;
   armed_ = false;
   return fromRun(true, run_.size());
 }

@@ -17,6 +17,9 @@ struct DetectorSettings {
   double absoluteToleranceMilliohm = 0.05;  // ...or this, whichever is larger
   double voltageToleranceVolt = 0.002;
   TimeMs rearmAfterMs = 1500;          // only unusable readings this long: probes are off
+  // Readings further apart than this are not one run: the older ones are dropped, and a
+  // capture by hand needs a reading no older than this. 0: no limit.
+  TimeMs maxGapMs = 0;
 };
 
 // One live reading as the detector sees it. A quantity without a number is one the
@@ -56,15 +59,18 @@ class StabilityDetector {
   // a lost reply or a slow poll never takes a held cell twice.
   std::optional<CapturedValues> add(const DetectorReading& reading);
 
-  // The current reading taken by hand: the medians of the usable run so far (at least
-  // the last usable reading). Nothing when there is no usable reading since the probes
-  // last came off. Disarms like an automatic capture, so the cell is not taken twice.
-  std::optional<CapturedValues> captureNow();
+  // The current reading taken by hand at nowMs: the medians of the usable run so far (at
+  // least the last usable reading). Nothing when there is no usable reading since the probes
+  // last came off, or the last one is older than maxGapMs. Disarms like an automatic
+  // capture, so the cell is not taken twice.
+  std::optional<CapturedValues> captureNow(TimeMs nowMs);
 
   bool armed() const { return armed_; }
   const DetectorSettings& settings() const { return settings_; }
   // New settings start afresh (armed, no readings kept).
   void setSettings(const DetectorSettings& settings);
+  // The poll interval changed: the gap limit follows it, and what is held stays held.
+  void setMaxGapMs(TimeMs ms) { settings_.maxGapMs = ms; }
   void reset();
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "log/stored_reply.h"
 #include "protocol/value_text.h"
 
 namespace varnodek {
@@ -23,15 +24,6 @@ std::tm localTm(log::TimeMs ms) {
   return tm;
 }
 
-std::string verdictText(int verdict) {
-  switch (verdict) {
-    case 1: return "PASS";
-    case 2: return "WARNING";
-    case 3: return "FAIL";
-    default: return " ";
-  }
-}
-
 }  // namespace
 
 HistoryCells recordsTable(const std::vector<log::StoredRecord>& records) {
@@ -43,6 +35,24 @@ HistoryCells recordsTable(const std::vector<log::StoredRecord>& records) {
     cells.ingrid(row, recordCellTexts(bufferOf(r.raw)));
   }
   return cells;
+}
+
+std::vector<int> damagedRecords(const std::vector<log::StoredRecord>& records) {
+  std::vector<int> damaged;
+  for (const log::StoredRecord& r : records)
+    if (!log::matchesRawReply(r)) damaged.push_back(r.number);
+  return damaged;
+}
+
+std::string rowList(const std::vector<int>& rows) {
+  std::string text;
+  const std::size_t named = std::min(rows.size(), kNamedRows);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(rows[i]);
+  }
+  if (rows.size() > named) text += " (and " + std::to_string(rows.size() - named) + " more)";
+  return text;
 }
 
 std::string localDateText(log::TimeMs ms) {
@@ -71,20 +81,29 @@ ReadingTexts readingTexts(const log::LiveReading& reading) {
           resistance.unit.value_or(" "),
           dispprocessDATA(buf, kNumVoltage).text,
           dispprocessDATA(buf, kNumTemperature).text,
-          verdictText(reading.verdict)};
+          reading.verdict == 0 ? std::string(" ") : verdictText(reading.verdict)};
 }
 
 ReadingsTable::ReadingsTable(log::MeasurementLog& log, log::RowId session) : log_(log), session_(session) {
   std::copy(kReadingHeaderTexts.begin(), kReadingHeaderTexts.end(), header_.begin());
   const auto count = log_.readingCount(session_);
   if (!count.ok()) {
-    error_ = count.error;
+    fail(count.error->operation + ": " + count.error->message);
     return;
   }
   rows_ = static_cast<int>(std::min<std::int64_t>(count.value, 0x7FFFFFFF - 1));
 }
 
+void ReadingsTable::fail(std::string text) const {
+  if (!failure_.empty()) return;
+  failure_ = std::move(text);
+  page_.clear();
+  if (shown_) shown_();
+}
+
 bool ReadingsTable::load(int row) const {
+  // Once failed, always failed: no query again, and no half of a table.
+  if (!failure_.empty()) return false;
   const auto pageOf = [](int r) { return r / kPage; };
   if (!page_.empty() && pageOf(row) == pageOf(firstRow_)) return row - firstRow_ < static_cast<int>(page_.size());
   // Pages are fixed blocks of kPage readings; the id before each one found so far is kept,
@@ -103,10 +122,27 @@ bool ReadingsTable::fetch(int pageIndex) const {
   if (!page_.empty() && firstRow_ == pageIndex * kPage) return true;
   const auto got = log_.readings(session_, pageStarts_[static_cast<std::size_t>(pageIndex)], kPage);
   if (!got.ok()) {
-    if (!error_) error_ = got.error;
+    fail(got.error->operation + ": " + got.error->message);
     return false;
   }
-  firstRow_ = pageIndex * kPage;
+  const int first = pageIndex * kPage;
+  std::vector<int> damaged;
+  for (std::size_t i = 0; i < got.value.size(); ++i)
+    if (!log::matchesRawReply(got.value[i].reading)) damaged.push_back(first + static_cast<int>(i) + 1);
+  if (!damaged.empty()) {
+    damaged_ = damaged;
+    fail("session " + std::to_string(session_) + ": readings " + rowList(damaged) +
+         " do not match their raw reply (the log is damaged there)");
+    return false;
+  }
+  // Fewer readings than counted (and than this page must hold): rows would be missing.
+  const int expected = std::min(kPage, rows_ - first);
+  if (static_cast<int>(got.value.size()) < expected) {
+    fail("session " + std::to_string(session_) + ": " + std::to_string(first + static_cast<int>(got.value.size())) +
+         " of its " + std::to_string(rows_) + " readings could be read");
+    return false;
+  }
+  firstRow_ = first;
   page_.clear();
   for (const log::ReadingRow& r : got.value) {
     std::array<std::string, kReadingColumns> texts;

@@ -2,6 +2,7 @@
 #include "ui/host_application.h"
 
 #include <QIcon>
+#include <QThread>
 #include <exception>
 
 namespace varnodek {
@@ -34,6 +35,12 @@ bool HostApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void HostApplication::showError(const QString& text) {
+  // Thrown on the link's thread: the box is the window thread's to show, and that thread
+  // carries on meanwhile.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, text] { showError(text); }, Qt::QueuedConnection);
+    return;
+  }
   // A handler that throws on every event (a paint, say) would otherwise stack boxes
   // while the first one is open.
   if (showingError_) return;

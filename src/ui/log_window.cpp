@@ -1,5 +1,6 @@
-// The log window: a filter bar, the list of sessions and downloads, the detail table and
-// two export buttons. Every read goes through the log's own API.
+// The log window: a filter bar, the list of sessions, downloads and sorting sessions, the
+// detail table with a trend or the packs beside it, and two export buttons. Every read goes
+// through the log's own API; a sorting session is read and exported by the workbench's rules.
 #include "ui/log_window.h"
 
 #include <QCheckBox>
@@ -10,9 +11,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,17 +24,23 @@
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
+#include "log/stored_reply.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/table_texts.h"
 #include "ui/trend_chart.h"
 #include "ui/window_state.h"
+#include "workbench/profile_json.h"
+#include "workbench/session_tables.h"
 
 namespace varnodek {
 
 namespace {
 
-constexpr int kListColumns = 6;
+constexpr int kListColumns = 8;
+// The detail's verdict column among the shown ones (the table's column 0 is the row header):
+// the history table's and the readings' last, the captures' seventh.
+constexpr int kCaptureVerdictColumn = 6;
 // Its size, place and splitters, under window/log.
 const QString kStateName = QStringLiteral("log");
 // Ten minutes at the workbench's fastest poll, 250 ms.
@@ -117,19 +127,22 @@ void LogWindow::buildControls() {
   bar->addWidget(refreshButton_);
   layout->addLayout(bar);
 
-  splitter_ = new QSplitter(Qt::Horizontal, central);
+  // The list above, the detail below: both get the window's width.
+  splitter_ = new QSplitter(Qt::Vertical, central);
   splitter_->setObjectName(QStringLiteral("LogSplitter"));
   list_ = new QTableWidget(0, kListColumns, splitter_);
   list_->setObjectName(QStringLiteral("LogList"));
-  texts_.headers(list_, {QT_TR_NOOP("开始时间"), QT_TR_NOOP("类别"), QT_TR_NOOP("端口"), QT_TR_NOOP("存储器"),
-                         QT_TR_NOOP("数量"), QT_TR_NOOP("状态")});
+  texts_.headers(list_, {QT_TR_NOOP("开始时间"), QT_TR_NOOP("类别"), QT_TR_NOOP("端口/名称"),
+                         QT_TR_NOOP("存储器/方案"), QT_TR_NOOP("数量"), QT_TR_NOOP("状态"), QT_TR_NOOP("结束时间"),
+                         QT_TR_NOOP("组包")});
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
   model_ = new CellsTableModel(this);
-  auto* right = new QSplitter(Qt::Vertical, splitter_);
+  auto* right = new QSplitter(Qt::Horizontal, splitter_);
+  detailSplitter_ = right;
   right->setObjectName(QStringLiteral("DetailSplitter"));
   detail_ = new QTableView(right);
   detail_->setObjectName(QStringLiteral("LogDetail"));
@@ -142,17 +155,26 @@ void LogWindow::buildControls() {
   // 65535-row download must not be measured row by row.
   detail_->horizontalHeader()->setResizeContentsPrecision(64);
   trend_ = new TrendChart(right);
-  trend_->setMinimumHeight(160);
+  trend_->setMinimumWidth(280);
   trend_->setWindowMs(sorting::kTrendKeepMs);
   trend_->hide();
+  packsModel_ = new CellsTableModel(this);
+  packs_ = new QTableView(right);
+  packs_->setObjectName(QStringLiteral("LogPacks"));
+  packs_->setModel(packsModel_);
+  packs_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  packs_->verticalHeader()->setDefaultSectionSize(22);
+  packs_->hide();
   right->addWidget(detail_);
   right->addWidget(trend_);
+  right->addWidget(packs_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
+  right->setStretchFactor(2, 2);
   splitter_->addWidget(list_);
   splitter_->addWidget(right);
   splitter_->setStretchFactor(0, 2);
-  splitter_->setStretchFactor(1, 3);
+  splitter_->setStretchFactor(1, 5);
   layout->addWidget(splitter_, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -205,7 +227,20 @@ void LogWindow::retranslateUi() {
 QStringList LogWindow::listTexts(const Entry& entry) const {
   if (const auto* s = std::get_if<SessionEntry>(&entry)) {
     return {stamp(s->row.startedMs), tr("实时测量"), fromUtf8(s->row.port), QString(),
-            QString::number(s->row.readingCount), QString()};
+            QString::number(s->row.readingCount), QString(), QString(), QString()};
+  }
+  if (const auto* x = std::get_if<SortEntry>(&entry)) {
+    const log::SortSessionRow& r = x->row;
+    QString problem;
+    const auto profile = profileFromJson(r.profileJson, &problem);
+    return {stamp(r.startedMs),
+            tr("电池分选"),
+            fromUtf8(r.name),
+            profile ? fromUtf8(profile->name) : tr("（方案无法读取）"),
+            QString::number(r.captureCount),
+            r.finishedMs ? tr("已结束") : tr("未结束"),
+            r.finishedMs ? stamp(*r.finishedMs) : QString(),
+            r.packCount > 0 ? QString::number(r.packCount) : QString()};
   }
   const auto& d = std::get<DownloadEntry>(entry).row;
   return {stamp(d.startedMs),
@@ -213,7 +248,9 @@ QStringList LogWindow::listTexts(const Entry& entry) const {
           fromUtf8(d.port),
           memoryLetter(d.memory),
           QString::number(d.recordCount) + QStringLiteral("/") + QString::number(d.countAsked),
-          downloadEndText(d.end)};
+          downloadEndText(d.end),
+          d.endedMs ? stamp(*d.endedMs) : QString(),
+          QString()};
 }
 
 QString LogWindow::statusText() const { return status_->text(); }
@@ -256,12 +293,11 @@ log::LogFilter LogWindow::filter() const {
 void LogWindow::refresh() {
   // What is shown may read from the log: it goes before the log may be opened anew (after a
   // failed write the keeper replaces the log object).
-  model_->setTable(nullptr);
+  showNothing();
   if (seams_.openLog) log_ = seams_.openLog();
   const QSignalBlocker block(list_);
   list_->setRowCount(0);
   entries_.clear();
-  shown_ = -1;
   if (log_ == nullptr) {
     showStatus(seams_.problem ? seams_.problem() : tr("测量记录不可用"));
     return;
@@ -269,13 +305,15 @@ void LogWindow::refresh() {
   const log::LogFilter f = filter();
   const auto sessions = log_->sessions(f);
   const auto downloads = log_->downloads(f);
-  if (!sessions.ok() || !downloads.ok()) {
-    const log::LogError& e = sessions.ok() ? *downloads.error : *sessions.error;
-    showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(e.message)));
+  const auto sorting = log_->sortSessions(f);
+  for (const auto* e : {&sessions.error, &downloads.error, &sorting.error}) {
+    if (!*e) continue;
+    showStatus(tr("读取测量记录失败: %1").arg(fromUtf8((*e)->message)));
     return;
   }
   for (const auto& s : sessions.value) entries_.push_back(SessionEntry{s});
   for (const auto& d : downloads.value) entries_.push_back(DownloadEntry{d});
+  for (const auto& x : sorting.value) entries_.push_back(SortEntry{x});
   const auto startOf = [](const Entry& e) {
     return std::visit([](const auto& x) { return x.row.startedMs; }, e);
   };
@@ -289,22 +327,54 @@ void LogWindow::refresh() {
     for (int c = 0; c < cells.size(); ++c) list_->setItem(r, c, new QTableWidgetItem(cells[c]));
   }
   list_->resizeColumnsToContents();
-  showStatus(tr("%1 个会话, %2 次下载").arg(sessions.value.size()).arg(downloads.value.size()));
+  showStatus(tr("%1 个会话, %2 次下载, %3 个分选会话")
+                 .arg(sessions.value.size())
+                 .arg(downloads.value.size())
+                 .arg(sorting.value.size()));
+}
+
+void LogWindow::showNothing() {
+  shown_ = -1;
+  sortShown_.reset();
+  model_->setTable(nullptr);
+  packsModel_->setTable(nullptr);
+  packs_->hide();
+  // A past session's trend goes with its selection.
+  trend_->clear();
+  trend_->hide();
+}
+
+void LogWindow::fitColumns(int verdictColumn) {
+  detail_->resizeColumnsToContents();
+  // The widths come from the first rows only; a verdict word further down must fit too.
+  if (verdictColumn < 0 || verdictColumn >= model_->columnCount()) return;
+  const QFontMetrics metrics(detail_->font());
+  int widest = 0;
+  for (const char* word : {"WARNING", "Warning"}) widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(word)));
+  const int needed = widest + 2 * detail_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+  if (detail_->columnWidth(verdictColumn) < needed) detail_->setColumnWidth(verdictColumn, needed);
 }
 
 void LogWindow::showEntry(int row) {
-  if (row < 0 || row >= static_cast<int>(entries_.size()) || log_ == nullptr) {
-    shown_ = -1;
-    model_->setTable(nullptr);
-    return;
-  }
+  showNothing();
+  if (row < 0 || row >= static_cast<int>(entries_.size()) || log_ == nullptr) return;
   shown_ = row;
   const Entry& e = entries_[static_cast<std::size_t>(row)];
+  if (const auto* x = std::get_if<SortEntry>(&e)) {
+    showSortSession(x->row);
+    return;
+  }
   if (const auto* d = std::get_if<DownloadEntry>(&e)) {
-    trend_->hide();
     const auto records = log_->records(d->row.id);
     if (!records.ok()) {
       showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(records.error->message)));
+      model_->setTable(nullptr);
+      return;
+    }
+    if (const auto damaged = damagedRecords(records.value); !damaged.empty()) {
+      // Shown as they are stored they would pass for what the instrument sent.
+      showStatus(tr("测量记录已损坏：存储器%1 的第 %2 条记录与其原始数据不符，未显示，也不能导出。")
+                     .arg(memoryLetter(d->row.memory), fromUtf8(rowList(damaged))));
       model_->setTable(nullptr);
       return;
     }
@@ -313,29 +383,105 @@ void LogWindow::showEntry(int row) {
     const auto header = historyHeaderTexts();
     for (int c = 0; c < kGridColumns; ++c) cells->setCell(c, 0, header[static_cast<std::size_t>(c)]);
     model_->setTable(std::move(cells), kGridColumns);
+    fitColumns(kGridColumns - 2);
     showStatus(tr("存储器%1: %2 条记录").arg(memoryLetter(d->row.memory)).arg(records.value.size()));
+    return;
   } else {
     const auto& s = std::get<SessionEntry>(e);
     auto readings = std::make_shared<ReadingsTable>(*log_, s.row.id);
     readings->setHeader(readingHeaderTexts());
-    model_->setTable(std::move(readings), kReadingColumns);
+    // Said when the table meets it (the rows are read as they are shown), after the paint.
+    const std::weak_ptr<ReadingsTable> failed = readings;
+    readings->setFailureShown([this, failed] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, failed] {
+            if (const auto table = failed.lock(); table && model_->table() == table) showStatus(readFailureText(*table));
+          },
+          Qt::QueuedConnection);
+    });
+    model_->setTable(readings, kReadingColumns);
     showStatus(tr("%1 条实时数据").arg(s.row.readingCount));
-    // The trend of the session's end: as many readings as ten minutes hold at the fastest poll.
+    if (!readings->readFailure().empty()) showStatus(readFailureText(*readings));
+    // The trend of the session's end: as many readings as ten minutes hold at the fastest poll;
+    // a reading that does not match its raw reply is not drawn.
     std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>> points;
     if (const auto last = log_->lastReadings(s.row.id, kTrendReadings); last.ok()) {
-      for (const auto& r : last.value)
+      for (const auto& r : last.value) {
+        if (!log::matchesRawReply(r.reading)) continue;
         points.push_back({r.reading.hostTimeMs,
                           {r.reading.values.resistanceMilliohm.value, r.reading.values.voltageVolt.value}});
+      }
     }
     trend_->setReadings(points);
     trend_->show();
     trend_->redrawTick();
+    fitColumns(kReadingColumns - 2);
   }
-  detail_->resizeColumnsToContents();
 }
 
-void LogWindow::saved(const ExportResult& result) {
+void LogWindow::showSortSession(const log::SortSessionRow& row) {
+  const auto loaded = loadSortSession(*log_, row.id);
+  if (!loaded.ok() || !loaded.value) {
+    showStatus(tr("读取测量记录失败: %1").arg(loaded.ok() ? tr("没有这个分选会话") : fromUtf8(loaded.error->message)));
+    return;
+  }
+  sortShown_ = *loaded.value;
+  const std::string text = filter().text;
+  auto captures = std::make_shared<TextTable>(captureHistoryTable(sortShown_->captures, text));
+  const int columns = captures->columnCount();
+  const int listed = captures->rowCount() - 1;
+  model_->setTable(std::move(captures), columns);
+  fitColumns(kCaptureVerdictColumn);
+  if (!sortShown_->packs.empty()) {
+    auto packs = std::make_shared<TextTable>(packHistoryTable(sortShown_->packs));
+    const int packColumns = packs->columnCount();
+    packsModel_->setTable(std::move(packs), packColumns);
+    packs_->resizeColumnsToContents();
+    packs_->show();
+    // The captures whole, the packs in what is left (they scroll sideways if need be).
+    int needed = detail_->verticalHeader()->width() + 2 * detail_->frameWidth() +
+                 detail_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c) needed += detail_->columnWidth(c);
+    const int total = detailSplitter_->width();
+    const int left = std::min(needed, total * 3 / 4);
+    detailSplitter_->setSizes({left, 0, total - left});
+  }
+  const int all = static_cast<int>(sortShown_->captures.size());
+  QString status = listed < all ? tr("分选会话 %1: 与“%2”相符的 %3 次采集（共 %4 次）")
+                                      .arg(fromUtf8(row.name), fromUtf8(text))
+                                      .arg(listed)
+                                      .arg(all)
+                                : tr("分选会话 %1: %2 次采集，%3 节电池").arg(fromUtf8(row.name)).arg(all).arg(row.captureCount);
+  if (!sortShown_->profile) status += tr("；其分选方案无法读取（%1）").arg(sortShown_->profileProblem);
+  showStatus(status);
+}
+
+void LogWindow::exportSortSession(bool workbook) {
+  const auto session = exportOf(*sortShown_);
+  if (!session) {
+    showStatus(tr("无法导出：分选会话的分选方案无法读取（%1）。").arg(sortShown_->profileProblem));
+    return;
+  }
+  saved(workbook ? saveSessionWorkbook(*session, seams_.exportFolder) : saveSessionCsv(*session, seams_.exportFolder));
+}
+
+QString LogWindow::readFailureText(const CellSource& table) const {
+  if (const auto* readings = dynamic_cast<const ReadingsTable*>(&table); readings && !readings->damagedRows().empty()) {
+    return tr("测量记录已损坏：第 %1 条实时数据与其原始数据不符，未导出。")
+        .arg(fromUtf8(rowList(readings->damagedRows())));
+  }
+  const std::string_view failure = table.readFailure();
+  return tr("读取测量记录失败，未导出: %1").arg(QString::fromUtf8(failure.data(), static_cast<qsizetype>(failure.size())));
+}
+
+void LogWindow::saved(const ExportResult& result, const CellSource* table) {
   if (!result.ok) {
+    // The log failed under the table: that is what the operator must hear, not the file.
+    if (table != nullptr && !table->readFailure().empty()) {
+      showStatus(readFailureText(*table));
+      return;
+    }
     showStatus(exportFailureMessage(result).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return;
   }
@@ -350,11 +496,15 @@ void LogWindow::exportWorkbook() {
     return;
   }
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];
-  if (std::holds_alternative<DownloadEntry>(e)) {
+  if (std::holds_alternative<SortEntry>(e)) {
+    // The workbench's own export of the session: the same sheets as its window's.
+    exportSortSession(true);
+  } else if (std::holds_alternative<DownloadEntry>(e)) {
     // The same export as the main window's, so the two workbooks of a download are equal.
-    saved(SaveDateToExcel(*model_->table(), seams_.exportFolder));
+    saved(SaveDateToExcel(*model_->table(), seams_.exportFolder), model_->table().get());
   } else {
-    saved(SaveTableWorkbook(*model_->table(), {1, kReadingColumns - 1}, seams_.exportFolder, "Data"));
+    saved(SaveTableWorkbook(*model_->table(), {1, kReadingColumns - 1}, seams_.exportFolder, "Data"),
+          model_->table().get());
   }
 }
 
@@ -364,9 +514,13 @@ void LogWindow::exportCsv() {
     return;
   }
   const Entry& e = entries_[static_cast<std::size_t>(shown_)];
+  if (std::holds_alternative<SortEntry>(e)) {
+    exportSortSession(false);
+    return;
+  }
   const bool download = std::holds_alternative<DownloadEntry>(e);
   const ColumnRange columns = download ? ColumnRange{1, kGridColumns - 1} : ColumnRange{1, kReadingColumns - 1};
-  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"));
+  saved(SaveTableCsv(*model_->table(), columns, seams_.exportFolder, "Data"), model_->table().get());
 }
 
 }  // namespace varnodek

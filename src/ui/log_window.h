@@ -1,5 +1,7 @@
-// The 测量记录 window: finds sessions and downloads in the measurement log by date and
-// text, shows a download's records or a session's live readings, and exports them.
+// The 测量记录 window: finds sessions, downloads and sorting sessions in the measurement log
+// by date and text (a cell ID finds every capture of that cell), shows a download's
+// records, a session's live readings or a sorting session's captures and packs, and
+// exports them.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,9 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "export/cell_source.h"
 #include "export/file_publish.h"
 #include "log/measurement_log.h"
 #include "ui/dialogs.h"
+#include "workbench/sort_session.h"
 #include "ui/static_texts.h"
 
 class QCheckBox;
@@ -51,10 +55,10 @@ class LogWindow : public QMainWindow {
  public:
   explicit LogWindow(LogWindowSeams seams, QWidget* parent = nullptr);
 
-  // Lists the sessions and downloads the filter lets through, newest first; the log is
-  // opened again first if it was not available.
+  // Lists the sessions, downloads and sorting sessions the filter lets through, newest
+  // first; the log is opened again first if it was not available.
   void refresh();
-  // The list's row: shows its records or readings.
+  // The list's row: shows its records, readings, or captures and packs.
   void showEntry(int row);
   // Saves what is shown as a numbered workbook or CSV file and shows it.
   void exportWorkbook();
@@ -63,8 +67,10 @@ class LogWindow : public QMainWindow {
   // For tests and the screenshots: the list and the detail table.
   QTableWidget* list() const { return list_; }
   QTableView* detail() const { return detail_; }
-  // A past session's trend (its last ten minutes), under the readings; hidden for downloads.
+  // A past session's trend (its last ten minutes), beside the readings; hidden otherwise.
   TrendChart* trend() const { return trend_; }
+  // A sorting session's packs, beside its captures; hidden otherwise.
+  QTableView* packs() const { return packs_; }
   QString statusText() const;
   void setFilterText(const QString& text);
   void setDateRange(const QDate& from, const QDate& to);
@@ -81,7 +87,10 @@ class LogWindow : public QMainWindow {
   struct DownloadEntry {
     log::DownloadRow row;
   };
-  using Entry = std::variant<SessionEntry, DownloadEntry>;
+  struct SortEntry {
+    log::SortSessionRow row;
+  };
+  using Entry = std::variant<SessionEntry, DownloadEntry, SortEntry>;
 
   void buildControls();
   // The list row's texts for an entry, in the language shown.
@@ -89,7 +98,18 @@ class LogWindow : public QMainWindow {
   void retranslateUi();
   log::LogFilter filter() const;
   void showStatus(const QString& text);
-  void saved(const ExportResult& result);
+  // What the operator reads when the log failed under a table: damage by row, or the error.
+  QString readFailureText(const CellSource& table) const;
+  // table: the log's table the file was made from, if any (a sorting session is read whole
+  // before it is shown).
+  void saved(const ExportResult& result, const CellSource* table = nullptr);
+  void showSortSession(const log::SortSessionRow& row);
+  // Nothing shown: the detail, the trend and the packs emptied.
+  void showNothing();
+  // Column widths to the texts, the verdict words included whichever rows hold them.
+  void fitColumns(int verdictColumn);
+  // The sorting session shown, as its export writes it.
+  void exportSortSession(bool workbook);
 
   LogWindowSeams seams_;
   StaticTexts texts_{"LogWindow"};
@@ -103,10 +123,14 @@ class LogWindow : public QMainWindow {
   QLineEdit* text_ = nullptr;
   QPushButton* refreshButton_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QSplitter* detailSplitter_ = nullptr;  // the detail beside the trend or the packs
   QTableWidget* list_ = nullptr;
   QTableView* detail_ = nullptr;
   CellsTableModel* model_ = nullptr;
   TrendChart* trend_ = nullptr;
+  QTableView* packs_ = nullptr;
+  CellsTableModel* packsModel_ = nullptr;
+  std::optional<StoredSortSession> sortShown_;
   QPushButton* workbookButton_ = nullptr;
   QPushButton* csvButton_ = nullptr;
   QLabel* status_ = nullptr;

@@ -1,7 +1,7 @@
 // Program start: the application titled "Project", its options (--sort opens the sorting
 // workbench with a new session, --lang en|zh the language for this run), the main window,
-// the event loop until the window closes; without a display, one line saying how to run it
-// anyway.
+// the event loop until the window closes; without a display (or one that does not answer),
+// one line saying how to run it anyway.
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // Qt aborts in the application's constructor when there is no display. Without one a
-  // core application reads the arguments (so --help still answers), then one line says why.
-  const bool display = varnodek::displayGiven(argc, argv);
+  // Qt aborts in the application's constructor when there is no display, or one that does
+  // not answer. Without one (and for --help, which never needs one) a core application reads
+  // the arguments, then one line says why there is no window.
+  const bool display = !varnodek::helpAsked(argc, argv) && varnodek::displayGiven(argc, argv);
   const std::unique_ptr<QCoreApplication> app = display ? std::make_unique<varnodek::HostApplication>(argc, argv)
                                                         : std::make_unique<QCoreApplication>(argc, argv);
   QCommandLineParser parser;
@@ -37,15 +38,17 @@ int main(int argc, char** argv) {
   // Not addHelpOption(): its --help-all would be one more option to answer.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
   parser.addOption(help);
-  const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集"));
+  const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集（并提示未结束的会话）"));
   parser.addOption(sort);
   const QCommandLineOption lang(kLangOption, QStringLiteral("本次使用的界面语言：zh（中文）或 en（English）"),
                                 QStringLiteral("zh|en"));
   parser.addOption(lang);
   // Taken before the application was made; listed here so --help shows it.
   parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("显示版本号")));
-  // Qt's own options (-platform ...) are taken out of the arguments before these are read.
-  if (!parser.parse(QCoreApplication::arguments())) {
+  // A window application takes Qt's own options (-platform ...) out of the arguments before
+  // these are read; a core application leaves them, so the display ones are passed over here.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (!parser.parse(display ? arguments : varnodek::withoutDisplayOptions(arguments))) {
     std::fprintf(stderr, "varnodek: %s See varnodek --help\n", qUtf8Printable(parser.errorText()));
     return 1;
   }
@@ -73,6 +76,6 @@ int main(int argc, char** argv) {
   }
   varnodek::TForm1 form(std::move(seams));
   form.show();
-  if (parser.isSet(sort)) form.openWorkbench(varnodek::WorkbenchStart::kNewSession);
+  if (parser.isSet(sort)) form.openWorkbench();
   return app->exec();
 }

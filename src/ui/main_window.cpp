@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -123,12 +124,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRec
 }  // namespace
 
 TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_(staticMetaObject.className()) {
-  if (seams.comm != nullptr) {
-    comm_ = seams.comm;
-  } else {
-    ownComm_ = std::make_unique<SerialComm>();
-    comm_ = ownComm_.get();
-  }
+  Comm* givenComm = seams.comm;
   dialogs_ = seams.dialogs != nullptr ? seams.dialogs : &defaultDialogs();
   openFile_ = seams.openFile ? std::move(seams.openFile) : FileOpener(openWithDesktop);
   exportFolder_ = seams.exportFolder ? *seams.exportFolder : defaultExportFolder();
@@ -150,7 +146,10 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
 
   buildControls();
   buildMenu();
-  controller_ = std::make_unique<HostController>(*comm_, *this);
+  // The window's own port lives on the link's thread with the controller: the exchange
+  // with the instrument never waits for this thread's painting or dialogs.
+  link_ = givenComm != nullptr ? std::make_unique<HostLink>(*givenComm, *this)
+                               : std::make_unique<HostLink>([] { return std::make_unique<SerialComm>(); }, *this);
   retranslateUi();
   bindCommands();
   attachLog();
@@ -169,18 +168,54 @@ TForm1::~TForm1() {
   delete portDiagnosis_;
   delete workbench_;
   delete logWindow_;
-  controller_->recorder().setLog(nullptr);
+  // The controller and its port go before the widgets it shows in.
+  link_.reset();
 }
 
 void TForm1::attachLog() {
-  logKeeper_->setProblemShown([this](const QString& text) { showLogProblem(text); });
-  controller_->recorder().setProblemHandler([this](const log::LogError& error) { logKeeper_->writeFailed(error); });
+  logKeeper_->setProblemShown([this](const QString& text, bool mustBeSeen) { showLogProblem(text, mustBeSeen); });
+  link_->run([this, link = link_.get()](HostController& c) {
+    c.recorder().setProblemHandler([this, link](const log::LogError& error) {
+      // A file deleted or replaced under the host: a new log at the path takes what comes,
+      // the reading that found it gone included. On the link's thread the recorder's own
+      // connection is made anew there and at once; the window's follows.
+      if (error.kind == log::LogErrorKind::kGone) {
+        if (link->ownThread()) {
+          link->reopenLogHere();
+          link->toView([this] { useLog(logKeeper_->replaceGone(), false); });
+        } else {
+          useLog(logKeeper_->replaceGone());
+        }
+        return;
+      }
+      link->toView([this, error] { logKeeper_->writeFailed(error); });
+    });
+  });
   {
     const QSignalBlocker quiet(liveLoggingItem_);
     liveLoggingItem_->setChecked(settings_->value(kSettingLiveLogging, true).toBool());
   }
-  controller_->recorder().setLiveLogging(liveLoggingItem_->isChecked());
-  controller_->recorder().setLog(logKeeper_->open());
+  link_->run([on = liveLoggingItem_->isChecked()](HostController& c) { c.recorder().setLiveLogging(on); });
+  giveRecorderLog(logKeeper_->open());
+}
+
+void TForm1::giveRecorderLog(log::MeasurementLog* log) {
+  if (log == nullptr) {
+    link_->setLog(nullptr, nullptr);
+    return;
+  }
+  // The link's thread writes through a connection of its own to the same file.
+  link_->setLog(log, [this, path = logKeeper_->path(), link = link_.get()]() -> std::unique_ptr<log::MeasurementLog> {
+    log::OpenedLog opened = log::openSqliteLog(path.string(), QDateTime::currentMSecsSinceEpoch());
+    if (!opened.log) {
+      link->toView([this, detail = opened.detail] { logKeeper_->writeFailed({"open", detail}); });
+    }
+    return std::move(opened.log);
+  });
+}
+
+void TForm1::command(HostLink::Command command) {
+  link_->runWithSelection(selectedMemoryIndex(), selectedMemoryText(), std::move(command));
 }
 
 void TForm1::attachFastRead() {
@@ -188,17 +223,17 @@ void TForm1::attachFastRead() {
     const QSignalBlocker quiet(fastReadItem_);
     fastReadItem_->setChecked(settings_->value(kSettingFastRead, false).toBool());
   }
-  controller_->setFastDownload(fastReadItem_->isChecked());
+  link_->run([on = fastReadItem_->isChecked()](HostController& c) { c.setFastDownload(on); });
 }
 
 void TForm1::setLanguage(Language language) {
   settings_->setValue(kSettingLanguage, languageCode(language));
-  if (!applyLanguage(language)) setStatusText(tr("无法加载英文界面"));
+  if (!applyLanguage(language)) link_->showStatus(tr("无法加载英文界面"));
 }
 
 void TForm1::changeEvent(QEvent* event) {
   // The first change can arrive while the constructor builds the controls.
-  if (event->type() == QEvent::LanguageChange && controller_) retranslateUi();
+  if (event->type() == QEvent::LanguageChange && link_) retranslateUi();
   QMainWindow::changeEvent(event);
 }
 
@@ -210,7 +245,8 @@ void TForm1::retranslateUi() {
       (currentLanguage() == Language::kChinese ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
   for (QLabel* name : nameLabels_) name->setAlignment(nameAlignment);
   languageItem_->setText(languageName(otherLanguage(currentLanguage())));
-  setLinkText(controller_->linkText());
+  // Built by the controller, in the language now shown.
+  link_->runWithView([](HostController& c, HostView& view) { view.setLinkText(c.linkText()); });
   model_->setHeader(historyHeaderTexts());
 }
 
@@ -220,18 +256,36 @@ QString TForm1::helpText() {
 
 void TForm1::setFastRead(bool on) {
   settings_->setValue(kSettingFastRead, on);
-  controller_->setFastDownload(on);
+  link_->run([on](HostController& c) { c.setFastDownload(on); });
 }
 
-void TForm1::showLogProblem(const QString& text) {
+void TForm1::showLogProblem(const QString& text, bool mustBeSeen) {
   // Said once, where the operator looks; the item's tip keeps it for later.
-  setStatusText(text);
+  link_->showStatus(text);
   logWindowItem_->setToolTip(text);
+  // What happened while measuring would be gone from the status bar with the next reading: a
+  // box keeps it in view until the operator has read it. Shown after the handler that found
+  // it, never inside the line's receive handler; one box at a time, with the latest text.
+  if (!mustBeSeen) return;
+  logAlertText_ = text;
+  if (logAlertPending_) return;
+  logAlertPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    logAlertPending_ = false;
+    if (!shutDown_) dialogs_->message(this, kAppTitle, logAlertText_);
+  });
+}
+
+void TForm1::useLog(log::MeasurementLog* log, bool recorderToo) {
+  if (recorderToo) giveRecorderLog(log);
+  if (workbench_ != nullptr) workbench_->controller().setLog(log);
+  // The log window lists the log in use, not the one that is gone.
+  if (logWindow_ != nullptr) logWindow_->refresh();
 }
 
 void TForm1::setLiveLogging(bool on) {
   settings_->setValue(kSettingLiveLogging, on);
-  controller_->recorder().setLiveLogging(on);
+  link_->run([on](HostController& c) { c.recorder().setLiveLogging(on); });
 }
 
 void TForm1::openLogWindow() {
@@ -254,33 +308,45 @@ void TForm1::openLogWindow() {
 }
 
 log::MeasurementLog* TForm1::reopenLog() {
-  const bool wasDown = logKeeper_->current() == nullptr || logKeeper_->failed();
+  log::MeasurementLog* const before = logKeeper_->current();
+  const bool wasDown = before == nullptr || logKeeper_->failed();
   log::MeasurementLog* log = logKeeper_->open();
-  // A log that came back is written to again from now on.
-  if (wasDown && log != nullptr) {
-    controller_->recorder().setLog(log);
+  // A log that came back (or a new one, the file gone) is written to from now on.
+  if ((wasDown || log != before) && log != nullptr) {
+    giveRecorderLog(log);
     logWindowItem_->setToolTip(QString());
   } else if (log == nullptr) {
-    controller_->recorder().setLog(nullptr);
+    giveRecorderLog(nullptr);
   }
   // Reopening replaces the log object: the workbench must not keep the old one.
   if (workbench_ != nullptr) workbench_->controller().setLog(log);
   return log;
 }
 
-void TForm1::openWorkbench(WorkbenchStart start) {
+void TForm1::openWorkbench() {
   if (workbench_ == nullptr) {
     WorkbenchSeams seams;
     seams.settings = settings_.get();
     seams.profilesPath = profilesPath_;
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
-    seams.setPollInterval = [this](int ms) { controller_->setPollInterval(ms); };
+    seams.setPollInterval = [this](int ms) { link_->run([ms](HostController& c) { c.setPollInterval(ms); }); };
+    seams.showLive = [this] { Button1Click(); };
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
-    workbenchListener_ = controller_->addLiveListener([this](const RxBuffer& RxBuf, std::size_t) {
-      if (workbench_ != nullptr) workbench_->liveReply(RxBuf);
+    // The reading reaches the workbench's controller decoded, with the host's live mode, on
+    // this thread, in order and after the window showed it.
+    const int run = ++workbenchRun_;
+    const auto toBench = [this, run, link = link_.get()](std::function<void(WorkbenchController&)> call) {
+      link->toView([this, run, call = std::move(call)] {
+        if (workbench_ != nullptr && workbenchRun_ == run) call(workbench_->controller());
+      });
+    };
+    workbenchListener_ = link_->query([toBench](HostController& c) {
+      return c.addLiveListener(
+          {[toBench](const LiveSample& sample) { toBench([sample](WorkbenchController& b) { b.liveReading(sample); }); },
+           [toBench](bool live) { toBench([live](WorkbenchController& b) { b.setLiveMode(live); }); }});
     });
     // The log as it is (a log given up after a failed write is still a valid object);
     // opened again only when there is none.
@@ -288,8 +354,8 @@ void TForm1::openWorkbench(WorkbenchStart start) {
     workbench_->controller().setLog(log != nullptr ? log : reopenLog());
     // Live mode, as 实时测量 gives it. Before the link the host is in live mode already,
     // and a poll then would take the scan's reply; polling starts with the link.
-    if (controller_->state().Connected) Button1Click();
-    workbench_->start(start == WorkbenchStart::kOfferResume);
+    if (link_->query([](HostController& c) { return c.state().Connected; })) Button1Click();
+    workbench_->start();
   }
   workbench_->show();
   workbench_->raise();
@@ -297,9 +363,11 @@ void TForm1::openWorkbench(WorkbenchStart start) {
 }
 
 void TForm1::workbenchClosed() {
-  controller_->removeLiveListener(workbenchListener_);
+  link_->run([id = workbenchListener_](HostController& c) {
+    c.removeLiveListener(id);
+    c.setPollInterval(kPollInterval);
+  });
   workbenchListener_ = 0;
-  controller_->setPollInterval(kPollInterval);
   workbench_ = nullptr;
 }
 
@@ -507,12 +575,12 @@ void TForm1::openPortDiagnosis() {
     PortDiagnosisSeams seams;
     seams.begin = [this] {
       PortDiagnosisOptions options{std::chrono::milliseconds(kScanInterval)};
-      const HostController::PortInUse own = controller_->beginPortsCheck();
+      const HostController::PortInUse own = link_->query([](HostController& c) { return c.beginPortsCheck(); });
       options.ownSlot = own.slot;
       options.ownDevice = own.device;
       return options;
     };
-    seams.end = [this] { controller_->endPortsCheck(); };
+    seams.end = [this] { link_->run([](HostController& c) { c.endPortsCheck(); }); };
     portDiagnosis_ = new PortDiagnosisDialog(std::move(seams), this);
     portDiagnosis_->setAttribute(Qt::WA_DeleteOnClose);
     connect(portDiagnosis_, &QObject::destroyed, this, [this] { portDiagnosis_ = nullptr; });
@@ -547,7 +615,7 @@ void TForm1::bindCommands() {
 
 void TForm1::FormCreate() {
   // HostState, the poll timer off, the scan timer on.
-  controller_->FormCreate();
+  link_->run([](HostController& c) { c.FormCreate(); });
   initgrid();
   // XON/XOFF flow control needs no step here: it is off in the serial component's fixed
   // settings. The cells are painted by the delegate; the table starts hidden.
@@ -558,15 +626,29 @@ void TForm1::FormCreate() {
   ComboBox1->setCurrentIndex(-1);
 }
 
-void TForm1::Button1Click() { controller_->showLive(); }
-void TForm1::Button5Click() { controller_->showHistory(); }
-void TForm1::Button2Click() { controller_->syncClock(); }
-void TForm1::BitBtn1Click() { controller_->readMemory(); }
+void TForm1::Button1Click() {
+  command([](HostController& c) { c.showLive(); });
+}
+void TForm1::Button5Click() {
+  command([](HostController& c) { c.showHistory(); });
+}
+void TForm1::Button2Click() {
+  command([](HostController& c) { c.syncClock(); });
+}
+void TForm1::BitBtn1Click() {
+  command([](HostController& c) { c.readMemory(); });
+}
 void TForm1::BitBtn2Click() { SaveDateToExcel(); }
-void TForm1::BitBtn3Click() { controller_->clearTable(); }
+void TForm1::BitBtn3Click() {
+  command([](HostController& c) { c.clearTable(); });
+}
 void TForm1::BitBtn4Click() { dialogs_->message(this, tr(kHelpCaptionSource), helpText()); }
-void TForm1::ComboBox1Change() { controller_->selectMemory(); }
-void TForm1::ComboBox1Click() { controller_->enableRead(); }
+void TForm1::ComboBox1Change() {
+  command([](HostController& c) { c.selectMemory(); });
+}
+void TForm1::ComboBox1Click() {
+  command([](HostController& c) { c.enableRead(); });
+}
 
 void TForm1::BitBtn5Click() {
   // The port is closed before the window goes; closing the last window ends the program.
@@ -589,11 +671,13 @@ void TForm1::shutDown() {
   if (workbench_ != nullptr) workbench_->close();
   // The log window too: left open it would keep the program running.
   if (logWindow_ != nullptr) logWindow_->close();
-  controller_->closePort();
-  // No tick may write into the closed port or touch the table while the program ends.
-  HostController& c = *controller_;
-  for (QTimer* timer : {&c.ComFind(), &c.comunication(), &c.Readdata(), &c.SetTimeError(), &c.liveWatch()})
-    timer->stop();
+  // Waited for: the port is closed before the window goes.
+  link_->query([](HostController& c) {
+    c.closePort();
+    // No tick may write into the closed port or touch the table while the program ends.
+    for (QTimer* timer : {&c.ComFind(), &c.comunication(), &c.Readdata(), &c.SetTimeError(), &c.liveWatch()})
+      timer->stop();
+  });
 }
 
 void TForm1::SaveDateToExcel() {
@@ -605,7 +689,7 @@ void TForm1::SaveDateToExcel() {
   }
   const QString path = pathText(result.path);
   ExcelApp_ = path;
-  if (!openFile_(path)) setStatusText(tr("已保存 %1").arg(path));
+  if (!openFile_(path)) link_->showStatus(tr("已保存 %1").arg(path));
 }
 
 void TForm1::initgrid() {

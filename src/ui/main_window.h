@@ -11,6 +11,7 @@
 
 #include "control/comm.h"
 #include "control/host_controller.h"
+#include "control/host_link.h"
 #include "control/host_view.h"
 #include "ui/dialogs.h"
 #include "ui/language.h"
@@ -60,7 +61,9 @@ inline constexpr int kStatusBarHeight = 19;
 
 // What the window uses from outside; every member has a real default, tests inject.
 struct WindowSeams {
-  Comm* comm = nullptr;                               // not owned; null: the window's own serial port
+  // Not owned. Null: the window's own serial port, with the controller on a thread of its
+  // own. Given: the controller runs on the window's thread, as tests drive it.
+  Comm* comm = nullptr;
   Dialogs* dialogs = nullptr;                         // not owned; null: real message boxes
   FileOpener openFile;                                // empty: the desktop's default application
   std::optional<std::filesystem::path> exportFolder;  // empty: defaultExportFolder()
@@ -80,10 +83,6 @@ inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
 inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
 inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource);
 inline const QString kWorkbenchItem = QString::fromUtf8(kWorkbenchItemSource);
-
-// How the sorting workbench opens: offering the last unfinished session (the menu), or
-// with a new session and no question (varnodek --sort).
-enum class WorkbenchStart { kOfferResume, kNewSession };
 inline const QString kFastReadItem = QString::fromUtf8(kFastReadItemSource);
 
 class TForm1 : public QMainWindow, public HostView {
@@ -93,7 +92,10 @@ class TForm1 : public QMainWindow, public HostView {
   explicit TForm1(WindowSeams seams = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  HostController& controller() { return *controller_; }
+  // The controller, for a window whose link runs on its own thread (a Comm was given);
+  // otherwise reach it through link().
+  HostController& controller() { return link_->controller(); }
+  HostLink& link() { return *link_; }
   const HistoryCells& cells() const;
   HistoryTableModel& tableModel() { return *model_; }
   const std::filesystem::path& exportFolder() const { return exportFolder_; }
@@ -123,9 +125,9 @@ class TForm1 : public QMainWindow, public HostView {
   void openLogWindow();
   void setLiveLogging(bool on);
   LogWindow* logWindow() const { return logWindow_; }
-  // 工具 > 电池分选: the workbench window (one; raised when open), in live mode, fed every
-  // live reading while it is open.
-  void openWorkbench(WorkbenchStart start = WorkbenchStart::kOfferResume);
+  // 工具 > 电池分选 (and varnodek --sort): the workbench window (one; raised when open), in
+  // live mode, fed every live reading while it is open; it offers the unfinished sessions.
+  void openWorkbench();
   WorkbenchWindow* workbench() const { return workbench_; }
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).
@@ -181,15 +183,21 @@ class TForm1 : public QMainWindow, public HostView {
   log::MeasurementLog* reopenLog();
   void workbenchClosed();
   void attachFastRead();
-  void showLogProblem(const QString& text);
+  // A log problem in the status bar and the 测量记录 item's tip; mustBeSeen ones in a box too.
+  void showLogProblem(const QString& text, bool mustBeSeen);
+  // The log every part of the program writes to from now on (the workbench, the log window,
+  // and the recorder unless its own thread has switched already).
+  void useLog(log::MeasurementLog* log, bool recorderToo = true);
+  // The recorder's log: the one the keeper holds, or a connection of the link's own to it.
+  void giveRecorderLog(log::MeasurementLog* log);
+  // A command with the memory selector as it is now.
+  void command(HostLink::Command command);
   QPushButton* button(HostButton which) const;
   // The fixed texts, the link field and the table's header in the language shown.
   void retranslateUi();
   // The help box's text in the language shown (its Chinese is kHelpText).
   static QString helpText();
 
-  std::unique_ptr<Comm> ownComm_;
-  Comm* comm_ = nullptr;
   Dialogs* dialogs_ = nullptr;
   FileOpener openFile_;
   std::filesystem::path exportFolder_;
@@ -245,6 +253,8 @@ class TForm1 : public QMainWindow, public HostView {
   QAction* About1 = nullptr;
 
   bool shutDown_ = false;
+  bool logAlertPending_ = false;  // a log problem's box is on its way
+  QString logAlertText_;
   StaticTexts texts_;
 
   std::unique_ptr<QSettings> settings_;
@@ -254,10 +264,11 @@ class TForm1 : public QMainWindow, public HostView {
   std::filesystem::path profilesPath_;
   WorkbenchWindow* workbench_ = nullptr;
   int workbenchListener_ = 0;
+  int workbenchRun_ = 0;  // which opening of the workbench the readings on their way are for
   PortDiagnosisDialog* portDiagnosis_ = nullptr;
 
-  // Last: it calls back into the view and talks to comm_, both declared above.
-  std::unique_ptr<HostController> controller_;
+  // Last: it calls back into the view declared above.
+  std::unique_ptr<HostLink> link_;
 };
 
 }  // namespace varnodek

@@ -21,7 +21,10 @@ namespace varnodek {
 namespace {
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString pathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString pathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
 
 }  // namespace
 
@@ -102,9 +105,40 @@ PackDialog::PackDialog(WorkbenchController& controller, std::filesystem::path ex
   groups_->verticalHeader()->hide();
   groups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   groups_->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(groups_, 1);
-  resize(760, 520);
+  layout->addWidget(groups_, 3);
+  auto* sparesTitle = new QLabel(tr("备用电池（选中等级中未编入电池组的）"), this);
+  layout->addWidget(sparesTitle);
+  spares_ = new QTableWidget(0, 4, this);
+  spares_->setObjectName(QStringLiteral("PackSpares"));
+  spares_->setHorizontalHeaderLabels({tr("电池编号"), tr("内阻(mΩ)"), tr("电压(V)"), tr("等级")});
+  spares_->verticalHeader()->hide();
+  spares_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  spares_->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(spares_, 1);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("PackStatus"));
+  status_->setWordWrap(true);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(status_);
+  resize(760, 600);
+  showKeptPack();
 }
+
+void PackDialog::showKeptPack() {
+  const auto& pack = controller_.pack();
+  csvButton_->setEnabled(controller_.packState() == PackState::kCurrent);
+  if (!pack) return;
+  if (controller_.packState() == PackState::kOutOfDate) {
+    summary_->setText(tr("上次的组包 %1S%2P 已过期：其中的电池已撤销、复测或重新分级。它不再导出，请重新生成。")
+                          .arg(pack->series)
+                          .arg(pack->parallel));
+  } else {
+    summary_->setText(tr("本会话的组包 %1S%2P（%3 节电池）。").arg(pack->series).arg(pack->parallel).arg(pack->cells.size()));
+  }
+}
+
+QString PackDialog::statusText() const { return status_->text(); }
 
 void PackDialog::setChoice(int series, int parallel, bool matchVoltage, double limitMillivolt) {
   series_->setValue(series);
@@ -135,6 +169,7 @@ void PackDialog::build() {
   request.voltageLimitVolt = limit_->value() / 1000.0;
   const auto outcome = controller_.buildPack(chosenGrades(), request);
   groups_->setRowCount(0);
+  spares_->setRowCount(0);
   if (!outcome.result.ok()) {
     summary_->setText(translated(outcome.result.why));
     return;
@@ -153,6 +188,14 @@ void PackDialog::build() {
     for (int c = 0; c < 5; ++c) groups_->setItem(g, c, new QTableWidgetItem(texts[c]));
   }
   groups_->resizeColumnsToContents();
+  spares_->setRowCount(static_cast<int>(r.spares.size()));
+  for (int i = 0; i < static_cast<int>(r.spares.size()); ++i) {
+    const WorkbenchCell& c = cells[static_cast<std::size_t>(outcome.rows[r.spares[static_cast<std::size_t>(i)]])];
+    const QString texts[] = {fromUtf8(c.cellId), QString::number(c.resistanceMilliohm, 'f', 3),
+                             QString::number(c.voltageVolt, 'f', 3), fromUtf8(c.grade)};
+    for (int col = 0; col < 4; ++col) spares_->setItem(i, col, new QTableWidgetItem(texts[col]));
+  }
+  spares_->resizeColumnsToContents();
   QString text = tr("%1S%2P：组间并联内阻差 %3 mΩ（%4%），%5 节备用")
                      .arg(request.series)
                      .arg(request.parallel)
@@ -162,16 +205,29 @@ void PackDialog::build() {
   if (request.matchVoltage)
     text += r.voltageLimitMet ? tr("；各组电压差都在上限内")
                               : tr("；有的组电压差超过上限，无法通过交换满足");
-  summary_->setText(text + (controller_.sessionId() ? tr("。已保存到测量记录。") : tr("。")));
+  using Saved = WorkbenchController::PackOutcome::Saved;
+  switch (outcome.saved) {
+    case Saved::kSaved: text += tr("。已保存到测量记录。"); break;
+    case Saved::kNotLogged: text += tr("。测量记录不可用：组包只保存在本窗口中。"); break;
+    case Saved::kFailed: text += tr("。保存到测量记录失败（%1）：组包只保存在本窗口中。").arg(outcome.saveError); break;
+  }
+  summary_->setText(text);
+  status_->clear();
   csvButton_->setEnabled(true);
 }
 
 void PackDialog::exportCsv() {
-  const ExportResult result = controller_.exportPackCsv(exportFolder_);
-  if (!result.ok) {
-    summary_->setText(tr("无法保存: %1: %2").arg(pathText(result.path), fromUtf8(result.error)));
+  if (controller_.packState() != PackState::kCurrent) {
+    status_->setText(tr("组包已过期，不能导出：请重新生成。"));
+    csvButton_->setEnabled(false);
     return;
   }
+  const ExportResult result = controller_.exportPackCsv(exportFolder_);
+  if (!result.ok) {
+    status_->setText(tr("无法保存: %1: %2").arg(pathText(result.path), fromUtf8(result.error)));
+    return;
+  }
+  status_->setText(tr("已保存 %1").arg(pathText(result.path)));
   if (openFile_) openFile_(pathText(result.path));
 }
 

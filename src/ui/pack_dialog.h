@@ -1,6 +1,7 @@
 // The pack builder: the operator picks the grades, S and P, and whether to match on
 // resistance alone or on resistance and voltage (with the voltage limit); the dialog shows
-// each group's cells, parallel resistance and mean voltage, the spread and the spares.
+// each group's cells, parallel resistance and mean voltage, the spread and the spare cells,
+// whether the pack was kept in the log, and a pack gone out of date.
 #pragma once
 
 #include <QCoreApplication>
@@ -36,10 +37,16 @@ class PackDialog : public QDialog {
   void setChoice(int series, int parallel, bool matchVoltage, double limitMillivolt);
   void setGradeChosen(const QString& grade, bool chosen);
   QTableWidget* groupsTable() const { return groups_; }
+  QTableWidget* sparesTable() const { return spares_; }
   QString summaryText() const;
+  // Where the last 导出CSV went, or why it could not.
+  QString statusText() const;
+  QPushButton* csvButton() const { return csvButton_; }
 
  private:
   std::vector<std::string> chosenGrades() const;
+  // The pack the session holds when the dialog opens: current, or out of date.
+  void showKeptPack();
 
   WorkbenchController& controller_;
   std::filesystem::path exportFolder_;
@@ -53,6 +60,8 @@ class PackDialog : public QDialog {
   QPushButton* csvButton_ = nullptr;
   QLabel* summary_ = nullptr;
   QTableWidget* groups_ = nullptr;
+  QTableWidget* spares_ = nullptr;
+  QLabel* status_ = nullptr;
 };
 
 }  // namespace varnodek

@@ -24,6 +24,10 @@ constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 560;
 // Room kept free around the dialog when it widens to its texts.
 constexpr int kScreenMargin = 40;
+// The smallest screen the dialog must fit whole, in either language.
+constexpr QSize kSmallestScreen(1024, 768);
+// The fix column wraps at this width at most (and less on a small screen).
+constexpr int kFixColumnMaxWidth = 420;
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -66,11 +70,16 @@ PortDiagnosisDialog::PortDiagnosisDialog(PortDiagnosisSeams seams, QWidget* pare
   table_->setObjectName(QStringLiteral("PortDiagnosisTable"));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setWordWrap(false);
+  // The detail and the fix wrap, each row as tall as its text.
+  table_->setWordWrap(true);
+  table_->setTextElideMode(Qt::ElideNone);
   table_->verticalHeader()->hide();
-  // Each column as wide as its texts, the fix taking the room that is left.
-  for (int c = 0; c < kColumnFix; ++c)
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The short columns as wide as their texts, the detail and the fix sharing what is left.
+  for (int c = 0; c < kColumnDetail; ++c)
     table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(kColumnDetail, QHeaderView::Stretch);
   table_->horizontalHeader()->setSectionResizeMode(kColumnFix, QHeaderView::Stretch);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   layout->addWidget(table_, 1);
@@ -85,7 +94,7 @@ PortDiagnosisDialog::PortDiagnosisDialog(PortDiagnosisSeams seams, QWidget* pare
   layout->addWidget(buttons);
 
   retranslateUi();
-  resize(kInitialWidth, kInitialHeight);
+  resize(QSize(kInitialWidth, kInitialHeight).boundedTo(kSmallestScreen - QSize(kScreenMargin, kScreenMargin)));
 }
 
 void PortDiagnosisDialog::changeEvent(QEvent* event) {
@@ -99,15 +108,7 @@ void PortDiagnosisDialog::retranslateUi() {
   again_->setText(tr("重新检查"));
   close_->setText(tr("关闭"));
   // The rows shown so far, in the order they came.
-  const std::vector<PortDiagnosis>& shown = rows();
-  for (int r = 0; r < table_->rowCount() && r < static_cast<int>(shown.size()); ++r) {
-    for (int c = 0; c < kPortColumns; ++c) {
-      if (QTableWidgetItem* item = table_->item(r, c)) {
-        item->setText(cellText(shown[static_cast<std::size_t>(r)], static_cast<PortDiagnosisColumn>(c), answerWait_));
-        item->setToolTip(item->text());
-      }
-    }
-  }
+  for (int r = 0; r < table_->rowCount(); ++r) fillTableRow(r);
   if (statusSource_) status_->setText(statusSource_());
 }
 
@@ -134,6 +135,7 @@ void PortDiagnosisDialog::run() {
   begun_ = static_cast<bool>(seams_.begin);
   answerWait_ = options.answerWait;
   table_->setRowCount(0);
+  shown_.clear();
   run_ = std::make_unique<PortDiagnosisRun>(std::move(options));
   run_->onProbing = [this](int slot) { probing(slot); };
   run_->onRow = [this](const PortDiagnosis& row) { showRow(row); };
@@ -168,17 +170,53 @@ void PortDiagnosisDialog::probing(int slot) {
 }
 
 void PortDiagnosisDialog::showRow(const PortDiagnosis& row) {
+  const std::vector<PortDiagnosis>& all = rows();
+  const std::size_t index = all.size() - 1;
+  // Ports with no device one after another say the same: one line for all of them.
+  if (!shown_.empty() && row.verdict == PortVerdict::kNoDevice) {
+    Shown& last = shown_.back();
+    const PortDiagnosis& previous = all[last.last];
+    if (previous.verdict == PortVerdict::kNoDevice && previous.slot + 1 == row.slot) {
+      last.last = index;
+      fillTableRow(static_cast<int>(shown_.size()) - 1);
+      fitToTable();
+      return;
+    }
+  }
+  shown_.push_back({index, index});
   const int r = table_->rowCount();
   table_->insertRow(r);
+  for (int c = 0; c < kPortColumns; ++c) table_->setItem(r, c, new QTableWidgetItem);
+  table_->item(r, kColumnVerdict)->setForeground(verdictColour(row.verdict));
+  fillTableRow(r);
+  fitToTable();
+}
+
+void PortDiagnosisDialog::fillTableRow(int r) {
+  const std::vector<PortDiagnosis>& all = rows();
+  if (r < 0 || r >= static_cast<int>(shown_.size()) || shown_[static_cast<std::size_t>(r)].last >= all.size()) return;
+  const PortDiagnosis& first = all[shown_[static_cast<std::size_t>(r)].first];
+  const PortDiagnosis& last = all[shown_[static_cast<std::size_t>(r)].last];
   for (int c = 0; c < kPortColumns; ++c) {
     const auto column = static_cast<PortDiagnosisColumn>(c);
-    auto* item = new QTableWidgetItem(cellText(row, column, answerWait_));
-    // A cell too narrow for its text still tells it.
-    item->setToolTip(item->text());
-    if (column == kColumnVerdict) item->setForeground(verdictColour(row.verdict));
-    table_->setItem(r, c, item);
+    QString text = cellText(first, column, answerWait_);
+    if (first.slot != last.slot) {
+      if (column == kColumnPort) text = QStringLiteral("%1–%2").arg(fromUtf8(first.label), fromUtf8(last.label));
+      if (column == kColumnDetail)
+        text = tr("没有 com%1–com%2 链接，也没有第 %1–%2 个串口设备").arg(first.slot).arg(last.slot);
+    }
+    if (QTableWidgetItem* item = table_->item(r, c)) {
+      item->setText(text);
+      item->setToolTip(text);
+    }
   }
-  fitToTable();
+}
+
+int PortDiagnosisDialog::tableRowOf(int slot) const {
+  const std::vector<PortDiagnosis>& all = rows();
+  for (std::size_t r = 0; r < shown_.size(); ++r)
+    if (all[shown_[r].first].slot <= slot && slot <= all[shown_[r].last].slot) return static_cast<int>(r);
+  return -1;
 }
 
 void PortDiagnosisDialog::finished() {
@@ -201,24 +239,24 @@ QString PortDiagnosisDialog::summaryText() const {
 }
 
 void PortDiagnosisDialog::fitToTable() {
-  // Grown (never shrunk) to the longest texts and all sixteen rows, as far as the screen
-  // allows; the sizes are the style's, known once the dialog is shown. QTableView hides
-  // the public sizeHintForColumn of its base; it is the same function.
+  // Grown (never shrunk) to the short columns' texts and a wrapped detail and fix of a
+  // readable width, as far as the screen allows, never beyond a 1024×768 one; the sizes are
+  // the style's, known once the dialog is shown. QTableView hides the public
+  // sizeHintForColumn of its base; it is the same function.
   const QAbstractItemView* view = table_;
   const QHeaderView* header = table_->horizontalHeader();
-  // A little room after the longest fix, so it does not run into the frame.
-  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width() +
-              2 * table_->fontMetrics().averageCharWidth();
-  for (int c = 0; c < kPortColumns; ++c) width += std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
-  const int height =
-      2 * table_->frameWidth() + header->height() + table_->verticalHeader()->defaultSectionSize() * kLastSlot;
+  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < kColumnDetail; ++c) width += std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+  for (int c : {kColumnDetail, kColumnFix}) width += std::min(view->sizeHintForColumn(c), kFixColumnMaxWidth);
+  int height = 2 * table_->frameWidth() + header->height();
+  for (int r = 0; r < table_->rowCount(); ++r) height += table_->rowHeight(r);
   QSize wanted(width + this->width() - table_->width(), height + this->height() - table_->height());
-  if (const QScreen* s = screen()) {
-    const QSize room = s->availableGeometry().size() - QSize(kScreenMargin, kScreenMargin);
-    wanted = wanted.boundedTo(room);
-  }
-  const QSize grown = size().expandedTo(wanted);
+  QSize room = kSmallestScreen - QSize(kScreenMargin, kScreenMargin);
+  if (const QScreen* s = screen()) room = room.boundedTo(s->availableGeometry().size() - QSize(kScreenMargin, kScreenMargin));
+  wanted = wanted.boundedTo(room);
+  const QSize grown = size().expandedTo(wanted).boundedTo(room);
   if (grown != size()) resize(grown);
+  table_->resizeRowsToContents();
 }
 
 QString PortDiagnosisDialog::cellText(const PortDiagnosis& row, PortDiagnosisColumn column,

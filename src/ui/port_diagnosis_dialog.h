@@ -1,5 +1,6 @@
 // The 串口诊断 dialog: the ports check of varnodek-cli ports, run in the window, its table
-// filled slot by slot with each verdict, who holds a busy port, and the fix in one line.
+// filled slot by slot with each verdict, who holds a busy port, and the fix (wrapped); a run
+// of ports with no device reads as one line. Sized to fit a 1024×768 screen.
 #pragma once
 
 #include <QDialog>
@@ -49,6 +50,8 @@ class PortDiagnosisDialog : public QDialog {
   static QString cellText(const PortDiagnosis& row, PortDiagnosisColumn column, std::chrono::milliseconds answerWait);
   // The words of the 详情 column: the system's reason, who holds the port.
   static QString detailText(const PortDiagnosis& row, std::chrono::milliseconds answerWait);
+  // The table row showing this slot (a run of slots with no device shares one); -1: none yet.
+  int tableRowOf(int slot) const;
 
  protected:
   void done(int result) override;
@@ -65,6 +68,15 @@ class PortDiagnosisDialog : public QDialog {
   void finished();
   void endOwed();
   void fitToTable();
+  // The texts of table row r, from the rows it shows.
+  void fillTableRow(int r);
+
+  // The rows() a table row shows: first..last, consecutive slots alike (no device).
+  struct Shown {
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+  std::vector<Shown> shown_;
 
   PortDiagnosisSeams seams_;
   std::unique_ptr<PortDiagnosisRun> run_;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "cells/combined_grade.h"
 #include "ui/workbench_cells_model.h"
 #include "util/translated_text.h"
 #include "workbench/profile_store.h"
@@ -332,7 +333,7 @@ std::optional<sorting::GradeProfile> ProfileDialog::parse(const Draft& d, QStrin
     if (!number(kBinMinV, b.minVoltageVolt) || !number(kBinMaxV, b.maxVoltageVolt)) return std::nullopt;
     p.bins.push_back(b);
   }
-  if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) {
+  if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) {
     problem = translated(bad);
     return std::nullopt;
   }

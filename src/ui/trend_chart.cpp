@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "sorting/nice_scale.h"
+
 namespace varnodek {
 
 namespace {
@@ -18,12 +20,25 @@ const QColor kResistanceColour(0xC6, 0x28, 0x28);
 const QColor kVoltageColour(0x15, 0x65, 0xC0);
 const QColor kCaptureColour(0x2E, 0x7D, 0x32);
 
-// A range with a margin, never of zero width.
-std::pair<double, double> padded(double lo, double hi, double minimumSpan) {
+constexpr int kValueTicks = 6;
+constexpr int kTimeTicks = 7;
+// The shortest span a past session's trend is drawn over.
+constexpr sorting::TrendTimeMs kMinSpanMs = 10 * 1000;
+
+// A range with a margin, never of zero width, widened to round numbers.
+sorting::NiceScale padded(double lo, double hi, double minimumSpan) {
   double span = std::max(hi - lo, minimumSpan);
   const double mid = (lo + hi) / 2;
   span *= 1.1;
-  return {mid - span / 2, mid + span / 2};
+  // Resistance and voltage are never negative: the margin stops at zero.
+  const double from = lo >= 0 ? std::max(0.0, mid - span / 2) : mid - span / 2;
+  return sorting::niceScale(from, mid + span / 2, kValueTicks);
+}
+
+void apply(QValueAxis* axis, const sorting::NiceScale& s) {
+  axis->setRange(s.min, s.max);
+  axis->setTickCount(s.ticks);
+  axis->setLabelFormat(QStringLiteral("%.") + QString::number(s.decimals) + QStringLiteral("f"));
 }
 
 }  // namespace
@@ -34,7 +49,6 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
   chart_->legend()->hide();
   chart_->setMargins(QMargins(4, 4, 4, 4));
   time_ = new QValueAxis;
-  time_->setLabelFormat(QStringLiteral("%d"));
   resistanceAxis_ = new QValueAxis;
   resistanceAxis_->setLinePenColor(kResistanceColour);
   resistanceAxis_->setLabelsColor(kResistanceColour);
@@ -84,15 +98,22 @@ void TrendChart::addCapture(sorting::TrendTimeMs hostMs) {
 void TrendChart::setReadings(
     const std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>, std::optional<double>>>>&
         readings) {
-  buffer_ = sorting::TrendBuffer(std::max(windowMs_, sorting::kTrendKeepMs));
+  buffer_ = sorting::TrendBuffer(sorting::kTrendKeepMs);
   nowMs_ = 0;
   for (const auto& [t, rv] : readings) addReading(t, rv.first, rv.second);
+  // Scaled to the session's own span (within the keep time), to round seconds.
+  const sorting::TrendTimeMs span = readings.empty() ? kMinSpanMs : nowMs_ - readings.front().first;
+  const double seconds = static_cast<double>(std::clamp(span, kMinSpanMs, sorting::kTrendKeepMs)) / 1000.0;
+  windowMs_ = static_cast<sorting::TrendTimeMs>(std::lround(-sorting::niceScale(-seconds, 0, kTimeTicks).min * 1000));
   dirty_ = true;
 }
 
 void TrendChart::clear() {
   buffer_.clear();
+  nowMs_ = 0;
   dirty_ = true;
+  // Drawn empty at once, so a view shown again never flashes what it held.
+  redraw();
 }
 
 void TrendChart::setWindowMs(sorting::TrendTimeMs ms) {
@@ -136,17 +157,27 @@ void TrendChart::redraw() {
   ++redraws_;
   const auto r = buffer_.resistance(nowMs_, windowMs_);
   const auto v = buffer_.voltage(nowMs_, windowMs_);
-  time_->setRange(-static_cast<double>(windowMs_) / 1000.0, 0);
-  const auto [rLo, rHi] = r.empty() ? std::pair<double, double>{0, 1} : padded(r.min, r.max, 0.1);
-  const auto [vLo, vHi] = v.empty() ? std::pair<double, double>{0, 1} : padded(v.min, v.max, 0.01);
-  resistanceAxis_->setRange(rLo, rHi);
-  voltageAxis_->setRange(vLo, vHi);
+  apply(time_, sorting::niceScale(-static_cast<double>(windowMs_) / 1000.0, 0, kTimeTicks));
+  const sorting::NiceScale rScale = r.empty() ? sorting::niceScale(0, 1, kValueTicks) : padded(r.min, r.max, 0.1);
+  const sorting::NiceScale vScale = v.empty() ? sorting::niceScale(0, 1, kValueTicks) : padded(v.min, v.max, 0.01);
+  apply(resistanceAxis_, rScale);
+  apply(voltageAxis_, vScale);
+  const double rLo = rScale.min, rHi = rScale.max;
   showSegments(resistanceSeries_, resistanceAxis_, r, kResistanceColour, 1.5);
   showSegments(voltageSeries_, voltageAxis_, v, kVoltageColour, 1.5);
-  // A capture: a vertical line across the resistance axis.
-  sorting::TrendSeries marks;
-  for (auto t : buffer_.captures(nowMs_, windowMs_)) marks.segments.push_back({{t, rLo}, {t, rHi}});
-  showSegments(captureSeries_, resistanceAxis_, marks, kCaptureColour, 1.0);
+  // A capture: a vertical line across the resistance axis. All of them are one series, a comb
+  // whose joins run outside the plot, where the chart clips them: a series a capture made
+  // every redraw slower with each capture (and the chart's legend longer).
+  QList<QPointF> comb;
+  const double below = rLo - (rHi - rLo), above = rHi + (rHi - rLo);
+  bool up = true;
+  for (auto t : buffer_.captures(nowMs_, windowMs_)) {
+    const double x = static_cast<double>(t - nowMs_) / 1000.0;
+    comb << QPointF(x, up ? below : above) << QPointF(x, up ? above : below);
+    up = !up;
+  }
+  if (captureSeries_ == nullptr) captureSeries_ = newSeries(resistanceAxis_, kCaptureColour, 1.0);
+  captureSeries_->replace(comb);
 }
 
 }  // namespace varnodek

@@ -32,9 +32,11 @@ class TrendChart : public QWidget {
   void addReading(sorting::TrendTimeMs hostMs, std::optional<double> resistanceMilliohm,
                   std::optional<double> voltageVolt);
   void addCapture(sorting::TrendTimeMs hostMs);
-  // Replaces everything (a past session shown whole); "now" becomes its last reading.
+  // Replaces everything (a past session shown whole); "now" becomes its last reading and
+  // the time axis spans the readings (rounded, at most the keep time).
   void setReadings(const std::vector<std::pair<sorting::TrendTimeMs, std::pair<std::optional<double>,
                                                                                std::optional<double>>>>& readings);
+  // Forgets every reading and draws the empty chart.
   void clear();
 
   // 60 s .. 10 min.
@@ -68,7 +70,8 @@ class TrendChart : public QWidget {
   QValueAxis* time_ = nullptr;
   QValueAxis* resistanceAxis_ = nullptr;
   QValueAxis* voltageAxis_ = nullptr;
-  std::vector<QLineSeries*> resistanceSeries_, voltageSeries_, captureSeries_;
+  std::vector<QLineSeries*> resistanceSeries_, voltageSeries_;
+  QLineSeries* captureSeries_ = nullptr;
 };
 
 }  // namespace varnodek

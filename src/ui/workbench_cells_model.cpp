@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "protocol/value_text.h"
+
 namespace varnodek {
 
 namespace {
@@ -32,14 +34,7 @@ WorkbenchCellsModel::WorkbenchCellsModel(QObject* parent) : QAbstractTableModel(
 QString WorkbenchCellsModel::resistanceText(double milliohm) { return QString::number(milliohm, 'f', 3); }
 QString WorkbenchCellsModel::voltageText(double volt) { return QString::number(volt, 'f', 3); }
 
-QString WorkbenchCellsModel::verdictText(int verdict) {
-  switch (verdict) {
-    case 1: return QStringLiteral("PASS");
-    case 2: return QStringLiteral("WARNING");
-    case 3: return QStringLiteral("FAIL");
-    default: return QString();
-  }
-}
+QString WorkbenchCellsModel::verdictText(int verdict) { return QString::fromStdString(varnodek::verdictText(verdict)); }
 
 void WorkbenchCellsModel::setProfile(const sorting::GradeProfile& profile) {
   profile_ = profile;
@@ -112,11 +107,7 @@ int WorkbenchCellsModel::rowCount(const QModelIndex& parent) const {
 int WorkbenchCellsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QColor WorkbenchCellsModel::gradeColour(const std::string& grade) const {
-  if (const sorting::GradeBin* bin = sorting::binNamed(profile_, grade)) {
-    const QColor c(QString::fromStdString(bin->colour));
-    if (c.isValid()) return c;
-  }
-  return QColor(QString::fromLatin1(kRejectColour));
+  return QColor(QString::fromStdString(sorting::gradeColour(profile_, grade)));
 }
 
 QVariant WorkbenchCellsModel::display(const WorkbenchCell& c, int column) const {

@@ -14,9 +14,6 @@ namespace varnodek {
 // What the sorting proxy compares: numbers as numbers, grades in the profile's order.
 inline constexpr int kWorkbenchSortRole = Qt::UserRole + 1;
 
-// The grade column's colour for cells that fit no bin.
-inline constexpr const char* kRejectColour = "#C62828";
-
 class WorkbenchCellsModel : public QAbstractTableModel {
   Q_DECLARE_TR_FUNCTIONS(WorkbenchCellsModel)
 

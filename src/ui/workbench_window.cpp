@@ -1,5 +1,5 @@
 // The workbench window: its controls, the keys a barcode scanner and an operator with a
-// probe in each hand use (the ID field keeps the focus; Space captures, Ctrl+Z takes back),
+// probe in each hand use (the ID field keeps the focus; F2 captures, Ctrl+Z takes back),
 // and the view calls drawn into the table and the statistics panel.
 #include "ui/workbench_window.h"
 
@@ -30,9 +30,7 @@
 
 #include "control/host_controller.h"
 #include "export/workbook_export.h"
-#include "protocol/value_text.h"
 #include "sorting/cell_id.h"
-#include "protocol/measured_values.h"
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/table_texts.h"
@@ -80,8 +78,34 @@ QLabel* valueLabel(const char* name, QWidget* parent) {
   return l;
 }
 
-bool isSpace(const QKeyEvent* k) { return k->key() == Qt::Key_Space && k->modifiers() == Qt::NoModifier; }
+bool isCaptureKey(const QKeyEvent* k) { return k->key() == kCaptureKey && k->modifiers() == Qt::NoModifier; }
 bool isUndo(const QKeyEvent* k) { return k->matches(QKeySequence::Undo); }
+
+// A bar inside the window, not a box: capture goes on while the operator reads it.
+QFrame* makeBar(const char* name, QRgb colour, QWidget* parent) {
+  auto* bar = new QFrame(parent);
+  bar->setObjectName(QString::fromLatin1(name));
+  bar->setFrameShape(QFrame::StyledPanel);
+  bar->setAutoFillBackground(true);
+  setColour(bar, QPalette::Window, colour);
+  bar->hide();
+  return bar;
+}
+
+QLabel* barText(const char* name, QWidget* bar) {
+  auto* l = new QLabel(bar);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  return l;
+}
+
+QColor colourOf(const sorting::GradeProfile& profile, const std::string& grade) {
+  return QColor(QString::fromStdString(sorting::gradeColour(profile, grade)));
+}
+
+const QRgb kGreyText = qRgb(0x9E, 0x9E, 0x9E);
+const QRgb kFlashField = qRgb(0xC8, 0xF7, 0xC5);
 
 }  // namespace
 
@@ -101,6 +125,7 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchSeams seams, QWidget* parent)
   flash_.setSingleShot(true);
   flash_.setInterval(kFlashMs);
   connect(&flash_, &QTimer::timeout, this, &WorkbenchWindow::flashTimer);
+  if (!seams_.showLive) feedLive_->hide();
 
   loadProfiles();
   const QString prefix =
@@ -119,24 +144,47 @@ void WorkbenchWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
 
-  // Inside the window, not a box: capture goes on while the operator decides.
-  resumeBar_ = new QFrame(central);
-  resumeBar_->setObjectName(QStringLiteral("ResumeBar"));
-  resumeBar_->setFrameShape(QFrame::StyledPanel);
-  resumeBar_->setAutoFillBackground(true);
-  setColour(resumeBar_, QPalette::Window, qRgb(0xFF, 0xF3, 0xC4));
+  // Sorting blind: no live readings, said at the top where the operator looks.
+  feedBar_ = makeBar("FeedBar", qRgb(0xFF, 0xCD, 0xD2), central);
+  auto* feed = new QHBoxLayout(feedBar_);
+  feedText_ = barText("FeedText", feedBar_);
+  QFont bold = feedText_->font();
+  bold.setBold(true);
+  feedText_->setFont(bold);
+  feedLive_ = makeButton(QString(), "FeedLiveButton", feedBar_);
+  texts_.text(feedLive_, QT_TR_NOOP("实时测量"));
+  feed->addWidget(feedText_, 1);
+  feed->addWidget(feedLive_);
+  layout->addWidget(feedBar_);
+
+  regradeBar_ = makeBar("RegradeBar", qRgb(0xE3, 0xF2, 0xFD), central);
+  auto* regrade = new QHBoxLayout(regradeBar_);
+  regradeText_ = barText("RegradeText", regradeBar_);
+  regradeButton_ = makeButton(QString(), "RegradeButton", regradeBar_);
+  texts_.text(regradeButton_, QT_TR_NOOP("按新方案重新分级"));
+  keepGradesButton_ = makeButton(QString(), "KeepGradesButton", regradeBar_);
+  texts_.text(keepGradesButton_, QT_TR_NOOP("保持原分级"));
+  regrade->addWidget(regradeText_, 1);
+  regrade->addWidget(regradeButton_);
+  regrade->addWidget(keepGradesButton_);
+  layout->addWidget(regradeBar_);
+
+  resumeBar_ = makeBar("ResumeBar", qRgb(0xFF, 0xF3, 0xC4), central);
   auto* bar = new QHBoxLayout(resumeBar_);
-  resumeText_ = new QLabel(resumeBar_);
-  resumeText_->setObjectName(QStringLiteral("ResumeText"));
-  resumeText_->setTextFormat(Qt::PlainText);
+  resumeText_ = barText("ResumeText", resumeBar_);
+  resumeChooser_ = new QComboBox(resumeBar_);
+  resumeChooser_->setObjectName(QStringLiteral("ResumeChooser"));
+  resumeChooser_->setFocusPolicy(Qt::ClickFocus);
+  resumeChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   resumeButton_ = makeButton(QString(), "ResumeButton", resumeBar_);
   texts_.text(resumeButton_, QT_TR_NOOP("继续"));
   declineButton_ = makeButton(QString(), "DeclineResume", resumeBar_);
-  texts_.text(declineButton_, QT_TR_NOOP("新建"));
+  texts_.text(declineButton_, QT_TR_NOOP("忽略"));
+  texts_.toolTip(declineButton_, QT_TR_NOOP("不继续这些会话，在当前会话中分选"));
   bar->addWidget(resumeText_, 1);
+  bar->addWidget(resumeChooser_);
   bar->addWidget(resumeButton_);
   bar->addWidget(declineButton_);
-  resumeBar_->hide();
   layout->addWidget(resumeBar_);
 
   auto* top = new QHBoxLayout;
@@ -148,7 +196,7 @@ void WorkbenchWindow::buildControls() {
   idField_->setFont(
       makeFont({{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}, kIdFontPixels, 0, true}));
   idField_->setMinimumWidth(260);
-  texts_.toolTip(idField_, QT_TR_NOOP("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复"));
+  texts_.toolTip(idField_, QT_TR_NOOP("扫码枪扫码或输入编号后按回车，下一节电池即用此编号；Esc 恢复；F2 手动采集"));
   idField_->installEventFilter(this);
   top->addWidget(idLabel);
   top->addWidget(idField_, 2);
@@ -196,11 +244,19 @@ void WorkbenchWindow::buildControls() {
   texts_.text(pack_, QT_TR_NOOP("组包…"));
   texts_.toolTip(pack_, QT_TR_NOOP("按等级挑选电池，组成串并联电池组"));
   for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_}) commands->addWidget(b);
+  packLabel_ = new QLabel(central);
+  packLabel_->setObjectName(QStringLiteral("PackState"));
+  packLabel_->setTextFormat(Qt::PlainText);
+  commands->addWidget(packLabel_);
   commands->addSpacing(12);
+  capture_ = makeButton(QString(), "CaptureButton", central);
+  texts_.text(capture_, QT_TR_NOOP("手动采集 (F2)"));
+  texts_.toolTip(capture_, QT_TR_NOOP("采集表笔上的读数（键盘 F2）"));
+  commands->addWidget(capture_);
   pause_ = makeButton(QString(), "PauseCapture", central);
   pause_->setCheckable(true);
   pause_->setText(pauseText());
-  texts_.toolTip(pause_, QT_TR_NOOP("暂停自动采集；空格键仍可手动采集"));
+  texts_.toolTip(pause_, QT_TR_NOOP("暂停自动采集；F2 仍可手动采集"));
   commands->addWidget(pause_);
   commands->addSpacing(12);
   commands->addWidget(label(QT_TR_NOOP("采样间隔")));
@@ -208,7 +264,7 @@ void WorkbenchWindow::buildControls() {
   poll_->setObjectName(QStringLiteral("PollInterval"));
   poll_->setRange(kMinPollIntervalMs, kMaxPollIntervalMs);
   poll_->setSingleStep(kPollStepMs);
-  poll_->setValue(kPollInterval);
+  poll_->setValue(kDefaultWorkbenchPollMs);
   poll_->setSuffix(QStringLiteral(" ms"));
   poll_->setFocusPolicy(Qt::ClickFocus);
   commands->addWidget(poll_);
@@ -299,10 +355,10 @@ void WorkbenchWindow::refreshHistogram() {
   const auto& profile = controller_->profile();
   for (const auto& bin : profile.bins) {
     in.gradeNames << fromUtf8(bin.name);
-    in.gradeColours.push_back(QColor(QString::fromStdString(bin.colour)));
+    in.gradeColours.push_back(colourOf(profile, bin.name));
   }
   in.gradeNames << QString::fromLatin1(sorting::kRejectGrade);
-  in.gradeColours.push_back(QColor(QString::fromLatin1(kRejectColour)));
+  in.gradeColours.push_back(colourOf(profile, sorting::kRejectGrade));
   for (const auto& cell : controller_->cells()) {
     in.resistanceMilliohm.push_back(cell.resistanceMilliohm);
     in.voltageVolt.push_back(cell.voltageVolt);
@@ -321,7 +377,13 @@ void WorkbenchWindow::selectCells(const std::vector<std::size_t>& cells) {
     if (at.isValid()) selection.select(at, at.siblingAtColumn(proxy_->columnCount() - 1));
   }
   table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  if (!cells.empty()) table_->scrollTo(proxy_->mapFromSource(model_->index(static_cast<int>(cells.front()), 0)));
+  // The first of them as the table shows them (sorted or not) comes into view.
+  int top = -1;
+  for (std::size_t row : cells) {
+    const int at = proxy_->mapFromSource(model_->index(static_cast<int>(row), 0)).row();
+    if (at >= 0 && (top < 0 || at < top)) top = at;
+  }
+  if (top >= 0) table_->scrollTo(proxy_->index(top, 0), QAbstractItemView::PositionAtTop);
 }
 
 void WorkbenchWindow::packClicked() {
@@ -441,9 +503,16 @@ void WorkbenchWindow::bindCommands() {
   connect(pack_, &QPushButton::clicked, this, &WorkbenchWindow::packClicked);
   connect(resumeButton_, &QPushButton::clicked, this, &WorkbenchWindow::resumeClicked);
   connect(declineButton_, &QPushButton::clicked, this, &WorkbenchWindow::declineResumeClicked);
+  connect(capture_, &QPushButton::clicked, this, &WorkbenchWindow::captureByHand);
+  connect(regradeButton_, &QPushButton::clicked, this, &WorkbenchWindow::regradeClicked);
+  connect(keepGradesButton_, &QPushButton::clicked, this, &WorkbenchWindow::keepGradesClicked);
+  connect(feedLive_, &QPushButton::clicked, this, [this] {
+    if (seams_.showLive) seams_.showLive();
+    focusId();
+  });
   // For when the focus is not in the ID field (which handles both keys itself).
-  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  connect(space, &QShortcut::activated, this, &WorkbenchWindow::captureByHand);
+  auto* captureKey = new QShortcut(QKeySequence(kCaptureKey), this);
+  connect(captureKey, &QShortcut::activated, this, &WorkbenchWindow::captureByHand);
   auto* undoKey = new QShortcut(QKeySequence::Undo, this);
   connect(undoKey, &QShortcut::activated, this, &WorkbenchWindow::undo);
 }
@@ -480,43 +549,84 @@ void WorkbenchWindow::setProfiles(const std::vector<sorting::GradeProfile>& prof
 
 void WorkbenchWindow::chooseProfile(int index) {
   if (index < 0 || index >= static_cast<int>(profiles_.size())) return;
-  const QString name = fromUtf8(profiles_[static_cast<std::size_t>(index)].name);
+  const sorting::GradeProfile& profile = profiles_[static_cast<std::size_t>(index)];
+  const QString name = fromUtf8(profile.name);
   if (seams_.settings) seams_.settings->setValue(kSettingProfile, name);
-  if (controller_->hasSession() && controller_->cells().empty()) {
-    // Nothing graded yet: the running session grades by the new choice from the start,
-    // and an offer to resume stays up.
-    const auto offer = offered_;
-    controller_->newSession(profiles_[static_cast<std::size_t>(index)]);
-    if (offer) resumeOffered(offer);
-  } else if (fromUtf8(controller_->profile().name) != name) {
+  if (controller_->chooseProfile(profile) == WorkbenchController::ProfileChoice::kNextSession)
     setStatusText(tr("分选方案“%1”将用于下一个分选会话（本会话已有电池）。").arg(name));
-  }
   focusId();
 }
 
 void WorkbenchWindow::editProfiles() {
   ProfileDialog dialog(profiles_, seams_.profilesPath, this);
-  if (dialog.exec() == QDialog::Accepted) {
-    setProfiles(dialog.saved());
-    setStatusText(tr("分选方案已保存到 %1").arg(pathText(seams_.profilesPath)));
-  }
+  if (dialog.exec() == QDialog::Accepted) profilesSaved(dialog.saved());
   focusId();
+}
+
+void WorkbenchWindow::profilesSaved(const std::vector<sorting::GradeProfile>& saved) {
+  {
+    setProfiles(saved);
+    QString text = tr("分选方案已保存到 %1。").arg(pathText(seams_.profilesPath));
+    const auto edit = controller_->profilesEdited(saved);
+    const QString session = fromUtf8(controller_->profile().name);
+    switch (edit.kind) {
+      case WorkbenchController::ProfileEdit::kNotThisSession:
+        text += tr("新的分选会话使用修改后的方案。");
+        break;
+      case WorkbenchController::ProfileEdit::kApplied:
+        text += tr("本会话还没有电池，已改用修改后的方案“%1”。").arg(session);
+        break;
+      case WorkbenchController::ProfileEdit::kRegradeOffered:
+        regradeTo_ = edit.edited;
+        showRegradeText();
+        regradeBar_->show();
+        text += tr("本会话仍按修改前的方案分级；下一个分选会话使用修改后的方案。");
+        break;
+      case WorkbenchController::ProfileEdit::kProfileGone:
+        text += tr("本会话的方案“%1”已改名或删除，本会话仍按原方案分级。").arg(session);
+        break;
+    }
+    setStatusText(text);
+  }
+}
+
+void WorkbenchWindow::regradeClicked() {
+  if (!regradeTo_) return;
+  const auto done = controller_->regrade(*regradeTo_);
+  if (!done.ok) {
+    setStatusText(tr("重新分级失败，分级未改变：%1").arg(done.error));
+    return;
+  }
+  regradeTo_.reset();
+  regradeBar_->hide();
+  setStatusText(tr("已按修改后的方案重新分级：%1 节电池的等级改变，原等级保存在测量记录中。").arg(done.changed));
+  focusId();
+}
+
+void WorkbenchWindow::keepGradesClicked() {
+  regradeTo_.reset();
+  regradeBar_->hide();
+  setStatusText(tr("本会话保持原分级；下一个分选会话使用修改后的方案。"));
+  focusId();
+}
+
+void WorkbenchWindow::showRegradeText() {
+  if (!regradeTo_) return;
+  regradeText_->setText(tr("分选方案“%1”已修改：本会话的 %2 节电池仍按修改前的方案分级。")
+                            .arg(fromUtf8(regradeTo_->name))
+                            .arg(controller_->cells().size()));
 }
 
 // --- sessions ---
 
-void WorkbenchWindow::start(bool offerResume) {
-  // Offered before the new session starts: the new one would be the last unfinished.
-  std::optional<log::SortSessionRow> offer;
-  if (offerResume) {
-    controller_->offerResume();
-    offer = offered_;
-  }
+void WorkbenchWindow::start() {
   controller_->newSession(chosenProfile());
-  if (offer) resumeOffered(offer);
+  controller_->offerResume();
 }
 
 void WorkbenchWindow::newSessionClicked() {
+  regradeTo_.reset();
+  regradeBar_->hide();
   controller_->newSession(chosenProfile());
   setStatusText(tr("新的分选会话 %1").arg(controller_->sessionName()));
   focusId();
@@ -526,6 +636,8 @@ void WorkbenchWindow::finishClicked() {
   if (!controller_->hasSession()) return;
   const std::size_t n = controller_->cells().size();
   controller_->finishSession();
+  regradeTo_.reset();
+  regradeBar_->hide();
   setStatusText(tr("分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。")
                     .arg(controller_->sessionName())
                     .arg(n));
@@ -533,58 +645,90 @@ void WorkbenchWindow::finishClicked() {
 }
 
 void WorkbenchWindow::resumeClicked() {
-  if (!offered_) return;
-  const log::SortSessionRow offer = *offered_;
-  const QString meanwhile = controller_->sessionName();
-  const std::size_t taken = controller_->cells().size();
-  if (!controller_->resume(offer.id)) {
-    setStatusText(tr("无法继续会话 %1：测量记录读取失败。").arg(fromUtf8(offer.name)));
-    return;
+  const int at = resumeChooser_->currentIndex();
+  if (at < 0 || at >= static_cast<int>(offered_.size())) return;
+  const log::SortSessionRow offer = offered_[static_cast<std::size_t>(at)];
+  using Outcome = WorkbenchController::ResumeOutcome;
+  const Outcome done = controller_->resume(offer.id);
+  const QString name = fromUtf8(offer.name);
+  switch (done.kind) {
+    case Outcome::kResumed: break;
+    case Outcome::kProfileUnreadable:
+      setStatusText(tr("无法继续会话 %1：其分选方案无法读取（%2）。电池数据仍在测量记录中。").arg(name, done.detail));
+      return;
+    case Outcome::kLogFailed:
+      setStatusText(tr("无法继续会话 %1：测量记录读取失败（%2）。").arg(name, done.detail));
+      return;
+    case Outcome::kNotFound:
+    case Outcome::kNoLog:
+      setStatusText(tr("无法继续会话 %1：测量记录中没有这个会话。").arg(name));
+      return;
   }
-  QString text = tr("继续分选会话 %1（%2 节电池）").arg(fromUtf8(offer.name)).arg(controller_->cells().size());
+  regradeTo_.reset();
+  regradeBar_->hide();
+  QString text = tr("继续分选会话 %1（%2 节电池）").arg(name).arg(done.cells);
   // Cells taken while the offer showed stay in the log under the session they went to.
-  if (taken > 0) text += tr("；此前采集的 %1 节电池保存在会话 %2 中").arg(taken).arg(meanwhile);
+  if (done.meanwhileCells > 0)
+    text += tr("；此前采集的 %1 节电池保存在会话 %2 中").arg(done.meanwhileCells).arg(done.meanwhileName);
   setStatusText(text + tr("。"));
   focusId();
 }
 
 void WorkbenchWindow::declineResumeClicked() {
-  // A session with cells already is the new one the operator asks for.
-  if (controller_->cells().empty()) {
-    controller_->newSession(chosenProfile());
-  } else {
-    resumeOffered(std::nullopt);
-  }
+  controller_->declineResume();
   focusId();
 }
 
 // --- capture ---
 
-void WorkbenchWindow::liveReply(const RxBuffer& RxBuf) {
+void WorkbenchWindow::liveReading(const LiveSample& sample, log::TimeMs hostMs) {
   // The reading on the probes as the main window shows it, so the operator sees contact.
-  const LiveText r = dispprocessDATA(RxBuf, kNumResistance);
-  const LiveText v = dispprocessDATA(RxBuf, kNumVoltage);
-  live_->setText(tr("实时 %1 %2  %3 V")
-                     .arg(QString::fromStdString(r.text).trimmed(), QString::fromStdString(r.unit.value_or("")),
-                          QString::fromStdString(v.text).trimmed()));
-  const log::TimeMs now = seams_.clock();
-  const MeasuredValues values = liveValues(RxBuf);
-  trend_->addReading(now, values.resistanceMilliohm.value, values.voltageVolt.value);
-  controller_->liveReply(RxBuf, now);
+  lastLive_ = tr("实时 %1 %2  %3 V")
+                  .arg(QString::fromStdString(sample.resistance.text).trimmed(),
+                       QString::fromStdString(sample.resistance.unit.value_or("")),
+                       QString::fromStdString(sample.voltage.text).trimmed());
+  live_->setText(lastLive_);
+  trend_->addReading(hostMs, sample.values.resistanceMilliohm.value, sample.values.voltageVolt.value);
 }
 
 QString WorkbenchWindow::liveText() const { return live_->text(); }
 QString WorkbenchWindow::lastGradeText() const { return lastGrade_->text(); }
+QString WorkbenchWindow::feedText() const { return feedBar_->isHidden() ? QString() : feedText_->text(); }
 
-void WorkbenchWindow::showLastCapture(const WorkbenchCell* cell) {
+void WorkbenchWindow::feedChanged(Feed feed) {
+  feed_ = feed;
+  liveGreyed_ = feed != Feed::kReadings;
+  // The last reading stays readable but plainly old, as the main window's stale panel.
+  if (liveGreyed_) {
+    setColour(live_, QPalette::WindowText, kGreyText);
+  } else {
+    live_->setPalette(QPalette());
+  }
+  showFeedText();
+  feedBar_->setVisible(liveGreyed_);
+  feedLive_->setVisible(feed == Feed::kNotLive && seams_.showLive);
+}
+
+void WorkbenchWindow::showFeedText() {
+  switch (feed_) {
+    case Feed::kReadings: feedText_->clear(); break;
+    case Feed::kNotLive:
+      feedText_->setText(tr("主窗口不在实时测量模式（历史数据）：没有实时读数，自动采集已停止。"));
+      break;
+    case Feed::kNoReading:
+      feedText_->setText(tr("超过 3 秒未收到读数（仪器未连接、关机或线缆松动）：自动采集已停止，读数恢复后继续。"));
+      break;
+  }
+}
+
+void WorkbenchWindow::lastCaptureChanged(const WorkbenchCell* cell) {
   if (cell == nullptr) {
     lastGrade_->setText(kNoValue);
     lastGrade_->setPalette(QPalette());
     lastCell_->clear();
     return;
   }
-  const sorting::GradeBin* bin = sorting::binNamed(controller_->profile(), cell->grade);
-  const QColor colour(bin ? QString::fromStdString(bin->colour) : QString::fromLatin1(kRejectColour));
+  const QColor colour = colourOf(controller_->profile(), cell->grade);
   lastGrade_->setText(fromUtf8(cell->grade));
   setColour(lastGrade_, QPalette::Window, colour.rgb());
   setColour(lastGrade_, QPalette::WindowText, textColourOn(colour).rgb());
@@ -594,18 +738,27 @@ void WorkbenchWindow::showLastCapture(const WorkbenchCell* cell) {
 }
 
 void WorkbenchWindow::captureByHand() {
-  if (!controller_->hasSession()) {
-    setStatusText(tr("没有进行中的分选会话：请按“新建分选”。"));
-  } else if (!controller_->captureNow()) {
-    setStatusText(tr("没有可采集的读数（表笔未接触电池）。"));
+  using Manual = WorkbenchController::ManualCapture;
+  switch (controller_->captureNow()) {
+    case Manual::kTaken: break;
+    case Manual::kNoSession: setStatusText(tr("没有进行中的分选会话：请按“新建分选”。")); break;
+    case Manual::kNoFreshReading: setStatusText(tr("没有新的读数，不能采集（见窗口上方的提示）。")); break;
+    case Manual::kNothingOnProbes: setStatusText(tr("没有可采集的读数（表笔未接触电池）。")); break;
   }
 }
 
 void WorkbenchWindow::undo() {
-  if (controller_->undoLast()) {
-    setStatusText(tr("已撤销 %1，请重新测量该电池。").arg(currentId_));
-  } else {
-    setStatusText(tr("没有可撤销的采集。"));
+  using Undo = WorkbenchController::UndoOutcome;
+  const Undo done = controller_->undoLast();
+  switch (done.kind) {
+    case Undo::kUndone: setStatusText(tr("已撤销 %1，请重新测量该电池。").arg(done.cellId)); break;
+    case Undo::kNothing: setStatusText(tr("没有可撤销的采集。")); break;
+    case Undo::kFinished:
+      setStatusText(tr("分选会话已结束，不能再撤销。如需改动，请继续该会话或新建分选。"));
+      break;
+    case Undo::kLogFailed:
+      setStatusText(tr("无法撤销 %1：测量记录写入失败（%2）。").arg(done.cellId, done.error));
+      break;
   }
 }
 
@@ -616,7 +769,7 @@ void WorkbenchWindow::setPaused(bool paused) {
     pause_->setChecked(paused);
   }
   pause_->setText(pauseText());
-  setStatusText(paused ? tr("自动采集已暂停；空格键仍可手动采集。") : tr("自动采集已恢复。"));
+  setStatusText(paused ? tr("自动采集已暂停；F2 仍可手动采集。") : tr("自动采集已恢复。"));
   focusId();
 }
 
@@ -628,6 +781,7 @@ void WorkbenchWindow::setPollInterval(int ms) {
     const QSignalBlocker quiet(poll_);
     poll_->setValue(snapped);
   }
+  controller_->setPollInterval(snapped);
   if (seams_.setPollInterval) seams_.setPollInterval(snapped);
 }
 
@@ -640,11 +794,21 @@ void WorkbenchWindow::idEntered() {
   const bool wasTyped = !idShown_;
   idShown_ = true;
   // Enter on the ID shown changes nothing; typed text (a scan) is the next capture's ID.
-  if (wasTyped) {
-    controller_->setTypedId(typed.toStdString());
-  } else {
+  if (!wasTyped) {
     idField_->setText(currentId_);
+    return;
   }
+  if (controller_->setTypedId(typed.toStdString())) {
+    flashId();
+    setStatusText(tr("下一节电池的编号: %1").arg(currentId_));
+  }
+}
+
+void WorkbenchWindow::flashId() {
+  // A scanner's beep says it read the code; this says the program took it.
+  idFlashing_ = true;
+  setColour(idField_, QPalette::Base, kFlashField);
+  flash_.start();
 }
 
 void WorkbenchWindow::idCounterEdited() {
@@ -675,8 +839,7 @@ void WorkbenchWindow::statisticsChanged(const WorkbenchStatistics& s) {
   grades_->setRowCount(static_cast<int>(s.grades.size()));
   for (int r = 0; r < static_cast<int>(s.grades.size()); ++r) {
     const sorting::GradeCount& g = s.grades[static_cast<std::size_t>(r)];
-    const sorting::GradeBin* bin = sorting::binNamed(controller_->profile(), g.grade);
-    const QColor colour(bin ? QString::fromStdString(bin->colour) : QString::fromLatin1(kRejectColour));
+    const QColor colour = colourOf(controller_->profile(), g.grade);
     auto* name = new QTableWidgetItem(fromUtf8(g.grade));
     name->setBackground(colour);
     name->setForeground(textColourOn(colour));
@@ -700,17 +863,13 @@ void WorkbenchWindow::setStatusText(const QString& text) { status_->setText(text
 
 void WorkbenchWindow::cellsReset(const std::vector<WorkbenchCell>& cells) {
   flash_.stop();
+  flashTimer();
   model_->reset(cells);
-  showLastCapture(nullptr);
 }
 
 void WorkbenchWindow::cellAdded(int row, const WorkbenchCell& cell) { model_->add(row, cell); }
 void WorkbenchWindow::cellReplaced(int row, const WorkbenchCell& cell) { model_->replace(row, cell); }
-void WorkbenchWindow::cellRemoved(int row) {
-  model_->remove(row);
-  // A capture taken back is not the cell to put in a bin.
-  showLastCapture(nullptr);
-}
+void WorkbenchWindow::cellRemoved(int row) { model_->remove(row); }
 
 void WorkbenchWindow::outliersChanged(const std::vector<int>& rows) {
   const auto& cells = controller_->cells();
@@ -718,30 +877,20 @@ void WorkbenchWindow::outliersChanged(const std::vector<int>& rows) {
     if (r >= 0 && r < static_cast<int>(cells.size())) model_->setOutlier(r, cells[static_cast<std::size_t>(r)].outlier);
 }
 
-void WorkbenchWindow::currentIdChanged(const QString& id) {
+void WorkbenchWindow::currentIdChanged(const QString& id, std::optional<long long> counter) {
   currentId_ = id;
   // The operator's half-typed code is not wiped by a capture.
   if (idShown_) idField_->setText(id);
   // The counter shows the number the next automatic ID takes.
-  const QString prefix = prefix_->text();
-  if (id.startsWith(prefix) && id.size() > prefix.size()) {
-    bool ok = false;
-    const QString digits = id.mid(prefix.size());
-    const int n = digits.toInt(&ok);
-    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
-    if (ok && allDigits && n >= counter_->minimum() && n <= counter_->maximum()) {
-      const QSignalBlocker quiet(counter_);
-      counter_->setValue(n);
-    }
+  if (counter && *counter >= counter_->minimum() && *counter <= counter_->maximum()) {
+    const QSignalBlocker quiet(counter_);
+    counter_->setValue(static_cast<int>(*counter));
   }
 }
 
 void WorkbenchWindow::captured(int row) {
   const auto& cells = controller_->cells();
-  if (row >= 0 && row < static_cast<int>(cells.size())) {
-    showLastCapture(&cells[static_cast<std::size_t>(row)]);
-    trend_->addCapture(cells[static_cast<std::size_t>(row)].capturedMs);
-  }
+  if (row >= 0 && row < static_cast<int>(cells.size())) trend_->addCapture(cells[static_cast<std::size_t>(row)].capturedMs);
   model_->flash(row);
   flash_.start();
   table_->scrollTo(proxy_->mapFromSource(model_->index(row, 0)));
@@ -749,7 +898,13 @@ void WorkbenchWindow::captured(int row) {
   QApplication::beep();
 }
 
-void WorkbenchWindow::flashTimer() { model_->endFlash(); }
+void WorkbenchWindow::flashTimer() {
+  model_->endFlash();
+  if (idFlashing_) {
+    idFlashing_ = false;
+    idField_->setPalette(QPalette());
+  }
+}
 
 void WorkbenchWindow::sessionChanged(const QString& name, const QString& profileName) {
   model_->setProfile(controller_->profile());
@@ -763,10 +918,34 @@ void WorkbenchWindow::sessionChanged(const QString& name, const QString& profile
   }
 }
 
-void WorkbenchWindow::resumeOffered(const std::optional<log::SortSessionRow>& session) {
-  offered_ = session;
+void WorkbenchWindow::resumeOffered(const std::vector<log::SortSessionRow>& sessions) {
+  offered_ = sessions;
   showResumeText();
-  resumeBar_->setVisible(session.has_value());
+  resumeBar_->setVisible(!sessions.empty());
+}
+
+void WorkbenchWindow::packChanged(PackState state) {
+  packState_ = state;
+  showPackText();
+}
+
+void WorkbenchWindow::showPackText() {
+  switch (packState_) {
+    case PackState::kNone: packLabel_->clear(); break;
+    case PackState::kCurrent:
+      if (const auto& p = controller_->pack()) {
+        packLabel_->setText(tr("组包 %1S%2P").arg(p->series).arg(p->parallel));
+        packLabel_->setPalette(QPalette());
+      }
+      break;
+    case PackState::kOutOfDate:
+      packLabel_->setText(tr("组包已过期"));
+      setColour(packLabel_, QPalette::WindowText, qRgb(0xC6, 0x28, 0x28));
+      break;
+  }
+  packLabel_->setToolTip(packState_ == PackState::kOutOfDate
+                             ? tr("组包中的电池已撤销、复测或重新分级：导出时不含分组，请重新组包。")
+                             : QString());
 }
 
 // --- exports ---
@@ -777,7 +956,9 @@ void WorkbenchWindow::saved(const ExportResult& result) {
     return;
   }
   const QString path = pathText(result.path);
-  setStatusText(tr("已保存 %1").arg(path));
+  QString text = tr("已保存 %1").arg(path);
+  if (packState_ == PackState::kOutOfDate) text += tr("（组包已过期，未导出分组）");
+  setStatusText(text);
   if (seams_.openFile) seams_.openFile(path);
 }
 
@@ -808,17 +989,18 @@ bool WorkbenchWindow::event(QEvent* e) {
 bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* e) {
   if (watched != idField_) return QMainWindow::eventFilter(watched, e);
   if (e->type() == QEvent::ShortcutOverride) {
-    // Space and Ctrl+Z are the field's own keys here, handled on the key press below, so
-    // neither the window's shortcuts nor the field's own undo take them as well.
+    // The capture key and Ctrl+Z are the field's own keys here, handled on the key press
+    // below, so neither the window's shortcuts nor the field's own undo take them as well.
     const auto* k = static_cast<QKeyEvent*>(e);
-    if (isSpace(k) || isUndo(k)) {
+    if (isCaptureKey(k) || isUndo(k)) {
       e->accept();
       return true;
     }
   } else if (e->type() == QEvent::KeyPress) {
     const auto* k = static_cast<QKeyEvent*>(e);
-    // A scanner never types a space: Space is the capture key even while typing.
-    if (isSpace(k)) {
+    // Every printable key, Space included, is the ID being typed or scanned: only the
+    // capture key captures.
+    if (isCaptureKey(k)) {
       captureByHand();
       return true;
     }
@@ -850,6 +1032,9 @@ void WorkbenchWindow::retranslateUi() {
   pause_->setText(pauseText());
   showSessionText();
   showResumeText();
+  showFeedText();
+  showPackText();
+  showRegradeText();
   model_->retranslate();
 }
 
@@ -860,16 +1045,28 @@ void WorkbenchWindow::showSessionText() {
 }
 
 void WorkbenchWindow::showResumeText() {
-  if (!offered_) return;
-  resumeText_->setText(tr("上次的分选会话 %1（%2 节电池）未结束").arg(fromUtf8(offered_->name)).arg(offered_->captureCount));
+  const QSignalBlocker quiet(resumeChooser_);
+  const int chosen = std::max(0, resumeChooser_->currentIndex());
+  resumeChooser_->clear();
+  for (const auto& s : offered_) {
+    const QString last =
+        s.lastCaptureMs ? QDateTime::fromMSecsSinceEpoch(*s.lastCaptureMs).toString(QStringLiteral("MM-dd HH:mm")) : kNoValue;
+    resumeChooser_->addItem(tr("%1（%2 节电池，最后采集 %3）").arg(fromUtf8(s.name)).arg(s.captureCount).arg(last));
+  }
+  resumeChooser_->setCurrentIndex(std::min(chosen, static_cast<int>(offered_.size()) - 1));
+  resumeChooser_->setVisible(offered_.size() > 1);
+  if (offered_.size() == 1) {
+    resumeText_->setText(tr("上次的分选会话 %1未结束").arg(resumeChooser_->itemText(0)));
+  } else if (offered_.size() > 1) {
+    resumeText_->setText(tr("%1 个分选会话未结束（最新的在前）：").arg(offered_.size()));
+  }
 }
 
 void WorkbenchWindow::closeEvent(QCloseEvent* e) {
   // The main window polls at its own rate again; a session with cells stays open for
-  // resuming. An empty one is ended: it has nothing to resume, and as the newest unfinished
-  // session it would hide an earlier one that has cells from the next offer.
+  // resuming.
   if (seams_.setPollInterval) seams_.setPollInterval(kPollInterval);
-  if (controller_->hasSession() && controller_->cells().empty()) controller_->finishSession();
+  controller_->windowClosing();
   saveWindowState(seams_.settings, kStateName, this);
   QMainWindow::closeEvent(e);
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "export/file_publish.h"
-#include "protocol/reply.h"
 #include "sorting/grading.h"
 #include "ui/dialogs.h"
 #include "ui/histogram_chart.h"
@@ -40,10 +39,12 @@ class WorkbenchCellsModel;
 
 inline constexpr const char* kWorkbenchTitleSource = QT_TRANSLATE_NOOP("WorkbenchWindow", "电池分选");
 inline const QString kWorkbenchTitle = QString::fromUtf8(kWorkbenchTitleSource);
-inline constexpr int kDefaultWorkbenchPollMs = 1000;
 inline constexpr int kPollStepMs = 250;
-// How long a newly captured row stays highlighted.
+// How long a newly captured row, and an accepted ID, stay highlighted.
 inline constexpr int kFlashMs = 700;
+// Capture by hand: a key no barcode scanner sends (they type printable characters, Tab and
+// Enter), so a scanned code with spaces in it never captures.
+inline constexpr Qt::Key kCaptureKey = Qt::Key_F2;
 
 // What the window uses from the program; every member has a working default.
 struct WorkbenchSeams {
@@ -53,6 +54,7 @@ struct WorkbenchSeams {
   FileOpener openFile;                          // empty: saved files are not shown
   std::function<void(int ms)> setPollInterval;  // the host's poll timer
   std::function<log::TimeMs()> clock;           // empty: the system clock
+  std::function<void()> showLive;               // the host's 实时测量; empty: no button
 };
 
 class WorkbenchWindow : public QMainWindow, public WorkbenchView {
@@ -64,12 +66,9 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
 
   WorkbenchController& controller() { return *controller_; }
 
-  // How the window starts its work: a new session with the chosen profile, plus (when
-  // offerResume) the offer of the last unfinished one in the resume bar.
-  void start(bool offerResume);
-
-  // Every accepted live reply, from the host controller.
-  void liveReply(const RxBuffer& RxBuf);
+  // How the window starts its work: a new session with the chosen profile, and the offer
+  // of every unfinished session with cells in the resume bar (capture goes on meanwhile).
+  void start();
 
   // The operator's commands (the buttons and keys; tests call them too).
   void newSessionClicked();
@@ -82,24 +81,34 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   HistogramChart* histogram() const { return histogram_; }
   // The cells of a histogram bar, selected in the table (indexes into the session's cells).
   void selectCells(const std::vector<std::size_t>& cells);
+  // 继续: the session chosen in the resume bar.
   void resumeClicked();
   void declineResumeClicked();
   void editProfiles();
+  // After an edit of the session's profile: grade its cells by the edited one, or keep.
+  void regradeClicked();
+  void keepGradesClicked();
+  // The capture key (F2) and its button.
+  void captureByHand();
   // The profile of that index in the chooser: the session takes it when it holds no cell
   // yet, else the next session does.
   void chooseProfile(int index);
   void setPollInterval(int ms);
   void setPaused(bool paused);
 
-  // The flash timer's tick: the highlight of the captured row ends.
+  // The flash timer's tick: the highlight of the captured row and of an accepted ID ends.
   void flashTimer();
   QTimer& flash() { return flash_; }
+  bool idFlashing() const { return idFlashing_; }
 
   // Profiles as loaded (never empty), and the one new sessions take.
   const std::vector<sorting::GradeProfile>& profiles() const { return profiles_; }
   const sorting::GradeProfile& chosenProfile() const;
   // After the profile dialog saved: the chooser shows the new list.
   void setProfiles(const std::vector<sorting::GradeProfile>& profiles);
+  // The dialog saved these: the chooser shows them, and the status says which session the
+  // change applies to (an edit of the running session's profile offers a regrade).
+  void profilesSaved(const std::vector<sorting::GradeProfile>& saved);
 
   // For tests and the screenshots.
   WorkbenchCellsModel& model() { return *model_; }
@@ -107,6 +116,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QLineEdit* idField() const { return idField_; }
   QString lastGradeText() const;
   QString liveText() const;
+  bool liveGreyed() const { return liveGreyed_; }
+  QString feedText() const;
   QTableView* table() const { return table_; }
   QString statusText() const;
   int pollInterval() const;
@@ -118,10 +129,14 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void cellRemoved(int row) override;
   void outliersChanged(const std::vector<int>& rows) override;
   void statisticsChanged(const WorkbenchStatistics& statistics) override;
-  void currentIdChanged(const QString& id) override;
+  void currentIdChanged(const QString& id, std::optional<long long> counter) override;
   void captured(int row) override;
+  void lastCaptureChanged(const WorkbenchCell* cell) override;
   void sessionChanged(const QString& name, const QString& profileName) override;
-  void resumeOffered(const std::optional<log::SortSessionRow>& session) override;
+  void resumeOffered(const std::vector<log::SortSessionRow>& sessions) override;
+  void liveReading(const LiveSample& sample, log::TimeMs hostMs) override;
+  void feedChanged(Feed feed) override;
+  void packChanged(PackState state) override;
   void setStatusText(const QString& text) override;
 
  protected:
@@ -138,33 +153,49 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QString pauseText() const;
   void showSessionText();
   void showResumeText();
+  void showFeedText();
+  void showPackText();
+  void showRegradeText();
   QWidget* buildSidePanel(QWidget* parent);
   QWidget* buildPlots(QWidget* parent);
   void refreshHistogram();
   QWidget* buildStatistics(QWidget* parent);
-  void showLastCapture(const WorkbenchCell* cell);
   void bindCommands();
   void loadProfiles();
   void fillChooser(const QString& select);
   void idEntered();
   void idCounterEdited();
   void focusId();
-  void captureByHand();
+  void flashId();
   void undo();
   void saved(const ExportResult& result);
 
   WorkbenchSeams seams_;
   StaticTexts texts_{"WorkbenchWindow"};
   std::vector<sorting::GradeProfile> profiles_;
-  std::optional<log::SortSessionRow> offered_;
+  std::vector<log::SortSessionRow> offered_;
+  std::optional<sorting::GradeProfile> regradeTo_;  // the edited profile offered for a regrade
+  Feed feed_ = Feed::kReadings;
+  PackState packState_ = PackState::kNone;
+  QString lastLive_;  // the live reading's text, kept while greyed
+  bool liveGreyed_ = false;
+  bool idFlashing_ = false;
   QString currentId_;    // what the controller says the next capture takes
   QString sessionName_;  // the session line's, as the controller last said them
   QString sessionProfile_;
   bool idShown_ = true;  // the field shows currentId_, not the operator's typing
   QTimer flash_;
 
+  QFrame* feedBar_ = nullptr;
+  QLabel* feedText_ = nullptr;
+  QPushButton* feedLive_ = nullptr;
+  QFrame* regradeBar_ = nullptr;
+  QLabel* regradeText_ = nullptr;
+  QPushButton* regradeButton_ = nullptr;
+  QPushButton* keepGradesButton_ = nullptr;
   QFrame* resumeBar_ = nullptr;
   QLabel* resumeText_ = nullptr;
+  QComboBox* resumeChooser_ = nullptr;
   QPushButton* resumeButton_ = nullptr;
   QPushButton* declineButton_ = nullptr;
   QLineEdit* idField_ = nullptr;
@@ -174,6 +205,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QPushButton* editProfiles_ = nullptr;
   QSpinBox* poll_ = nullptr;
   QPushButton* pause_ = nullptr;
+  QPushButton* capture_ = nullptr;
+  QLabel* packLabel_ = nullptr;
   QPushButton* newSession_ = nullptr;
   QPushButton* finish_ = nullptr;
   QPushButton* exportWorkbook_ = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -10,11 +11,11 @@
 namespace varnodek {
 
 QJsonObject profileToJsonObject(const sorting::GradeProfile& profile);
-// The profile, or nothing and the reason in problem (a missing or mistyped field, or a
-// profile that fails the checks).
-std::optional<sorting::GradeProfile> profileFromJsonObject(const QJsonObject& object, std::string& problem);
+// The profile, or nothing and the reason in problem, in the operator's language (a missing
+// or mistyped field, or a profile that fails the checks).
+std::optional<sorting::GradeProfile> profileFromJsonObject(const QJsonObject& object, QString& problem);
 
 std::string profileToJson(const sorting::GradeProfile& profile);
-std::optional<sorting::GradeProfile> profileFromJson(const std::string& json, std::string* problem = nullptr);
+std::optional<sorting::GradeProfile> profileFromJson(const std::string& json, QString* problem = nullptr);
 
 }  // namespace varnodek

@@ -8,9 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <cstdlib>
+#include <QStringList>
+#include <set>
 
+#include "cells/combined_grade.h"
 #include "util/translated_text.h"
+#include "util/user_folders.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek {
@@ -34,20 +37,17 @@ std::filesystem::path asideName(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path defaultProfilesPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
-  return base / "varnodek" / "profiles.json";
+  const std::filesystem::path config = configHome();
+  return config.empty() ? config : config / "varnodek" / "profiles.json";
 }
 
 ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
   ProfilesLoaded out;
+  if (path.empty()) {
+    out.profiles = sorting::exampleProfiles();
+    out.problem = ProfileStore::tr("不知道用户的主目录：暂用示例方案，修改无法保存。");
+    return out;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     out.profiles = sorting::exampleProfiles();
@@ -64,15 +64,15 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError) {
-      why = ProfileStore::tr("不是有效的JSON: %1").arg(error.errorString());
+      why = ProfileStore::tr("不是有效的JSON（第 %1 个字符）").arg(error.offset);
     } else if (!doc.isObject() || !doc.object().value(QStringLiteral("profiles")).isArray()) {
       why = ProfileStore::tr("缺少 \"profiles\" 列表");
     } else {
       for (const QJsonValue& v : doc.object().value(QStringLiteral("profiles")).toArray()) {
-        std::string problem;
+        QString problem;
         auto p = v.isObject() ? profileFromJsonObject(v.toObject(), problem) : std::nullopt;
         if (!p) {
-          why = QString::fromStdString(problem.empty() ? std::string("a profile must be an object") : problem);
+          why = problem.isEmpty() ? ProfileStore::tr("方案须为对象") : problem;
           out.profiles.clear();
           break;
         }
@@ -81,7 +81,24 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
       if (why.isEmpty() && out.profiles.empty()) why = ProfileStore::tr("没有分选方案");
     }
   }
-  if (why.isEmpty()) return out;
+  if (why.isEmpty()) {
+    // A hand-edited file may name two profiles alike; the chooser picks by name, so the
+    // second would never be reachable. Both stay, the second under a name of its own.
+    QStringList renamed;
+    std::set<std::string> names;
+    for (auto& p : out.profiles) {
+      if (names.insert(p.name).second) continue;
+      const std::string original = p.name;
+      for (int n = 2; !names.insert(p.name = original + " (" + std::to_string(n) + ")").second; ++n) {
+      }
+      renamed << ProfileStore::tr("“%1”另一个改称“%2”").arg(QString::fromStdString(original),
+                                                           QString::fromStdString(p.name));
+    }
+    if (!renamed.isEmpty())
+      out.problem = ProfileStore::tr("分选方案文件 %1 中有重名的方案：%2。保存时以新名称写入。")
+                        .arg(pathText(path), renamed.join(ProfileStore::tr("；")));
+    return out;
+  }
 
   out.profiles = sorting::exampleProfiles();
   const std::filesystem::path aside = asideName(path);
@@ -93,9 +110,10 @@ ProfilesLoaded loadProfiles(const std::filesystem::path& path) {
 }
 
 QString saveProfiles(const std::filesystem::path& path, const std::vector<sorting::GradeProfile>& profiles) {
+  if (path.empty()) return ProfileStore::tr("不知道用户的主目录");
   QJsonArray list;
   for (const auto& p : profiles) {
-    if (const OperatorText bad = sorting::profileProblemText(p); !bad.empty()) return translated(bad);
+    if (const OperatorText bad = cells::gradeProfileProblemText(p); !bad.empty()) return translated(bad);
     list.append(profileToJsonObject(p));
   }
   std::error_code ec;

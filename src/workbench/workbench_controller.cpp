@@ -1,12 +1,12 @@
 // The capture flow: stable reading -> grade -> ID -> committed to the log -> shown. A cell
 // is shown only once the log has it (or the log is known to be unavailable), so what the
-// operator saw captured survives a crash.
+// operator saw captured survives a crash; a take-back, a retest, a regrade and a finished
+// session change the log first, so window, export and log never disagree.
 #include "workbench/workbench_controller.h"
 
 #include <QDateTime>
 #include <algorithm>
 
-#include "protocol/measured_values.h"
 #include "sorting/cell_id.h"
 #include "workbench/profile_json.h"
 
@@ -16,17 +16,21 @@ namespace {
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-sorting::DetectorReading detectorReading(const RxBuffer& RxBuf, log::TimeMs hostMs) {
-  const MeasuredValues v = liveValues(RxBuf);
+sorting::DetectorReading detectorReading(const LiveSample& sample, log::TimeMs hostMs) {
   sorting::DetectorReading r;
   r.timeMs = hostMs;
-  r.resistanceMilliohm = v.resistanceMilliohm.value;
-  r.voltageVolt = v.voltageVolt.value;
-  r.temperatureCelsius = v.temperatureCelsius.value;
-  r.sentinel = v.resistanceMilliohm.sentinel != Sentinel::kNone || v.voltageVolt.sentinel != Sentinel::kNone;
-  r.verdict = RxBuf[layout::live::kVerdict];
+  r.resistanceMilliohm = sample.values.resistanceMilliohm.value;
+  r.voltageVolt = sample.values.voltageVolt.value;
+  r.temperatureCelsius = sample.values.temperatureCelsius.value;
+  r.sentinel = sample.values.resistanceMilliohm.sentinel != Sentinel::kNone ||
+               sample.values.voltageVolt.sentinel != Sentinel::kNone;
+  r.verdict = sample.verdict;
   return r;
 }
+
+// Replies come once a poll, a little late at times: a reading is current for a poll and a
+// half, no longer.
+log::TimeMs freshFor(int pollMs) { return pollMs + pollMs / 2; }
 
 }  // namespace
 
@@ -35,147 +39,279 @@ QString WorkbenchController::notLoggedText() { return tr("测量记录不可用�
 WorkbenchController::WorkbenchController(WorkbenchView& view)
     : view_(view), clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
   autoId_ = sorting::formatCellId(prefix_, 1, width_);
+  detector_.setMaxGapMs(freshFor(pollMs_));
+  readingWatch_.setSingleShot(true);
+  readingWatch_.setInterval(kNoReadingAfterMs);
+  QObject::connect(&readingWatch_, &QTimer::timeout, [this] { readingWatchTimer(); });
+  // From the start: a window opened with no instrument answering says so too.
+  quietSinceMs_ = clock_();
+  readingWatch_.start();
 }
 
 void WorkbenchController::setClock(Clock clock) {
-  if (clock) clock_ = std::move(clock);
+  if (!clock) return;
+  clock_ = std::move(clock);
+  quietSinceMs_ = clock_();
 }
 
 void WorkbenchController::setLog(log::MeasurementLog* log) { log_ = log; }
 
+void WorkbenchController::setDetectorSettings(const sorting::DetectorSettings& settings) {
+  detector_.setSettings(settings);
+  detector_.setMaxGapMs(freshFor(pollMs_));
+}
+
 // --- sessions ---
 
-void WorkbenchController::startIn(log::MeasurementLog* log, const QString& name) {
-  name_ = name;
+void WorkbenchController::clearSession() {
+  cells_.clear();
+  undo_.clear();
+  pack_.reset();
+  detector_.reset();
+  typedId_.reset();
   session_.reset();
   inMemory_ = false;
-  if (log != nullptr) {
-    const auto begun = log->beginSortSession({name.toStdString(), profileToJson(profile_), clock_()});
-    if (begun.ok()) {
-      session_ = begun.value;
-    } else {
-      view_.setStatusText(tr("无法写入测量记录: %1").arg(fromUtf8(begun.error->message)));
-    }
-  }
-  if (!session_) {
-    inMemory_ = true;
-    view_.setStatusText(notLoggedText());
-  }
+  finished_ = false;
+}
+
+void WorkbenchController::showSession() {
+  view_.sessionChanged(name_, fromUtf8(profile_.name));
+  view_.cellsReset(cells_);
+  refreshStatistics();
+  refreshPack();
+  showLast();
+  showId();
 }
 
 void WorkbenchController::newSession(const sorting::GradeProfile& profile) {
   finishSession();
+  clearSession();
   profile_ = profile;
-  cells_.clear();
-  undo_.clear();
-  pack_.reset();
-  detector_.reset();
-  typedId_.reset();
   autoId_ = sorting::formatCellId(prefix_, 1, width_);
-  const QString name = QDateTime::fromMSecsSinceEpoch(clock_()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  startIn(log_, name);
-  view_.resumeOffered(std::nullopt);
-  view_.sessionChanged(name_, fromUtf8(profile_.name));
-  view_.cellsReset(cells_);
-  refreshStatistics();
-  showId();
+  startedMs_ = clock_();
+  name_ = QDateTime::fromMSecsSinceEpoch(startedMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  running_ = true;
+  if (log_ == nullptr) {
+    inMemory_ = true;
+    view_.setStatusText(notLoggedText());
+  }
+  showSession();
+}
+
+bool WorkbenchController::ensureLogged() {
+  if (session_) return true;
+  if (inMemory_) return false;
+  if (log_ == nullptr) {
+    inMemory_ = true;
+    view_.setStatusText(notLoggedText());
+    return false;
+  }
+  const auto begun = log_->beginSortSession({name_.toStdString(), profileToJson(profile_), startedMs_});
+  if (!begun.ok()) {
+    inMemory_ = true;
+    view_.setStatusText(tr("无法写入测量记录: %1。").arg(fromUtf8(begun.error->message)) + notLoggedText());
+    return false;
+  }
+  session_ = begun.value;
+  return true;
 }
 
 void WorkbenchController::offerResume() {
   if (log_ == nullptr) return;
-  // An unfinished session without a cell (a program ended before its first capture) holds
-  // nothing to resume: it is finished, so it never hides an earlier one with cells.
-  for (int tries = 0; tries < 16; ++tries) {
-    const auto last = log_->lastUnfinishedSortSession();
-    if (!last.ok() || !last.value) return;
-    // The running session is not offered to itself.
-    if (session_ && last.value->id == *session_) return;
-    if (last.value->captureCount > 0) {
-      view_.resumeOffered(last.value);
-      return;
-    }
-    if (!log_->finishSortSession(last.value->id, clock_()).ok()) return;
+  const auto open = log_->unfinishedSortSessions();
+  if (!open.ok()) {
+    view_.setStatusText(tr("读取测量记录失败: %1").arg(fromUtf8(open.error->message)));
+    return;
   }
+  std::vector<log::SortSessionRow> offer;
+  for (const auto& s : open.value)
+    if (!session_ || s.id != *session_) offer.push_back(s);
+  view_.resumeOffered(offer);
 }
 
-bool WorkbenchController::resume(log::RowId sortSession) {
-  if (log_ == nullptr) return false;
-  const auto sessions = log_->sortSessions({});
-  const auto captures = log_->captures(sortSession);
-  if (!sessions.ok() || !captures.ok()) return false;
-  const auto it = std::find_if(sessions.value.begin(), sessions.value.end(),
-                               [&](const log::SortSessionRow& s) { return s.id == sortSession; });
-  if (it == sessions.value.end()) return false;
-  auto profile = profileFromJson(it->profileJson);
-  if (!profile) return false;
+void WorkbenchController::declineResume() { view_.resumeOffered({}); }
 
-  finishSession();
-  profile_ = *profile;
-  session_ = sortSession;
-  inMemory_ = false;
-  name_ = fromUtf8(it->name);
-  cells_.clear();
-  undo_.clear();
-  detector_.reset();
-  typedId_.reset();
-  // Replayed in the order taken, so retest counts and Ctrl+Z work as if never interrupted.
-  for (const log::CaptureRow& c : captures.value) {
-    if (c.removed) continue;
-    WorkbenchCell cell;
-    cell.captureId = c.id;
-    cell.cellId = c.capture.cellId;
-    cell.capturedMs = c.capture.capturedMs;
-    cell.resistanceMilliohm = c.capture.resistanceMilliohm;
-    cell.voltageVolt = c.capture.voltageVolt;
-    cell.temperatureCelsius = c.capture.temperatureCelsius;
-    cell.instrumentVerdict = c.capture.instrumentVerdict;
-    cell.grade = c.capture.grade;
-    cell.manual = c.capture.manual;
-    Undo u{c.id, 0, std::nullopt, cell.cellId};
-    if (const int row = rowOf(cell.cellId); row >= 0) {
-      cell.retests = cells_[static_cast<std::size_t>(row)].retests + 1;
-      u.before = cells_[static_cast<std::size_t>(row)];
-      u.row = row;
-      cells_[static_cast<std::size_t>(row)] = cell;
-    } else {
-      u.row = static_cast<int>(cells_.size());
-      cells_.push_back(cell);
-    }
-    undo_.push_back(u);
+WorkbenchController::ResumeOutcome WorkbenchController::resume(log::RowId sortSession) {
+  ResumeOutcome out;
+  if (log_ == nullptr) {
+    out.kind = ResumeOutcome::kNoLog;
+    return out;
   }
-  pack_.reset();
-  if (const auto packs = log_->packs(sortSession); packs.ok() && !packs.value.empty()) pack_ = packs.value.front().pack;
-  autoId_ = cells_.empty() ? sorting::formatCellId(prefix_, 1, width_) : sorting::nextCellId(undo_.back().cellId);
+  const auto loaded = loadSortSession(*log_, sortSession);
+  if (!loaded.ok()) {
+    out.kind = ResumeOutcome::kLogFailed;
+    out.detail = fromUtf8(loaded.error->message);
+    return out;
+  }
+  if (!loaded.value) {
+    out.kind = ResumeOutcome::kNotFound;
+    return out;
+  }
+  const StoredSortSession& stored = *loaded.value;
+  out.name = fromUtf8(stored.row.name);
+  if (!stored.profile) {
+    // Its cells stay in the log as they are; they are not graded anew by a guess.
+    out.kind = ResumeOutcome::kProfileUnreadable;
+    out.detail = stored.profileProblem;
+    return out;
+  }
+  if (!cells_.empty()) {
+    out.meanwhileName = name_;
+    out.meanwhileCells = cells_.size();
+  }
+  finishSession();
+  clearSession();
+  profile_ = *stored.profile;
+  session_ = sortSession;
+  running_ = true;
+  startedMs_ = stored.row.startedMs;
+  name_ = out.name;
+  cells_ = stored.replayed.cells;
+  undo_ = stored.replayed.taken;
+  if (!stored.packs.empty()) pack_ = stored.packs.front().pack;
+  autoId_ = undo_.empty() ? sorting::formatCellId(prefix_, 1, width_) : sorting::nextCellId(undo_.back().cellId);
   advanceAutoId();
-  view_.resumeOffered(std::nullopt);
-  view_.sessionChanged(name_, fromUtf8(profile_.name));
-  view_.cellsReset(cells_);
-  refreshStatistics();
-  showId();
-  return true;
+  out.cells = cells_.size();
+  showSession();
+  offerResume();
+  return out;
 }
 
 void WorkbenchController::finishSession() {
-  if (session_ && log_ != nullptr) (void)log_->finishSortSession(*session_, clock_());
-  session_.reset();
-  inMemory_ = false;
+  if (!running_) return;
+  if (session_ && log_ != nullptr) {
+    if (auto done = log_->finishSortSession(*session_, clock_()); !done.ok())
+      view_.setStatusText(tr("写入测量记录失败: %1").arg(fromUtf8(done.error->message)));
+  }
+  running_ = false;
+  finished_ = true;
+}
+
+void WorkbenchController::windowClosing() {
+  if (running_ && session_ && cells_.empty()) finishSession();
+}
+
+// --- profiles ---
+
+WorkbenchController::ProfileChoice WorkbenchController::chooseProfile(const sorting::GradeProfile& profile) {
+  if (profile == profile_) return ProfileChoice::kUnchanged;
+  if (!running_ || !cells_.empty()) return ProfileChoice::kNextSession;
+  // Nothing graded yet. A session already in the log (its captures all taken back) keeps
+  // the record of its old profile.
+  if (session_ && !regrade(profile).ok) return ProfileChoice::kNextSession;
+  profile_ = profile;
+  showSession();
+  return ProfileChoice::kApplied;
+}
+
+WorkbenchController::ProfileEdit WorkbenchController::profilesEdited(const std::vector<sorting::GradeProfile>& saved) {
+  ProfileEdit out;
+  if (!running_) return out;
+  const auto same = std::find_if(saved.begin(), saved.end(),
+                                 [&](const sorting::GradeProfile& p) { return p.name == profile_.name; });
+  if (same == saved.end()) {
+    out.kind = ProfileEdit::kProfileGone;
+    return out;
+  }
+  if (*same == profile_) return out;
+  out.edited = *same;
+  if (cells_.empty() && chooseProfile(*same) == ProfileChoice::kApplied) {
+    out.kind = ProfileEdit::kApplied;
+    return out;
+  }
+  out.kind = ProfileEdit::kRegradeOffered;
+  return out;
+}
+
+WorkbenchController::RegradeOutcome WorkbenchController::regrade(const sorting::GradeProfile& profile) {
+  RegradeOutcome out;
+  const auto gradeOf = [&](double r, double v) { return sorting::gradeOf(profile, r, v); };
+  if (session_ && log_ != nullptr) {
+    const auto captures = log_->captures(*session_);
+    if (!captures.ok()) {
+      out.error = fromUtf8(captures.error->message);
+      return out;
+    }
+    log::Regrade change{clock_(), profileToJson(profile), {}};
+    for (const log::CaptureRow& c : captures.value) {
+      const std::string grade = gradeOf(c.capture.resistanceMilliohm, c.capture.voltageVolt);
+      if (grade != c.capture.grade) change.changes.push_back({c.id, grade, c.capture.grade});
+    }
+    if (auto done = log_->regradeSortSession(*session_, change); !done.ok()) {
+      out.error = fromUtf8(done.error->message);
+      return out;
+    }
+  }
+  profile_ = profile;
+  for (auto& c : cells_) {
+    const std::string grade = gradeOf(c.resistanceMilliohm, c.voltageVolt);
+    if (grade != c.grade) ++out.changed;
+    c.grade = grade;
+  }
+  // Ctrl+Z after the regrade brings back a reading graded the new way.
+  for (auto& u : undo_)
+    if (u.before) u.before->grade = gradeOf(u.before->resistanceMilliohm, u.before->voltageVolt);
+  out.ok = true;
+  showSession();
+  return out;
+}
+
+// --- live readings ---
+
+void WorkbenchController::liveReading(const LiveSample& sample) {
+  const log::TimeMs now = clock_();
+  lastReadingMs_ = now;
+  quietSinceMs_ = now;
+  readingWatch_.start();
+  view_.liveReading(sample, now);
+  // A late reply after the switch to history mode captures nothing.
+  if (!liveMode_) return;
+  setFeed(Feed::kReadings);
+  // Paused: the detector still follows the probes, so resuming mid-cell takes nothing.
+  const auto values = detector_.add(detectorReading(sample, now));
+  if (values && !paused_ && running_) take(*values);
+}
+
+void WorkbenchController::setLiveMode(bool live) {
+  liveMode_ = live;
+  if (!live) {
+    setFeed(Feed::kNotLive);
+    return;
+  }
+  // The watch counts from the last reading (or from the start): after a long spell in
+  // history mode there is no reading until the next poll answers, and that is said.
+  const log::TimeMs quiet = clock_() - quietSinceMs_;
+  readingWatch_.start(static_cast<int>(std::clamp<log::TimeMs>(kNoReadingAfterMs - quiet, 0, kNoReadingAfterMs)));
+  if (feed_ == Feed::kNotLive) setFeed(quiet < kNoReadingAfterMs ? Feed::kReadings : Feed::kNoReading);
+}
+
+void WorkbenchController::readingWatchTimer() {
+  if (liveMode_) setFeed(Feed::kNoReading);
+}
+
+void WorkbenchController::setFeed(Feed feed) {
+  if (feed == feed_) return;
+  feed_ = feed;
+  view_.feedChanged(feed);
+}
+
+void WorkbenchController::setPollInterval(int ms) {
+  pollMs_ = std::clamp(ms, kMinPollIntervalMs, kMaxPollIntervalMs);
+  detector_.setMaxGapMs(freshFor(pollMs_));
 }
 
 // --- capture ---
 
-void WorkbenchController::liveReply(const RxBuffer& RxBuf, log::TimeMs hostMs) {
-  const sorting::DetectorReading reading = detectorReading(RxBuf, hostMs);
-  // Paused: the detector still follows the probes, so resuming mid-cell takes nothing.
-  const auto values = detector_.add(reading);
-  if (values && !paused_ && hasSession()) take(*values);
-}
-
-bool WorkbenchController::captureNow() {
-  if (!hasSession()) return false;
-  const auto values = detector_.captureNow();
-  if (!values) return false;
+WorkbenchController::ManualCapture WorkbenchController::captureNow() {
+  if (!running_) return ManualCapture::kNoSession;
+  if (feed_ != Feed::kReadings) return ManualCapture::kNoFreshReading;
+  const auto values = detector_.captureNow(clock_());
+  if (!values) {
+    const bool stale = !lastReadingMs_ || clock_() - *lastReadingMs_ > freshFor(pollMs_);
+    return stale ? ManualCapture::kNoFreshReading : ManualCapture::kNothingOnProbes;
+  }
   take(*values);
-  return true;
+  return ManualCapture::kTaken;
 }
 
 int WorkbenchController::rowOf(const std::string& cellId) const {
@@ -201,7 +337,7 @@ void WorkbenchController::take(const sorting::CapturedValues& values) {
   cell.manual = values.manual;
 
   // Committed before it is shown.
-  if (session_ && log_ != nullptr) {
+  if (ensureLogged()) {
     log::Capture c;
     c.cellId = cell.cellId;
     c.capturedMs = cell.capturedMs;
@@ -222,7 +358,7 @@ void WorkbenchController::take(const sorting::CapturedValues& values) {
     }
   }
 
-  Undo u{cell.captureId, 0, std::nullopt, cell.cellId};
+  TakenCapture u{cell.captureId, 0, std::nullopt, cell.cellId};
   const int existing = rowOf(cell.cellId);
   if (existing >= 0) {
     auto& old = cells_[static_cast<std::size_t>(existing)];
@@ -245,18 +381,33 @@ void WorkbenchController::take(const sorting::CapturedValues& values) {
   }
   advanceAutoId();
   refreshStatistics();
+  refreshPack();
   showId();
+  showLast();
   view_.captured(u.row);
 }
 
-bool WorkbenchController::undoLast() {
-  if (undo_.empty()) return false;
-  const Undo u = undo_.back();
-  undo_.pop_back();
-  if (u.captureId != 0 && log_ != nullptr && session_) {
-    if (auto removed = log_->removeCapture(u.captureId); !removed.ok())
-      view_.setStatusText(tr("写入测量记录失败: %1").arg(fromUtf8(removed.error->message)));
+WorkbenchController::UndoOutcome WorkbenchController::undoLast() {
+  UndoOutcome out;
+  if (finished_) {
+    out.kind = UndoOutcome::kFinished;
+    return out;
   }
+  if (undo_.empty() || !running_) {
+    out.kind = UndoOutcome::kNothing;
+    return out;
+  }
+  const TakenCapture u = undo_.back();
+  out.cellId = fromUtf8(u.cellId);
+  // The log first: a take-back it refused is no take-back on screen either.
+  if (u.captureId != 0 && log_ != nullptr && session_) {
+    if (auto removed = log_->removeCapture(u.captureId); !removed.ok()) {
+      out.kind = UndoOutcome::kLogFailed;
+      out.error = fromUtf8(removed.error->message);
+      return out;
+    }
+  }
+  undo_.pop_back();
   if (u.before) {
     cells_[static_cast<std::size_t>(u.row)] = *u.before;
     view_.cellReplaced(u.row, *u.before);
@@ -267,8 +418,10 @@ bool WorkbenchController::undoLast() {
   // The cell taken back is measured again under the same ID.
   typedId_ = u.cellId;
   refreshStatistics();
+  refreshPack();
+  showLast();
   showId();
-  return true;
+  return out;
 }
 
 // --- packs ---
@@ -296,17 +449,34 @@ WorkbenchController::PackOutcome WorkbenchController::buildPack(const std::vecto
     int position = 0;
     for (std::size_t member : out.result.groups[g].cells) {
       const WorkbenchCell& c = cells_[static_cast<std::size_t>(out.rows[member])];
-      record.cells.push_back(
-          {static_cast<int>(g) + 1, ++position, c.captureId, c.cellId, c.resistanceMilliohm, c.voltageVolt});
+      record.cells.push_back({static_cast<int>(g) + 1, ++position, c.captureId, c.cellId, c.resistanceMilliohm,
+                              c.voltageVolt, c.grade});
     }
   }
   pack_ = record;
   out.record = record;
-  if (session_ && log_ != nullptr) {
-    if (auto saved = log_->savePack(*session_, record); !saved.ok())
-      view_.setStatusText(tr("写入测量记录失败: %1").arg(fromUtf8(saved.error->message)));
+  if (ensureLogged()) {
+    if (auto saved = log_->savePack(*session_, record); saved.ok()) {
+      out.saved = PackOutcome::Saved::kSaved;
+    } else {
+      out.saved = PackOutcome::Saved::kFailed;
+      out.saveError = fromUtf8(saved.error->message);
+    }
   }
+  refreshPack();
   return out;
+}
+
+PackState WorkbenchController::packState() const {
+  if (!pack_) return PackState::kNone;
+  return packMatches(*pack_, cells_) ? PackState::kCurrent : PackState::kOutOfDate;
+}
+
+void WorkbenchController::refreshPack() {
+  const PackState state = packState();
+  if (state == shownPack_) return;
+  shownPack_ = state;
+  view_.packChanged(state);
 }
 
 // --- IDs ---
@@ -320,7 +490,7 @@ void WorkbenchController::setIdCounter(const std::string& prefix, long long coun
   showId();
 }
 
-void WorkbenchController::setTypedId(const std::string& text) {
+bool WorkbenchController::setTypedId(const std::string& text) {
   const std::string id = sorting::cleanCellId(text);
   if (id.empty()) {
     typedId_.reset();
@@ -328,42 +498,52 @@ void WorkbenchController::setTypedId(const std::string& text) {
     typedId_ = id;
   }
   showId();
+  return !id.empty();
 }
 
 std::string WorkbenchController::currentId() const { return typedId_ ? *typedId_ : autoId_; }
 
-void WorkbenchController::showId() { view_.currentIdChanged(fromUtf8(currentId())); }
+void WorkbenchController::showId() {
+  view_.currentIdChanged(fromUtf8(currentId()), sorting::counterOf(autoId_, prefix_, kMaxIdCounter));
+}
+
+void WorkbenchController::showLast() {
+  // The newest capture still standing: everything after it was taken back.
+  if (undo_.empty() || undo_.back().row >= static_cast<int>(cells_.size())) {
+    view_.lastCaptureChanged(nullptr);
+    return;
+  }
+  view_.lastCaptureChanged(&cells_[static_cast<std::size_t>(undo_.back().row)]);
+}
 
 // --- statistics ---
 
 void WorkbenchController::refreshStatistics() {
-  std::vector<double> r, v;
-  std::vector<std::string> grades;
-  r.reserve(cells_.size());
-  v.reserve(cells_.size());
-  grades.reserve(cells_.size());
-  for (const auto& c : cells_) {
-    r.push_back(c.resistanceMilliohm);
-    v.push_back(c.voltageVolt);
-    grades.push_back(c.grade);
-  }
-  statistics_.resistance = sorting::summarize(r);
-  statistics_.voltage = sorting::summarize(v);
-  std::vector<std::string> order;
-  for (const auto& b : profile_.bins) order.push_back(b.name);
-  order.emplace_back(sorting::kRejectGrade);
-  statistics_.grades = sorting::gradeCounts(order, grades);
-
-  std::vector<bool> outlier(cells_.size(), false);
-  for (std::size_t i : sorting::outliers(r)) outlier[i] = true;
   std::vector<int> changed;
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (cells_[i].outlier == outlier[i]) continue;
-    cells_[i].outlier = outlier[i];
-    changed.push_back(static_cast<int>(i));
-  }
+  statistics_ = sessionStatistics(profile_, cells_, &changed);
   if (!changed.empty()) view_.outliersChanged(changed);
   view_.statisticsChanged(statistics_);
+}
+
+// --- export ---
+
+SessionExport WorkbenchController::exported() const {
+  SessionExport e{name_, profile_, cells_, statistics_, std::nullopt};
+  if (packState() == PackState::kCurrent) e.pack = pack_;
+  return e;
+}
+
+ExportResult WorkbenchController::exportWorkbook(const std::filesystem::path& folder) const {
+  return saveSessionWorkbook(exported(), folder);
+}
+
+ExportResult WorkbenchController::exportCsv(const std::filesystem::path& folder) const {
+  return saveSessionCsv(exported(), folder);
+}
+
+ExportResult WorkbenchController::exportPackCsv(const std::filesystem::path& folder) const {
+  if (packState() != PackState::kCurrent) return {false, folder, pack_ ? "the pack is out of date" : "no pack"};
+  return savePackCsv(*pack_, folder);
 }
 
 }  // namespace varnodek

@@ -1,28 +1,30 @@
-// The session's workbook: a cells sheet with typed numbers and a summary sheet with the
-// statistics and the profile; numbered SortN.xlsx, never overwriting (the export's rules).
-#include <QCoreApplication>
+// The session's sheets, built from the column lists in session_tables.h: typed numbers in a
+// cells sheet, the statistics and the profile in a summary sheet, the pack's groups; saved
+// as numbered SortN.xlsx / SortN.csv / PackN.csv, never overwriting (the export's rules).
 #include <QDateTime>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <span>
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
-#include "table/text_table.h"
+#include "protocol/value_text.h"
 #include "workbench/session_tables.h"
-#include "workbench/workbench_controller.h"
 
 namespace varnodek {
 
 namespace {
 
-constexpr const char* kBaseName = "Sort";
+constexpr const char* kSessionBaseName = "Sort";
+constexpr const char* kPackBaseName = "Pack";
 
 // The sheets' texts in the language the window shows, so a workbook reads as the table did.
 struct WorkbenchExport {
   Q_DECLARE_TR_FUNCTIONS(WorkbenchExport)
 };
 
-std::string tx(const QString& text) { return text.toStdString(); }
+std::string tx(const char* source) { return WorkbenchExport::tr(source).toStdString(); }
 
 std::string fixed(double v, int decimals) {
   char buf[64];
@@ -34,48 +36,70 @@ std::string localText(log::TimeMs ms, const char* format) {
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QString::fromLatin1(format)).toStdString();
 }
 
-std::string verdictText(int verdict) {
-  switch (verdict) {
-    case 1: return "PASS";
-    case 2: return "WARNING";
-    case 3: return "FAIL";
-    default: return "";
-  }
+// The row-number column, then the headers of each list in turn.
+TextTable::Row headerOf(std::initializer_list<std::span<const SessionColumn>> lists) {
+  TextTable::Row header{" "};
+  for (const auto& columns : lists)
+    for (const SessionColumn& c : columns) header.push_back(tx(c.header));
+  return header;
 }
+
+// A capture's texts under kCaptureColumns, after its row number.
+TextTable::Row captureTexts(int number, const std::string& cellId, log::TimeMs capturedMs, double r, double v,
+                            const std::optional<double>& t, int verdict, const std::string& grade) {
+  return {std::to_string(number), cellId, localText(capturedMs, "yy-M-d"), localText(capturedMs, "H:m:s"),
+          fixed(r, 3), fixed(v, 3), t ? fixed(*t, 1) : std::string(), verdictText(verdict), grade};
+}
+
+std::string modeText(bool manual) {
+  return manual ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "手动")) : tx(QT_TRANSLATE_NOOP("WorkbenchExport", "自动"));
+}
+
+ColumnRange exported(const TextTable& t) { return {1, t.columnCount() - 1}; }
 
 }  // namespace
 
-// The session's cells as the workbench table shows them, numbered from 1 in column 0.
 TextTable sessionCellsTable(const std::vector<WorkbenchCell>& cells) {
-  TextTable t({" ", tx(WorkbenchExport::tr("电池编号")), tx(WorkbenchExport::tr("日期")), tx(WorkbenchExport::tr("时间")), tx(WorkbenchExport::tr("内阻(mΩ)")), tx(WorkbenchExport::tr("电压(V)")), tx(WorkbenchExport::tr("温度(℃)")), tx(WorkbenchExport::tr("仪器判定")), tx(WorkbenchExport::tr("等级")), tx(WorkbenchExport::tr("复测次数")), tx(WorkbenchExport::tr("离群"))});
+  TextTable t(headerOf({kCaptureColumns, kCellColumns}));
   int n = 0;
   for (const auto& c : cells) {
-    t.addRow({std::to_string(++n), c.cellId, localText(c.capturedMs, "yy-M-d"), localText(c.capturedMs, "H:m:s"),
-              fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3),
-              c.temperatureCelsius ? fixed(*c.temperatureCelsius, 1) : std::string(), verdictText(c.instrumentVerdict),
-              c.grade, std::to_string(c.retests), c.outlier ? tx(WorkbenchExport::tr("是")) : ""});
+    TextTable::Row row = captureTexts(++n, c.cellId, c.capturedMs, c.resistanceMilliohm, c.voltageVolt,
+                                      c.temperatureCelsius, c.instrumentVerdict, c.grade);
+    row.insert(row.end(), {std::to_string(c.retests), c.outlier ? tx(QT_TRANSLATE_NOOP("WorkbenchExport", "是")) : "",
+                           modeText(c.manual)});
+    t.addRow(std::move(row));
   }
   return t;
 }
 
 TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& profile,
                               const WorkbenchStatistics& s) {
-  TextTable t({" ", tx(WorkbenchExport::tr("项目")), tx(WorkbenchExport::tr("内阻(mΩ)")), tx(WorkbenchExport::tr("电压(V)")), "", "", ""});
+  const auto w = [](const char* source) { return tx(source); };
+  TextTable t({" ", w(QT_TRANSLATE_NOOP("WorkbenchExport", "项目")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻(mΩ)")),
+               w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压(V)")), "", "", ""});
   const auto opt = [](const std::optional<double>& v, int d) { return v ? fixed(*v, d) : std::string(); };
-  t.addRow({"", tx(WorkbenchExport::tr("会话")), name.toStdString()});
-  t.addRow({"", tx(WorkbenchExport::tr("分选方案")), profile.name});
-  t.addRow({"", tx(WorkbenchExport::tr("电池数")), std::to_string(s.resistance.count)});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "会话")), name.toStdString()});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "分选方案")), profile.name});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "电池数")), std::to_string(s.resistance.count)});
   const bool any = s.resistance.count > 0;
-  t.addRow({"", tx(WorkbenchExport::tr("平均值")), any ? fixed(s.resistance.mean, 3) : "", any ? fixed(s.voltage.mean, 4) : ""});
-  t.addRow({"", tx(WorkbenchExport::tr("标准差")), opt(s.resistance.sampleSd, 3), opt(s.voltage.sampleSd, 4)});
-  t.addRow({"", tx(WorkbenchExport::tr("最小值")), any ? fixed(s.resistance.min, 3) : "", any ? fixed(s.voltage.min, 3) : ""});
-  t.addRow({"", tx(WorkbenchExport::tr("最大值")), any ? fixed(s.resistance.max, 3) : "", any ? fixed(s.voltage.max, 3) : ""});
-  t.addRow({"", tx(WorkbenchExport::tr("极差")), any ? fixed(s.resistance.range, 3) : "", any ? fixed(s.voltage.range, 3) : ""});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "平均值")), any ? fixed(s.resistance.mean, 3) : "",
+            any ? fixed(s.voltage.mean, 4) : ""});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "标准差")), opt(s.resistance.sampleSd, 3),
+            opt(s.voltage.sampleSd, 4)});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "最小值")), any ? fixed(s.resistance.min, 3) : "",
+            any ? fixed(s.voltage.min, 3) : ""});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "最大值")), any ? fixed(s.resistance.max, 3) : "",
+            any ? fixed(s.voltage.max, 3) : ""});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "极差")), any ? fixed(s.resistance.range, 3) : "",
+            any ? fixed(s.voltage.range, 3) : ""});
   t.addRow({});
-  t.addRow({"", tx(WorkbenchExport::tr("等级")), tx(WorkbenchExport::tr("数量")), tx(WorkbenchExport::tr("占比(%)"))});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "等级")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "数量")),
+            w(QT_TRANSLATE_NOOP("WorkbenchExport", "占比(%)"))});
   for (const auto& g : s.grades) t.addRow({"", g.grade, std::to_string(g.count), fixed(g.share * 100, 1)});
   t.addRow({});
-  t.addRow({"", tx(WorkbenchExport::tr("等级")), tx(WorkbenchExport::tr("颜色")), tx(WorkbenchExport::tr("内阻下限(mΩ)")), tx(WorkbenchExport::tr("内阻上限(mΩ)")), tx(WorkbenchExport::tr("电压下限(V)")), tx(WorkbenchExport::tr("电压上限(V)"))});
+  t.addRow({"", w(QT_TRANSLATE_NOOP("WorkbenchExport", "等级")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "颜色")),
+            w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻下限(mΩ)")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "内阻上限(mΩ)")),
+            w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压下限(V)")), w(QT_TRANSLATE_NOOP("WorkbenchExport", "电压上限(V)"))});
   for (const auto& b : profile.bins) {
     t.addRow({"", b.name, b.colour, b.minResistanceMilliohm ? fixed(*b.minResistanceMilliohm, 3) : "",
               fixed(b.maxResistanceMilliohm, 3), fixed(b.minVoltageVolt, 3), fixed(b.maxVoltageVolt, 3)});
@@ -84,7 +108,7 @@ TextTable sessionSummaryTable(const QString& name, const sorting::GradeProfile& 
 }
 
 TextTable packGroupsTable(const log::PackRecord& pack) {
-  TextTable t({" ", tx(WorkbenchExport::tr("组")), tx(WorkbenchExport::tr("位置")), tx(WorkbenchExport::tr("电池编号")), tx(WorkbenchExport::tr("内阻(mΩ)")), tx(WorkbenchExport::tr("电压(V)"))});
+  TextTable t(headerOf({kPackColumns}));
   int n = 0;
   for (const auto& c : pack.cells) {
     t.addRow({std::to_string(++n), std::to_string(c.group), std::to_string(c.position), c.cellId,
@@ -93,25 +117,109 @@ TextTable packGroupsTable(const log::PackRecord& pack) {
   return t;
 }
 
-ExportResult WorkbenchController::exportWorkbook(const std::filesystem::path& folder) const {
-  const TextTable cells = sessionCellsTable(cells_);
-  const TextTable summary = sessionSummaryTable(name_, profile_, statistics_);
-  const TextTable groups = pack_ ? packGroupsTable(*pack_) : TextTable();
-  std::vector<SheetSpec> sheets = {{tx(WorkbenchExport::tr("电池")), &cells, {1, cells.columnCount() - 1}},
-                                   {tx(WorkbenchExport::tr("统计")), &summary, {1, summary.columnCount() - 1}}};
-  if (pack_) sheets.push_back({tx(WorkbenchExport::tr("分组")), &groups, {1, groups.columnCount() - 1}});
-  return SaveWorkbook(sheets, folder, kBaseName);
+namespace {
+
+bool containsNoCase(const std::string& text, const std::string& part) {
+  return QString::fromStdString(text).contains(QString::fromStdString(part), Qt::CaseInsensitive);
 }
 
-ExportResult WorkbenchController::exportPackCsv(const std::filesystem::path& folder) const {
-  if (!pack_) return {false, folder, "no pack"};
-  const TextTable groups = packGroupsTable(*pack_);
-  return SaveTableCsv(groups, {1, groups.columnCount() - 1}, folder, "Pack");
+std::string fateOf(const log::CaptureRow& c) {
+  if (c.removed) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "已撤销"));
+  if (c.replaced) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "已被复测"));
+  if (c.replaces) return tx(QT_TRANSLATE_NOOP("WorkbenchExport", "复测"));
+  return {};
 }
 
-ExportResult WorkbenchController::exportCsv(const std::filesystem::path& folder) const {
-  const TextTable cells = sessionCellsTable(cells_);
-  return SaveTableCsv(cells, {1, cells.columnCount() - 1}, folder, kBaseName);
+}  // namespace
+
+TextTable captureHistoryTable(const std::vector<log::CaptureRow>& captures, const std::string& cellIdText) {
+  const bool any = !cellIdText.empty() && std::any_of(captures.begin(), captures.end(), [&](const log::CaptureRow& c) {
+    return containsNoCase(c.capture.cellId, cellIdText);
+  });
+  TextTable t(headerOf({kCaptureColumns, kCaptureHistoryColumns}));
+  int n = 0;
+  for (const log::CaptureRow& row : captures) {
+    ++n;
+    if (any && !containsNoCase(row.capture.cellId, cellIdText)) continue;
+    const log::Capture& c = row.capture;
+    TextTable::Row texts = captureTexts(n, c.cellId, c.capturedMs, c.resistanceMilliohm, c.voltageVolt,
+                                        c.temperatureCelsius, c.instrumentVerdict, c.grade);
+    texts.insert(texts.end(), {modeText(c.manual), fateOf(row)});
+    t.addRow(std::move(texts));
+  }
+  return t;
+}
+
+TextTable packHistoryTable(const std::vector<log::PackRow>& packs) {
+  TextTable t(headerOf({kPackHistoryColumns}));
+  int n = 0;
+  for (const log::PackRow& p : packs) {
+    const std::string made = localText(p.pack.madeMs, "yy-M-d H:mm");
+    const std::string shape = std::to_string(p.pack.series) + "S" + std::to_string(p.pack.parallel) + "P";
+    for (const auto& c : p.pack.cells)
+      t.addRow({std::to_string(++n), made, shape, std::to_string(c.group), std::to_string(c.position), c.cellId,
+                fixed(c.resistanceMilliohm, 3), fixed(c.voltageVolt, 3)});
+  }
+  return t;
+}
+
+std::optional<SessionExport> exportOf(const StoredSortSession& stored) {
+  if (!stored.profile) return std::nullopt;
+  SessionExport e;
+  e.name = QString::fromStdString(stored.row.name);
+  e.profile = *stored.profile;
+  e.cells = stored.replayed.cells;
+  e.statistics = sessionStatistics(e.profile, e.cells);
+  if (!stored.packs.empty() && packMatches(stored.packs.front().pack, e.cells)) e.pack = stored.packs.front().pack;
+  return e;
+}
+
+std::vector<SessionSheet> sessionSheets(const SessionExport& session) {
+  std::vector<SessionSheet> sheets;
+  sheets.push_back({tx(QT_TRANSLATE_NOOP("WorkbenchExport", "电池")), sessionCellsTable(session.cells)});
+  sheets.push_back({tx(QT_TRANSLATE_NOOP("WorkbenchExport", "统计")),
+                    sessionSummaryTable(session.name, session.profile, session.statistics)});
+  if (session.pack) sheets.push_back({tx(QT_TRANSLATE_NOOP("WorkbenchExport", "分组")), packGroupsTable(*session.pack)});
+  return sheets;
+}
+
+std::vector<SheetSpec> sheetSpecs(const std::vector<SessionSheet>& sheets) {
+  std::vector<SheetSpec> specs;
+  for (const SessionSheet& s : sheets) specs.push_back({s.name, &s.table, exported(s.table)});
+  return specs;
+}
+
+namespace {
+
+template <typename Save>
+ExportResult withSheets(const SessionExport& session, Save save) {
+  const std::vector<SessionSheet> sheets = sessionSheets(session);
+  return save(sheetSpecs(sheets));
+}
+
+}  // namespace
+
+ExportResult saveSessionWorkbook(const SessionExport& session, const std::filesystem::path& folder) {
+  return withSheets(session, [&](const std::vector<SheetSpec>& s) { return SaveWorkbook(s, folder, kSessionBaseName); });
+}
+
+ExportResult saveSessionWorkbookAt(const SessionExport& session, const std::filesystem::path& file) {
+  return withSheets(session, [&](const std::vector<SheetSpec>& s) { return SaveWorkbookToPath(s, file); });
+}
+
+ExportResult saveSessionCsv(const SessionExport& session, const std::filesystem::path& folder) {
+  const TextTable cells = sessionCellsTable(session.cells);
+  return SaveTableCsv(cells, exported(cells), folder, kSessionBaseName);
+}
+
+ExportResult saveSessionCsvAt(const SessionExport& session, const std::filesystem::path& file) {
+  const TextTable cells = sessionCellsTable(session.cells);
+  return SaveTableCsvToPath(cells, exported(cells), file);
+}
+
+ExportResult savePackCsv(const log::PackRecord& pack, const std::filesystem::path& folder) {
+  const TextTable groups = packGroupsTable(pack);
+  return SaveTableCsv(groups, exported(groups), folder, kPackBaseName);
 }
 
 }  // namespace varnodek

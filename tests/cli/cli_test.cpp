@@ -14,100 +14,19 @@
 #include "export/workbook_export.h"
 #include "serial/serial_comm.h"
 #include "sim/instrument.h"
+#include "cli_fixture.h"
 #include "support/csv_readback.h"
 #include "support/pty.h"
 #include "support/sim_process.h"
 #include "support/workbook_readback.h"
+#include "log/sqlite_db.h"
+#include "log/sqlite_log.h"
+#include "protocol/frames.h"
 #include "table/history_cells.h"
+#include "workbench/workbench_fixture.h"
 
-namespace varnodek {
+namespace varnodek::cli_test {
 namespace {
-
-using testing::SimProcess;
-
-constexpr int kWaitMs = 120000;
-constexpr int kSimSlot = 1;
-constexpr int kMemoryC = 2;
-constexpr int kRecordsC = 40;
-const std::string kRecords = "A=3,C=" + std::to_string(kRecordsC);
-
-struct Result {
-  int status = -1;
-  std::string out;  // standard output, lines joined with \n
-  std::string err;  // standard error
-};
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A home of its own (ports, log, export folder), every slot but COM1 a dangling link.
-class CliTest : public ::testing::Test {
- protected:
-  CliTest() {
-    for (int slot = 2; slot <= kLastSlot; ++slot) home.link(slot, home.path() / ("absent-com" + std::to_string(slot)));
-    home.exportEnvironment();
-    saved_ = {{"HOME", getenvOr("HOME")}, {"XDG_DATA_HOME", getenvOr("XDG_DATA_HOME")}};
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-  }
-  ~CliTest() override {
-    if (sim) sim->stop(kWaitMs);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
-  static std::optional<std::string> getenvOr(const char* name) {
-    const char* v = ::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  }
-
-  void startSim(std::vector<std::string> flags = {}) {
-    flags.insert(flags.begin(), {"--slot", std::to_string(kSimSlot), "--wire", "--records", kRecords, "--verbose"});
-    sim = std::make_unique<SimProcess>(flags, home.path() / "sim.log");
-    ASSERT_TRUE(sim->started());
-    ASSERT_FALSE(sim->waitReady(kWaitMs).empty()) << sim->log();
-  }
-
-  Result run(std::vector<std::string> args) {
-    const auto errFile = home.path() / ("cli-" + std::to_string(++runs_) + ".err");
-    SimProcess cli(VARNODEK_CLI_BINARY, args, errFile);
-    Result r;
-    if (!cli.started()) return r;
-    while (const auto line = cli.readLine(kWaitMs)) r.out += *line + "\n";
-    r.status = cli.waitExit(kWaitMs).value_or(-1);
-    r.err = slurp(errFile);
-    return r;
-  }
-
-  std::filesystem::path file(const std::string& name) const { return home.path() / name; }
-  std::filesystem::path exportFolder() const { return home.path() / "Varnodek"; }
-
-  // The table the window draws for memory C, saved as the window saves it.
-  std::filesystem::path windowsWorkbookOfC() {
-    HistoryCells cells;
-    cells.initgrid();
-    for (int k = 1; k <= kRecordsC; ++k) cells.ingrid(k, sim::recordTextsFor(sim::kDefaultSeed, kMemoryC, k));
-    const ExportResult saved = SaveDateToExcel(cells, home.path() / "window");
-    EXPECT_TRUE(saved.ok) << saved.error;
-    return saved.path;
-  }
-
-  test::ConfigHome home;
-  std::unique_ptr<SimProcess> sim;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-  int runs_ = 0;
-};
 
 // --- main paths ---
 
@@ -216,6 +135,71 @@ TEST_F(CliTest, SetClock_SucceedsOrNamesTheRefusedStep) {
   const Result refused = run({"set-clock", "--port", "COM1"});
   EXPECT_EQ(refused.status, 3);
   EXPECT_TRUE(contains(refused.err, "refused step 1 (day and hour)")) << refused.err;
+}
+
+// varnodek-cli log sorting lists what the workbench kept, and log export --sorting writes
+// the workbench's own table: the same sheets, headers, verdict texts and cells as the
+// window's export of that session.
+TEST_F(CliTest, LogSortingAndExportSortingWriteTheWorkbenchsTable) {
+  auto opened = log::openSqliteLog((home.path() / "data" / "varnodek" / "log.sqlite").string(), 0);
+  ASSERT_NE(opened.log, nullptr) << opened.detail;
+  testing::RecordingWorkbenchView view;
+  WorkbenchController bench(view);
+  bench.setLog(opened.log.get());
+  bench.newSession(sorting::exampleProfiles()[0]);
+  const auto reading = [&](std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict) {
+    bench.liveReading(testing::liveSample(resistance, voltage, verdict));
+  };
+  const struct {
+    std::uint16_t microOhm, millivolt;
+    std::uint8_t verdict;
+  } crate[] = {{21000, 4180, 1}, {22000, 4170, 2}, {23000, 4175, 3}, {24000, 4190, 1}, {31000, 3950, 1}};
+  for (const auto& c : crate) {
+    reading(kRawOverload, kRawVoltageOverload, 0);
+    for (int i = 0; i < 3; ++i) reading(c.microOhm, c.millivolt, c.verdict);
+  }
+  ASSERT_EQ(bench.cells().size(), 5u);
+  ASSERT_TRUE(bench.buildPack({"A"}, {2, 2}).result.ok());
+  const ExportResult book = bench.exportWorkbook(home.path() / "bench");
+  const ExportResult csv = bench.exportCsv(home.path() / "bench");
+  ASSERT_TRUE(book.ok && csv.ok);
+  const std::string id = std::to_string(*bench.sessionId());
+
+  const Result listed = run({"log", "sorting"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(listed.out.starts_with("id\tname\tstarted\tfinished\tcaptures\tprofile\tpacks\n")) << listed.out;
+  EXPECT_TRUE(contains(listed.out, id + "\t" + bench.sessionName().toStdString() + "\t")) << listed.out;
+  EXPECT_TRUE(contains(listed.out, "\t\t5\t" + sorting::exampleProfiles()[0].name + "\t1\n")) << listed.out;
+
+  const Result exported = run({"log", "export", "--sorting", id, "-o", file("s.xlsx").string()});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const testing::Readback mine = testing::readBack(file("s.xlsx").string());
+  const testing::Readback window = testing::readBack(book.path.string());
+  ASSERT_EQ(window.status, 0) << window.raw;
+  EXPECT_EQ(mine.sheets, (std::vector<std::string>{"电池", "统计", "分组"}));
+  EXPECT_EQ(mine.raw, window.raw) << "the window's workbook, cell for cell";
+  EXPECT_EQ(mine.cellsBySheet.at("电池").at("A1").value, "电池编号");
+  EXPECT_EQ(mine.cellsBySheet.at("电池").at("G3").value, "WARNING");
+
+  const Result asCsv = run({"log", "export", "--sorting", id, "-o", file("s.csv").string()});
+  ASSERT_EQ(asCsv.status, 0) << asCsv.err;
+  EXPECT_EQ(slurp(file("s.csv")), slurp(csv.path));
+  const Result toOut = run({"log", "export", "--sorting", id, "-o", "-"});
+  ASSERT_EQ(toOut.status, 0) << toOut.err;
+  EXPECT_TRUE(contains(toOut.out, "B01-0002,")) << toOut.out;
+
+  const Result none = run({"log", "export", "--sorting", "999"});
+  EXPECT_EQ(none.status, 4);
+  EXPECT_TRUE(contains(none.err, "no sorting session 999")) << none.err;
+  {
+    auto db = log::sqlite::Database::open((home.path() / "data" / "varnodek" / "log.sqlite").string());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value.exec("UPDATE sort_session SET profile_json = 'x'", "test").ok());
+  }
+  const Result unreadable = run({"log", "export", "--sorting", id, "-o", file("t.xlsx").string()});
+  EXPECT_EQ(unreadable.status, 4);
+  EXPECT_TRUE(contains(unreadable.err, "grade profile cannot be read")) << unreadable.err;
+  EXPECT_FALSE(std::filesystem::exists(file("t.xlsx")));
 }
 
 TEST_F(CliTest, Log_ListsAndExportsADownloadAsTheWindowDoes) {
@@ -356,4 +340,4 @@ TEST_F(CliTest, Help_ListsCommandsAndExitCodes) {
 }
 
 }  // namespace
-}  // namespace varnodek
+}  // namespace varnodek::cli_test

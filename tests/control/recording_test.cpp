@@ -1,7 +1,10 @@
 // What the controller hands to the measurement log, against a real SQLite file: the session
-// at link-up, each accepted live reading, each download with its records and its end, and
-// a log that fails under it (reported once, measuring goes on).
+// at link-up, each accepted live reading, each download with its records, their host times
+// and its end; a log another connection holds (the writes wait, in order, and nothing is
+// lost), a log file deleted under it (a new one takes the rest), and a log that fails under
+// it (reported once, measuring goes on).
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "controller_fixture.h"
 #include "log/sqlite_db.h"
@@ -19,8 +22,24 @@ class RecordingTest : public ControllerTest {
     ASSERT_NE(opened.log, nullptr) << opened.detail;
     ctl->recorder().setClock([this] { return nowMs; });
     ctl->recorder().setLog(opened.log.get());
-    ctl->recorder().setProblemHandler([this](const log::LogError& e) { problems.push_back(e); });
+    ctl->recorder().setProblemHandler([this](const log::LogError& e) {
+      problems.push_back(e);
+      if (onProblem) onProblem(e);
+    });
+    // A held lock is waited for briefly: the tests below hold it as long as they like.
+    store().setBusyWaitMs(kTestBusyWaitMs);
   }
+
+  static constexpr int kTestBusyWaitMs = 20;
+
+  // Another connection takes the log's write lock until release().
+  void hold() {
+    auto db = log::sqlite::Database::open(path);
+    ASSERT_TRUE(db.ok());
+    holder = std::move(db.value);
+    ASSERT_TRUE(holder.exec("BEGIN IMMEDIATE", "hold the lock").ok());
+  }
+  void release() { holder = log::sqlite::Database(); }
 
   log::MeasurementLog& store() { return *opened.log; }
 
@@ -50,6 +69,8 @@ class RecordingTest : public ControllerTest {
   log::OpenedLog opened;
   log::TimeMs nowMs = 1'700'000'000'000;
   std::vector<log::LogError> problems;
+  std::function<void(const log::LogError&)> onProblem;
+  log::sqlite::Database holder;
 };
 
 TEST_F(RecordingTest, LinkUpOpensASessionWithThePortAndDevice) {
@@ -227,6 +248,150 @@ TEST_F(RecordingTest, ALogThatComesBackGetsTheRestOfTheRunningDownload) {
   EXPECT_EQ(d[0].end, log::DownloadEnd::kComplete);
   // A new session row: the log did not see the link-up.
   EXPECT_EQ(sessions().size(), 2u);
+}
+
+TEST_F(RecordingTest, RecordsKeepTheHostTimeTheyCameAtAndAKilledDownloadEndsAtItsLast) {
+  std::array<int, 10> counts{};
+  counts[0] = 5;
+  linkAndCount(counts);
+  read(0);
+  for (int n = 1; n <= 3; ++n) {
+    nowMs += 250;
+    answer(n);
+  }
+  const auto records = store().records(downloads().at(0).id).value;
+  ASSERT_EQ(records.size(), 3u);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(records[static_cast<std::size_t>(n - 1)].hostTimeMs, 1'700'000'000'000 + 250 * n);
+  // The program is killed here: the next program to open the log ends it at its last record.
+  ctl->recorder().setLog(nullptr);
+  opened = log::openSqliteLog(path, 0);
+  ASSERT_TRUE(opened.log) << opened.detail;
+  const auto d = store().downloads({}).value.at(0);
+  EXPECT_EQ(d.end, log::DownloadEnd::kInterrupted);
+  EXPECT_EQ(d.endedMs, 1'700'000'000'750);
+}
+
+TEST_F(RecordingTest, ALockHeldPastTheWaitKeepsTheWritesInOrderUntilTheLogIsFree) {
+  std::array<int, 10> counts{};
+  counts[1] = 3;
+  linkAndCount(counts);
+  live(LiveFields{});
+  hold();
+  // Live readings, then a whole download, all while another program holds the log.
+  for (int i = 1; i <= 3; ++i) {
+    nowMs += 1000;
+    LiveFields l;
+    l.resistance = static_cast<std::uint16_t>(1000 + i);
+    live(l);
+  }
+  read(1);
+  for (int n = 1; n <= 3; ++n) answer(n);
+  EXPECT_EQ(view.status, QStringLiteral("下载完成。"));
+  EXPECT_TRUE(problems.empty()) << "a busy log is not a failure: " << problems.front().message;
+  EXPECT_EQ(ctl->recorder().waiting(), 3u + 1 + 3 + 1) << "three readings, the download, its records, its end";
+  EXPECT_EQ(ctl->recorder().logInUse(), &store());
+
+  // Still held when they are tried again: they wait on.
+  nowMs += MeasurementRecorder::kRetryAfterMs;
+  ctl->comunicationTimer();
+  EXPECT_EQ(ctl->recorder().waiting(), 8u);
+  release();
+  // Not before their time: the log was found busy just now.
+  ctl->recorder().retryWaiting();
+  EXPECT_EQ(ctl->recorder().waiting(), 8u);
+  nowMs += MeasurementRecorder::kRetryAfterMs;
+  ctl->recorder().retryWaiting();
+  EXPECT_EQ(ctl->recorder().waiting(), 0u);
+
+  const auto session = sessions().at(0);
+  const auto rows = store().readings(session.id, 0, 100).value;
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(rows[static_cast<std::size_t>(i)].reading.hostTimeMs, 1'700'000'000'000 + 1000 * i);
+    EXPECT_DOUBLE_EQ(*rows[static_cast<std::size_t>(i)].reading.values.resistanceMilliohm.value, (1000 + i) / 1000.0);
+  }
+  const auto d = downloads();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].recordCount, 3);
+  EXPECT_EQ(d[0].end, log::DownloadEnd::kComplete);
+  EXPECT_EQ(store().busyWaitMs(), kTestBusyWaitMs) << "the log's own wait is back";
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(RecordingTest, AtTheWayOutWhatWaitedGetsALastTryOrIsReported) {
+  linkAndCount({});
+  for (const bool freeAtTheEnd : {true, false}) {
+    SCOPED_TRACE(freeAtTheEnd ? "free at the end" : "still held at the end");
+    ctl->recorder().setLog(&store());
+    problems.clear();
+    hold();
+    nowMs += 1000;
+    live(LiveFields{});
+    live(LiveFields{});
+    ASSERT_EQ(ctl->recorder().waiting(), 2u);
+    if (freeAtTheEnd) release();
+    const auto before = store().readingCount(sessions().at(0).id).value;
+    ctl->closePort();
+    release();
+    EXPECT_EQ(ctl->recorder().waiting(), 0u);
+    if (freeAtTheEnd) {
+      EXPECT_TRUE(problems.empty());
+      EXPECT_EQ(store().readingCount(sessions().at(0).id).value, before + 2);
+    } else {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].message.find("2 readings or records"), std::string::npos) << problems[0].message;
+      EXPECT_EQ(ctl->recorder().logInUse(), nullptr);
+    }
+  }
+}
+
+TEST_F(RecordingTest, AQueueThatWouldGrowWithoutEndGivesTheLogUpOnce) {
+  linkAndCount({});
+  hold();
+  RxBuffer buf{};
+  const auto reply = encodeLiveReply(kDeviceAddr, LiveFields{});
+  ASSERT_TRUE(takeIn(buf, reply.data(), reply.size()));
+  for (std::size_t i = 0; i <= MeasurementRecorder::kMaxWaiting + 10; ++i) ctl->recorder().liveReply(buf, reply.size());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].message.find("busy too long"), std::string::npos) << problems[0].message;
+  EXPECT_EQ(ctl->recorder().waiting(), 0u);
+  EXPECT_EQ(ctl->recorder().logInUse(), nullptr);
+}
+
+TEST_F(RecordingTest, ALogFileDeletedUnderTheHostIsSaidAndANewLogAtThePathTakesTheRest) {
+  linkAndCount({});
+  live(LiveFields{});
+  log::OpenedLog replacement;
+  onProblem = [&](const log::LogError& e) {
+    if (e.kind != log::LogErrorKind::kGone) return;
+    replacement = log::openSqliteLog(path, 0);
+    ctl->recorder().setLog(replacement.log.get());
+  };
+  ASSERT_TRUE(std::filesystem::remove(path));
+  nowMs += 1000;
+  LiveFields next;
+  next.resistance = 4321;
+  live(next);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, log::LogErrorKind::kGone);
+  ASSERT_NE(replacement.log, nullptr) << replacement.detail;
+  EXPECT_EQ(ctl->recorder().logInUse(), replacement.log.get());
+  const auto sessions = replacement.log->sessions({}).value;
+  ASSERT_EQ(sessions.size(), 1u) << "the session goes on in the new log";
+  EXPECT_EQ(sessions[0].port, "COM1");
+  const auto rows = replacement.log->readings(sessions[0].id, 0, 10).value;
+  ASSERT_EQ(rows.size(), 1u) << "the reading that found the file gone is in the new log";
+  EXPECT_DOUBLE_EQ(*rows[0].reading.values.resistanceMilliohm.value, 4.321);
+  live(LiveFields{});
+  EXPECT_EQ(replacement.log->readingCount(sessions[0].id).value, 2);
+  // Without a new log the host goes on without one.
+  ctl->recorder().setLog(replacement.log.get());
+  onProblem = nullptr;
+  ASSERT_TRUE(std::filesystem::remove(path));
+  live(LiveFields{});
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(ctl->recorder().logInUse(), nullptr);
+  ctl->recorder().setLog(nullptr);
 }
 
 }  // namespace

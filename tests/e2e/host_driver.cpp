@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   WindowSeams seams;
   seams.openFile = [](const QString&) { return true; };
   DrivenWindow window(std::move(seams));
-  window.controller().setPause([](int) {});
+  window.link().run([](HostController& c) { c.setPause([](int) {}); });
   // Texts shown while the window was being made did not reach the override above.
   if (!window.statusText().isEmpty()) std::printf("status %s\n", window.statusText().toUtf8().constData());
   std::fflush(stdout);
@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
   QTimer watch;
   bool started = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    const HostState& s = window.controller().state();
-    if (started || !s.Connected || !s.CountsReady) return;
+    if (started ||
+        !window.link().query([](HostController& c) { return c.state().Connected && c.state().CountsReady; }))
+      return;
     started = true;
     if (k < 0) {
       std::printf("linked\n");

@@ -1,6 +1,7 @@
-// The host program and ./run.sh over SSH without a display: one line saying how to run it
-// anyway and exit 1, never Qt's abort; --help and --version still answer; a platform named
-// explicitly still starts the window; run.sh leaves no simulator behind.
+// The host program and ./run.sh over SSH without a display, or with one that does not answer:
+// one line saying how to run it anyway and exit 1, never Qt's abort; --help and --version
+// answer without touching a display; a platform named explicitly still starts the window;
+// run.sh leaves no simulator behind.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -150,7 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Unknown option 'bogus'",
                  false},
-        HostCase{"PlatformArgument", {}, {"-platform", "minimal", "--bogus"}, 1, "", "Unknown option 'bogus'", false}),
+        HostCase{"PlatformArgument", {}, {"-platform", "minimal", "--bogus"}, 1, "", "Unknown option 'bogus'", false},
+        // A display named but not answering (an SSH session's stale DISPLAY): as none at all.
+        HostCase{"DeadDisplay", {{"DISPLAY", ":87"}}, {}, 1, "", "", true},
+        HostCase{"DeadDisplaySort", {{"DISPLAY", ":87"}}, {"--sort"}, 1, "", "", true},
+        HostCase{"DeadDisplayArgument", {}, {"-display", ":87"}, 1, "", "", true},
+        HostCase{"DeadDisplayHelp", {{"DISPLAY", ":87"}}, {"--help"}, 0, "Usage:", "", false},
+        HostCase{"DeadDisplayVersion", {{"DISPLAY", ":87"}}, {"--version"}, 0, std::string("varnodek ") + kVersion, "",
+                 false},
+        // --help never touches a display, whichever is named.
+        HostCase{"HelpWithAPlatformNamed", {}, {"-platform", "xcb", "--help"}, 0, "Usage:", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NoDisplayTest, HostWithAPlatformNamedExplicitlyStartsItsWindow) {
@@ -164,6 +174,25 @@ TEST_F(NoDisplayTest, HostWithAPlatformNamedExplicitlyStartsItsWindow) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(log) || !host->running(); }, kWaitMs));
   EXPECT_TRUE(host->running()) << host->log();
   EXPECT_EQ(host->stop(kWaitMs), 128 + SIGTERM);
+}
+
+TEST_F(NoDisplayTest, HostOnADisplayThatAnswersStartsItsWindow) {
+  // A virtual display of its own; it names its number on standard output when it is ready.
+  testing::SimProcess xvfb("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                           home.path() / "xvfb.err");
+  ASSERT_TRUE(xvfb.started());
+  const auto number = xvfb.readLine(kWaitMs);
+  ASSERT_TRUE(number) << xvfb.log();
+  std::unique_ptr<testing::SimProcess> host;
+  {
+    const DisplayEnvironment env(std::map<std::string, std::string>{{"DISPLAY", ":" + *number}});
+    host = start(VARNODEK_HOST_BINARY, {});
+  }
+  const auto log = home.path() / "data" / "varnodek" / "log.sqlite";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(log) || !host->running(); }, kWaitMs));
+  EXPECT_TRUE(host->running()) << host->log();
+  EXPECT_EQ(host->stop(kWaitMs), 128 + SIGTERM);
+  xvfb.stop(kWaitMs);
 }
 
 // Processes whose parent is this test: with the test a subreaper, a simulator that run.sh
@@ -192,6 +221,9 @@ std::vector<std::string> childrenNamed(const std::string& name) {
 TEST_F(NoDisplayTest, RunScriptSaysTheOneLineExits1AndStopsItsSimulator) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   ::setenv("VARNODEK_BUILD_DIR", VARNODEK_BUILD_DIR, 1);
+  // The demo's own folder, here in the test's home rather than the user's.
+  const std::filesystem::path state = home.path() / "state";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   std::unique_ptr<testing::SimProcess> script;
   {
     const DisplayEnvironment env(std::map<std::string, std::string>{});
@@ -200,6 +232,10 @@ TEST_F(NoDisplayTest, RunScriptSaysTheOneLineExits1AndStopsItsSimulator) {
   const std::string out = allLines(*script);
   EXPECT_EQ(script->waitExit(kWaitMs), 1);
   ::unsetenv("VARNODEK_BUILD_DIR");
+  ::unsetenv("XDG_STATE_HOME");
+  // The demo's settings and log live on in a folder of their own, not a temporary one.
+  EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "config" / "varnodek"));
+  EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "data"));
   // The simulator was there: it printed where it published the port.
   EXPECT_EQ(out.rfind("varnodek-sim: COM1 -> ", 0), 0u) << out;
   EXPECT_EQ(script->log(), kNoDisplayLine);

@@ -1,10 +1,12 @@
 // The host as the operator runs it (the window, the real serial port, the real log and
 // profiles), with the sorting workbench opened from its menu at a 250 ms poll. It prints
-// "captured ID GRADE R" for each cell the table shows, "offered NAME N" when the resume bar
-// shows, and with --resume takes the offer up and prints "resumed N" and "cell ID GRADE R"
+// "captured ID GRADE R" for each cell the table shows, "offered TEXT" and a "session NAME (N
+// cells ...)" line a session offered when the resume bar shows, and with --resume takes the
+// newest offer up and prints "resumed N" and "cell ID GRADE R"
 // for each cell brought back, so a test can kill it at a chosen capture.
 //   workbench_driver [--resume]
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdio>
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
   WindowSeams seams;
   seams.openFile = [](const QString&) { return true; };
   TForm1 window(std::move(seams));
-  window.controller().setPause([](int) {});
+  window.link().run([](HostController& c) { c.setPause([](int) {}); });
   window.show();
 
   window.openWorkbench();
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
   auto* bar = w->findChild<QWidget*>(QStringLiteral("ResumeBar"));
   if (bar != nullptr && !bar->isHidden()) {
     std::printf("offered %s\n", w->findChild<QLabel*>(QStringLiteral("ResumeText"))->text().toUtf8().constData());
+    // Each session offered, newest first, as the chooser lists them.
+    auto* chooser = w->findChild<QComboBox*>(QStringLiteral("ResumeChooser"));
+    for (int i = 0; chooser != nullptr && i < chooser->count(); ++i)
+      std::printf("session %s\n", chooser->itemText(i).toUtf8().constData());
     std::fflush(stdout);
     if (resume) {
       w->findChild<QPushButton*>(QStringLiteral("ResumeButton"))->click();

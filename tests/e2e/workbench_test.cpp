@@ -192,7 +192,7 @@ TEST_F(WorkbenchProcessTest, KilledAfterTheFifthCaptureAndResumedTheFiveCellsCom
 
   auto second = driver({"--resume"});
   ASSERT_TRUE(readUntil(*second, "offered ", true)) << "no offer to resume";
-  EXPECT_NE(lines.back().find("（5 节电池）"), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("（5 节电池，"), std::string::npos) << lines.back();
   ASSERT_TRUE(readUntil(*second, "resumed ", true));
   EXPECT_EQ(lines.back(), "resumed 5");
   for (int i = 0; i < 5; ++i) {
@@ -210,6 +210,48 @@ TEST_F(WorkbenchProcessTest, KilledAfterTheFifthCaptureAndResumedTheFiveCellsCom
   }
   ASSERT_TRUE(second->stop(kWaitMs));
   EXPECT_EQ(query("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+// varnodek --sort killed after its captures: the next start (--sort and the menu open the
+// workbench alike) offers that session with all its cells, also when a later session (made
+// after the crash, with 4 cells) is newer; both are offered, newest first.
+TEST_F(WorkbenchProcessTest, SessionKilledUnderSortIsOfferedAgainWithAllItsCells) {
+  // At the program's own 1000 ms poll: holds long enough for three settled readings.
+  const ScriptCell three[] = {{21.0, 4.18, "A"}, {30.0, 4.15, "B"}, {44.0, 3.90, "C"}};
+  startSim({"--cells", writeScript(work, "three.cells", cellScript(three, 4.5, 1.5))});
+  const auto captures = [&] {
+    const auto n = query("SELECT count(*) FROM capture");
+    return n.empty() ? -1 : std::stoi(n[0]);
+  };
+  auto killed = run(VARNODEK_HOST_BINARY, {"--sort"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captures() >= 3; }, kWaitMs)) << captures() << " captured";
+  ASSERT_TRUE(killed->kill());
+  ASSERT_EQ(killed->waitExit(kWaitMs), 128 + SIGKILL);
+  EXPECT_EQ(query("SELECT count(*) FROM sort_session"), std::vector<std::string>{"1"});
+
+  // A session made after the crash, holding 4 cells, left open too.
+  {
+    auto opened = log::openSqliteLog(logPath(), 0);
+    ASSERT_NE(opened.log, nullptr) << opened.detail;
+    const log::RowId later = opened.log->beginSortSession({"after the crash", "{}", 4102444800000}).value;
+    for (int i = 0; i < 4; ++i) {
+      log::Capture c;
+      c.cellId = "LATE-" + std::to_string(i);
+      c.capturedMs = 4102444800000 + i;
+      c.resistanceMilliohm = 25;
+      c.voltageVolt = 4.1;
+      c.grade = "A";
+      ASSERT_TRUE(opened.log->appendCapture(later, c).ok());
+    }
+  }
+  auto second = driver();
+  ASSERT_TRUE(readUntil(*second, "offered ", true)) << "no offer to resume";
+  EXPECT_NE(lines.back().find("2 个分选会话未结束"), std::string::npos) << lines.back();
+  ASSERT_TRUE(readUntil(*second, "session ", true));
+  EXPECT_NE(lines.back().find("after the crash（4 节电池"), std::string::npos) << lines.back();
+  ASSERT_TRUE(readUntil(*second, "session ", true));
+  EXPECT_NE(lines.back().find("（3 节电池"), std::string::npos) << lines.back() << " (the killed one)";
+  ASSERT_TRUE(second->stop(kWaitMs));
 }
 
 TEST_F(WorkbenchProcessTest, SortOptionCapturesIntoANewSessionWithoutAsking) {

@@ -188,12 +188,76 @@ TEST_F(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
   const auto all = log_->sortSessions({});
   EXPECT_EQ(all.value[0].finishedMs, 3500);
   EXPECT_FALSE(all.value[1].finishedMs.has_value());
-  const auto open = log_->lastUnfinishedSortSession();
-  ASSERT_TRUE(open.ok() && open.value);
-  EXPECT_EQ(open.value->id, noon) << "the newest one not finished";
-  ASSERT_TRUE(log_->finishSortSession(noon, 2500).ok());
+  // Unfinished with cells: morning only (noon holds none, evening is finished).
+  const auto open = log_->unfinishedSortSessions();
+  ASSERT_TRUE(open.ok());
+  ASSERT_EQ(open.value.size(), 1u);
+  EXPECT_EQ(open.value[0].id, morning);
   ASSERT_TRUE(log_->finishSortSession(morning, 1500).ok());
-  EXPECT_FALSE(log_->lastUnfinishedSortSession().value.has_value());
+  EXPECT_TRUE(log_->unfinishedSortSessions().value.empty());
+}
+
+// Every session a crash left with cells is offered, newest first, each with its count, the
+// time of its last capture and its packs; one whose cells were all taken back is not.
+TEST_F(LogCaptures, UnfinishedSessionsWithCellsAllOfThemNewestFirst) {
+  const RowId crashed = log_->beginSortSession({"crashed", "{}", 1000}).value;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(log_->appendCapture(crashed, capture("C" + std::to_string(i), 1000 + i)).ok());
+  const RowId after = log_->beginSortSession({"after the crash", "{}", 5000}).value;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(log_->appendCapture(after, capture("D" + std::to_string(i), 6000 + i)).ok());
+  const RowId undone = log_->beginSortSession({"all taken back", "{}", 7000}).value;
+  const RowId only = log_->appendCapture(undone, capture("E1", 7001)).value;
+  ASSERT_TRUE(log_->removeCapture(only).ok());
+  ASSERT_TRUE(log_->beginSortSession({"empty", "{}", 8000}).ok());
+  ASSERT_TRUE(log_->savePack(crashed, {1100, 1, 1, false, 0, 0, 0, {{1, 1, 0, "C0", 12.5, 3.71, "A"}}}).ok());
+
+  reopen();
+  const auto open = log_->unfinishedSortSessions();
+  ASSERT_TRUE(open.ok());
+  ASSERT_EQ(open.value.size(), 2u);
+  EXPECT_EQ(open.value[0].id, after);
+  EXPECT_EQ(open.value[0].captureCount, 4);
+  EXPECT_EQ(open.value[0].lastCaptureMs, 6003);
+  EXPECT_EQ(open.value[1].id, crashed);
+  EXPECT_EQ(open.value[1].captureCount, 40);
+  EXPECT_EQ(open.value[1].lastCaptureMs, 1039);
+  EXPECT_EQ(open.value[1].packCount, 1);
+  EXPECT_EQ(log_->packs(crashed).value.at(0).pack.cells.at(0).grade, "A") << "a pack keeps its cells' grades";
+}
+
+// A regrade is one transaction: the session's profile and the grades change together, the
+// old profile and grades are kept; a capture of another session undoes all of it.
+TEST_F(LogCaptures, RegradeChangesProfileAndGradesTogetherAndKeepsTheOldOnes) {
+  const RowId s = log_->beginSortSession({"crate", R"({"name":"old"})", 1}).value;
+  const RowId other = log_->beginSortSession({"other", "{}", 2}).value;
+  const RowId a = log_->appendCapture(s, capture("A1")).value;
+  const RowId b = log_->appendCapture(s, capture("B1")).value;
+  const RowId foreign = log_->appendCapture(other, capture("F1")).value;
+
+  Regrade bad{50, R"({"name":"new"})", {{a, "B", ""}, {foreign, "C", ""}}};
+  EXPECT_FALSE(log_->regradeSortSession(s, bad).ok());
+  EXPECT_EQ(log_->captures(s).value.at(0).capture.grade, "A") << "nothing of a refused regrade stays";
+  EXPECT_EQ(log_->sortSessions({}).value.back().profileJson, R"({"name":"old"})");
+  EXPECT_TRUE(log_->regrades(s).value.empty());
+  EXPECT_FALSE(log_->regradeSortSession(999, {50, "{}", {}}).ok()) << "no such session";
+
+  ASSERT_TRUE(log_->regradeSortSession(s, {100, R"({"name":"new"})", {{b, "Reject", ""}}}).ok());
+  reopen();
+  const auto captures = log_->captures(s).value;
+  EXPECT_EQ(captures.at(0).capture.grade, "A");
+  EXPECT_EQ(captures.at(1).capture.grade, "Reject");
+  EXPECT_EQ(log_->captures(other).value.at(0).capture.grade, "A");
+  const auto sessions = log_->sortSessions({}).value;
+  EXPECT_EQ(sessions.back().profileJson, R"({"name":"new"})");
+  const auto kept = log_->regrades(s);
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(kept.value.size(), 1u);
+  EXPECT_EQ(kept.value[0].madeMs, 100);
+  EXPECT_EQ(kept.value[0].oldProfileJson, R"({"name":"old"})");
+  EXPECT_EQ(kept.value[0].newProfileJson, R"({"name":"new"})");
+  ASSERT_EQ(kept.value[0].changes.size(), 1u);
+  EXPECT_EQ(kept.value[0].changes[0].captureId, b);
+  EXPECT_EQ(kept.value[0].changes[0].oldGrade, "A");
+  EXPECT_EQ(kept.value[0].changes[0].grade, "Reject");
 }
 
 }  // namespace varnodek::log::testing
@@ -213,14 +277,14 @@ TEST_F(LogCaptures, PacksAreKeptWithTheirSessionWholeAndNewestFirst) {
   first.voltageLimitVolt = 0.02;
   first.spreadMilliohm = 0.125;
   first.spreadPercent = 1.5;
-  first.cells = {{1, 1, ids[0], "C0", 10.0, 3.6}, {1, 2, ids[3], "C3", 40.0, 3.61},
-                 {2, 1, ids[1], "C1", 20.0, 3.62}, {2, 2, ids[2], "C2", 30.0, 3.63}};
+  first.cells = {{1, 1, ids[0], "C0", 10.0, 3.6, "A"}, {1, 2, ids[3], "C3", 40.0, 3.61, "A"},
+                 {2, 1, ids[1], "C1", 20.0, 3.62, "A"}, {2, 2, ids[2], "C2", 30.0, 3.63, "A"}};
   ASSERT_TRUE(log_->savePack(s, first).ok());
   PackRecord second = first;
   second.madeMs = 200;
   second.series = 1;
   second.parallel = 4;
-  second.cells = {{1, 1, 0, "typed", 1.0, 3.0}};
+  second.cells = {{1, 1, 0, "typed", 1.0, 3.0, ""}};
   ASSERT_TRUE(log_->savePack(s, second).ok());
 
   reopen();

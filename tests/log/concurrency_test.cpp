@@ -1,11 +1,15 @@
 // Two programs on one log file: two connections opening and writing at the same time, each
-// waiting out the other's lock; every row of both must arrive.
+// waiting out the other's lock; every row of both must arrive. A lock held past the wait is
+// a failure to try again, a file deleted or replaced under the log one that writes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <functional>
 
 #include "log_fixture.h"
 
@@ -71,6 +75,59 @@ TEST(LogConcurrency, TwoConnectionsWritingAtOnceLoseNothing) {
   }
   opened.log.reset();
   EXPECT_EQ(integrity(path), "ok");
+}
+
+class LogHeldOrGone : public LogTest {};
+
+TEST_F(LogHeldOrGone, ALockHeldPastTheWaitIsBusyAndTheSameWriteLaterGoesIn) {
+  const RowId s = session();
+  log_->setBusyWaitMs(20);
+  EXPECT_EQ(log_->busyWaitMs(), 20);
+  auto other = sqlite::Database::open(path_);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other.value.exec("BEGIN IMMEDIATE", "hold the lock").ok());
+  const LiveReading reading{5, {}, 1, {1}};
+  const auto held = log_->appendReading(s, reading);
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error->kind, LogErrorKind::kBusy) << held.error->message;
+  const auto record = log_->beginDownload(s, {6, 0, 1});
+  ASSERT_FALSE(record.ok());
+  EXPECT_EQ(record.error->kind, LogErrorKind::kBusy);
+
+  ASSERT_TRUE(other.value.exec("ROLLBACK", "let go").ok());
+  EXPECT_TRUE(log_->appendReading(s, reading).ok());
+  EXPECT_EQ(log_->readingCount(s).value, 1);
+}
+
+TEST_F(LogHeldOrGone, AFileDeletedOrReplacedUnderTheLogIsGoneAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> act;
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"renamed", [](const std::string& p) { std::filesystem::rename(p, p + ".old"); }},
+      {"replaced",
+       [](const std::string& p) {
+         std::filesystem::rename(p, p + ".old");
+         writeFile(p, "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reopen();
+    const RowId s = session();
+    EXPECT_FALSE(log_->gone());
+    c.act(path_);
+    EXPECT_TRUE(log_->gone());
+    const auto after = log_->appendReading(s, LiveReading{1, {}, 1, {1}});
+    ASSERT_FALSE(after.ok());
+    EXPECT_EQ(after.error->kind, LogErrorKind::kGone) << after.error->message;
+    EXPECT_EQ(log_->readingCount(s).value, 0) << "nothing went into the file that is on no disk";
+    log_.reset();
+    std::filesystem::remove(path_);
+    for (const char* suffix : {"-wal", "-shm", ".old", ".old-wal", ".old-shm"}) std::filesystem::remove(path_ + suffix);
+  }
 }
 
 }  // namespace varnodek::log::testing

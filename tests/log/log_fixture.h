@@ -14,6 +14,7 @@
 
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
+#include "log/sqlite_schema.h"
 
 namespace varnodek::log::testing {
 
@@ -61,6 +62,17 @@ inline std::vector<std::string> queryColumn(const std::string& path, const char*
     rows.push_back(statement.value.text(0));
   return rows;
 }
+
+// A file at schema version 1 (the first log, before sorting sessions), with rows of sql.
+// A log file as an older program left it: its schema up to version, then sql.
+inline void makeVersionFile(const std::string& path, int version, const char* sql) {
+  auto db = sqlite::Database::open(path);
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(sqlite::migrate(db.value, version).ok());
+  ASSERT_TRUE(db.value.exec(sql, "fill an older file").ok());
+}
+
+inline void makeVersionOneFile(const std::string& path, const char* sql) { makeVersionFile(path, 1, sql); }
 
 inline std::string integrity(const std::string& path) {
   const auto rows = queryColumn(path, "PRAGMA integrity_check");

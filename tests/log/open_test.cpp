@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "log/sqlite_schema.h"
 #include "log_fixture.h"
+#include "support/permissions_bind.h"
 #include "support/scoped_env.h"
 
 namespace varnodek::log::testing {
@@ -68,8 +71,9 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{std::to_string(sqlite::kSchemaVersion)});
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-            (std::vector<std::string>{"capture", "download", "pack", "pack_cell", "reading", "record", "session",
-                                      "sort_session"}));
+            (std::vector<std::string>{"battery", "battery_change", "capacity_import", "capacity_result", "capture",
+                                      "download", "pack", "pack_cell", "pack_move", "reading", "record", "regrade",
+                                      "regrade_capture", "self_discharge", "session", "sort_session"}));
   EXPECT_EQ(integrity(path), "ok");
 
   auto again = openSqliteLog(path, kNowMs);
@@ -81,12 +85,7 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
 TEST(LogOpen, MigratesAVersionOneFileKeepingItsRows) {
   TempFolder folder;
   const std::string path = folder.file("log.sqlite");
-  {
-    auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(sqlite::migrate(db.value, 1).ok());
-    ASSERT_TRUE(db.value
-                    .exec(R"sql(
+  makeVersionOneFile(path, R"sql(
 INSERT INTO session (id, started_ms, port, device_path, reading_count) VALUES (7, 1000, 'COM4', '/dev/ttyS3', 1);
 INSERT INTO reading (session_id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw)
   VALUES (7, 1001, 0.5, 0, 3.7, 0, NULL, 2, 1, x'0104');
@@ -94,10 +93,7 @@ INSERT INTO download (id, session_id, started_ms, memory, count_asked, record_co
 INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute, second,
                     r, r_kind, v, v_kind, t, t_kind, r_fw, r_wp, v_wp, verdict, raw)
   VALUES (3, 1, 1003, 21, 1, 30, 9, 5, 0, 12.5, 0, 4.1, 0, 25.0, 0, 10, 20, 30, 2, x'01');
-)sql",
-                          "fill a version-1 file")
-                    .ok());
-  }
+)sql");
   ASSERT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
 
   auto opened = openSqliteLog(path, kNowMs);
@@ -124,6 +120,40 @@ INSERT INTO record (download_id, number, host_ms, year, month, day, hour, minute
   EXPECT_EQ(integrity(path), "ok");
 }
 
+TEST(LogOpen, ASecondConnectionInTheProcessLeavesTheFirstOnesLocksInPlace) {
+  TempFolder folder;
+  const std::string path = folder.file("log.sqlite");
+  auto first = openSqliteLog(path, kNowMs);
+  ASSERT_TRUE(first.log) << first.detail;
+  const RowId s = first.log->beginSession({1, "COM1", ""}).value;
+  // The link's connection beside the window's, as the host opens them.
+  auto second = openSqliteLog(path, kNowMs);
+  ASSERT_TRUE(second.log) << second.detail;
+
+  // Another program (a fresh one: a forked child would share this one's idea of the locks)
+  // opens the log and closes it again. The log is in use here, so that program must neither
+  // checkpoint it away nor delete the WAL.
+  const std::string look = "import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                           "c.execute('SELECT count(*) FROM session').fetchall(); c.close()";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/usr/bin/python3", "python3", "-c", look.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  LiveReading reading;
+  reading.raw.assign(14, 3);
+  ASSERT_TRUE(first.log->appendReading(s, reading).ok());
+  ASSERT_TRUE(second.log->appendReading(s, reading).ok());
+  EXPECT_TRUE(exists(path + "-wal"));
+  // What was committed here is in the log as any other program reads it.
+  EXPECT_EQ(queryColumn(path, "SELECT count(*) FROM reading"), std::vector<std::string>{"2"});
+}
+
 TEST(LogOpen, FilesThatAreNotALogAreLeftAsTheyAre) {
   struct Case {
     const char* name;
@@ -146,6 +176,31 @@ TEST(LogOpen, FilesThatAreNotALogAreLeftAsTheyAre) {
     EXPECT_NE(opened.detail.find(path), std::string::npos) << opened.detail;
     EXPECT_EQ(fileBytes(path), before) << c.name;
     EXPECT_FALSE(exists(path + "-wal") || exists(path + "-shm")) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << c.name;
+  }
+}
+
+// Opening a FIFO for reading waits for a writer: only regular files are opened, and anything
+// else at the log's path is left alone at once.
+TEST(LogOpen, SpecialFilesAreNotALogAndAreLeftAloneAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"linkToZeroes", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
+      {"linkToNull", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, "a character device"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.file("log.sqlite");
+    c.make(path);
+    auto opened = openSqliteLog(path, kNowMs);
+    EXPECT_FALSE(opened.log) << c.name;
+    EXPECT_EQ(opened.problem, OpenProblem::kNotALog) << c.name << ": " << opened.detail;
+    EXPECT_NE(opened.detail.find(c.says), std::string::npos) << opened.detail;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << c.name;
   }
 }
@@ -181,13 +236,15 @@ TEST(LogOpen, NewerSchemaIsLeftAsItIs) {
   }
   {
     auto db = sqlite::Database::open(path);
-    ASSERT_TRUE(db.value.exec("PRAGMA user_version = 4", "pretend a newer program").ok());
+    const std::string newer = "PRAGMA user_version = " + std::to_string(sqlite::kSchemaVersion + 1);
+    ASSERT_TRUE(db.value.exec(newer.c_str(), "pretend a newer program").ok());
   }
   const auto before = fileBytes(path);
   auto opened = openSqliteLog(path, kNowMs);
   EXPECT_FALSE(opened.log);
   EXPECT_EQ(opened.problem, OpenProblem::kNewerSchema);
-  EXPECT_NE(opened.detail.find("schema 4"), std::string::npos) << opened.detail;
+  EXPECT_NE(opened.detail.find("schema " + std::to_string(sqlite::kSchemaVersion + 1)), std::string::npos)
+      << opened.detail;
   EXPECT_EQ(fileBytes(path), before);
   EXPECT_EQ(queryColumn(path, "SELECT count(*) FROM session"), std::vector<std::string>{"1"});
 }
@@ -277,6 +334,50 @@ TEST(LogOpen, PlacesThatCannotHoldALogAreReportedWithTheReason) {
     EXPECT_EQ(opened.problem, OpenProblem::kCannotOpen) << c.path << ": " << opened.detail;
     EXPECT_NE(opened.detail.find(c.reason), std::string::npos) << opened.detail;
     EXPECT_EQ(opened.detail.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+// A folder or file this user may not write: the reason, and what the operator must do.
+TEST(LogOpen, AFolderOrFileThisUserMayNotWriteSaysWhatToDo) {
+  struct Case {
+    const char* name;
+    bool logThere;
+    mode_t folderMode, fileMode;
+    OpenRemedy remedy;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"readOnlyFolderNoLogYet", false, 0555, 0, OpenRemedy::kMakeFolderWritable, "is not writable for this user"},
+      {"readOnlyFolderWithALog", true, 0555, 0644, OpenRemedy::kMakeFolderWritable, "is not writable for this user"},
+      {"readOnlyLog", true, 0755, 0444, OpenRemedy::kMakeFileWritable, "the file is read-only for this user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path place = folder.path() / "data";
+    fs::create_directories(place);
+    const std::string path = (place / "log.sqlite").string();
+    if (c.logThere) {
+      auto made = openSqliteLog(path, kNowMs);
+      ASSERT_TRUE(made.log) << made.detail;
+      ASSERT_TRUE(made.log->beginSession({1, "COM1", ""}).ok());
+      made = {};
+      ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chmod(place.c_str(), c.folderMode), 0);
+    OpenedLog opened;
+    {
+      const test::PermissionsBind bind;
+      if (!bind.binds()) GTEST_SKIP() << "file permissions do not bind this process";
+      opened = openSqliteLog(path, kNowMs);
+    }
+    ::chmod(place.c_str(), 0755);
+    EXPECT_FALSE(opened.log);
+    EXPECT_EQ(opened.problem, OpenProblem::kCannotOpen) << opened.detail;
+    EXPECT_EQ(opened.remedy, c.remedy) << opened.detail;
+    EXPECT_NE(opened.remedyText.find(c.says), std::string::npos) << opened.remedyText;
+    EXPECT_NE(opened.remedyText.find("chmod u+w " + opened.remedyPath), std::string::npos) << opened.remedyText;
+    EXPECT_EQ(opened.remedyPath, c.remedy == OpenRemedy::kMakeFileWritable ? path : place.string());
   }
 }
 

@@ -3,6 +3,8 @@
 #include "serial/port_names.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -128,8 +130,11 @@ TEST(PortRootsTest, ConfigHomeFollowsXdgThenHome) {
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(PortRoots::fromEnvironment().configHome, fs::path("/home/bench/.config"));
   EXPECT_EQ(PortRoots::fromEnvironment().devDir, fs::path("/dev"));
+  // Without HOME the account's home directory, as for every other folder of ours.
   ::unsetenv("HOME");
-  EXPECT_TRUE(PortRoots::fromEnvironment().configHome.empty());
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(PortRoots::fromEnvironment().configHome, fs::path(account->pw_dir) / ".config");
 
   restore("XDG_CONFIG_HOME", xdg);
   restore("HOME", home);

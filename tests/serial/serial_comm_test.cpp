@@ -34,8 +34,6 @@ constexpr int kWaitMs = 10000;
 constexpr int kSlot = 3;
 // The silence after which the instrument's reply is taken as complete.
 constexpr std::chrono::milliseconds kLineSilence{120};
-// How much earlier than that a timer may report itself done (rounding).
-constexpr std::chrono::milliseconds kTimerSlack{2};
 // Longer than any test runs: with it, a read ends by size or when the test calls
 // chunkTimeout(), never because the machine was slow between two batches.
 constexpr std::chrono::milliseconds kHeldSilence = std::chrono::hours(1);
@@ -163,7 +161,8 @@ TEST_F(SerialCommTest, SilenceAloneEndsEachOfTwoBursts) {
   start(Silence::Real);
   // The second burst is written only once the first has been delivered, so however slow
   // the machine, they are two reads. A slow machine makes a chunk late, never early:
-  // each comes no sooner than the silence after its bytes were written.
+  // each comes no sooner than the whole silence after its bytes were written (its timer
+  // is set short of it, and the rest is waited for to the microsecond).
   const std::vector<Bytes> bursts = {pattern(30), {0xA5, 0x5A, 0x00, 0xFF}};
   std::size_t total = 0;
   for (const Bytes& burst : bursts) {
@@ -172,7 +171,7 @@ TEST_F(SerialCommTest, SilenceAloneEndsEachOfTwoBursts) {
     ASSERT_TRUE(pty_->write(burst));
     total += burst.size();
     ASSERT_TRUE(delivered(total));
-    EXPECT_GE(std::chrono::nanoseconds(sinceWrite.nsecsElapsed()), kLineSilence - kTimerSlack);
+    EXPECT_GE(std::chrono::nanoseconds(sinceWrite.nsecsElapsed()), kLineSilence);
   }
   EXPECT_EQ(chunks_, bursts);
   EXPECT_EQ(comm_.pendingSize(), 0);

@@ -64,6 +64,8 @@ TEST(CommandLine, WireTakesATurnaroundInsteadOfTheReplyDelay) {
   EXPECT_EQ(set.value->turnaroundUs, 2500);
   EXPECT_EQ(set.value->faults.drop, 0.1);
   EXPECT_EQ(parseCommandLine({"--wire", "--turnaround", "0"}).value->turnaroundUs, 0);
+  EXPECT_EQ(plain.value->pieces, 0);
+  EXPECT_EQ(parseCommandLine({"--wire", "--pieces=4"}).value->pieces, 4);
 }
 
 TEST(CommandLine, EveryFlagInEitherSpelling) {
@@ -153,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"TurnaroundAlone", {"--turnaround", "2"}, "--turnaround needs --wire"},
                       BadArgs{"WireAndReplyDelay", {"--wire", "--reply-delay", "5"}, "cannot be used together"},
                       BadArgs{"NegativeTurnaround", {"--wire", "--turnaround=-1"}, "--turnaround: expects milliseconds"},
-                      BadArgs{"TurnaroundWord", {"--wire", "--turnaround", "soon"}, "--turnaround: expects"}),
+                      BadArgs{"TurnaroundWord", {"--wire", "--turnaround", "soon"}, "--turnaround: expects"},
+                      BadArgs{"PiecesAlone", {"--pieces", "4"}, "--pieces needs --wire"},
+                      BadArgs{"NoPieces", {"--wire", "--pieces", "0"}, "--pieces: expects a number of pieces 1..256"},
+                      BadArgs{"PiecesWord", {"--wire", "--pieces", "few"}, "--pieces: expects"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

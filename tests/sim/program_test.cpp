@@ -313,6 +313,40 @@ TEST(SimProgram, WireSendsAReplyAtTheLinesRateAfterTheTurnaround) {
   EXPECT_GT(arrivals.size(), layout::record::kSize / 4);
 }
 
+TEST(SimProgram, PiecesHandAReplyOnInPartsEachWhenItsLastByteIsThrough) {
+  ConfigHome home;
+  SimProcess sim({"--wire", "--pieces", "4", "--records", "A=5"}, home.path());
+  ASSERT_FALSE(ptyFromReadyLine(sim, 3).empty());
+  HostEnd host(home.link(3));
+  ASSERT_TRUE(host.isOpen());
+  ASSERT_TRUE(host.send(bytesOf(linkRequest(kDeviceAddr))));
+  ASSERT_EQ(host.receive(layout::link::kSize).size(), layout::link::kSize);
+
+  const auto sent = Clock::now();
+  ASSERT_TRUE(host.send(bytesOf(recordRequest(kDeviceAddr, 0, 2))));
+  std::vector<std::uint8_t> got;
+  std::vector<std::size_t> reads;
+  Clock::time_point last{};
+  while (got.size() < layout::record::kSize) {
+    // As much as there is at each wake-up: a piece, or several when the wake-up was late.
+    const auto part = host.receive(1);
+    if (part.empty()) break;
+    std::vector<std::uint8_t> more = part;
+    std::uint8_t buf[64];
+    ssize_t n;
+    while ((n = read(host.fd(), buf, sizeof buf)) > 0) more.insert(more.end(), buf, buf + n);
+    last = Clock::now();
+    reads.push_back(more.size());
+    got.insert(got.end(), more.begin(), more.end());
+  }
+  ASSERT_EQ(hexText(got), hexText(encodeRecordReply(kDeviceAddr, recordFor(kDefaultSeed, 0, 2))));
+  // 28 bytes in four pieces of 7: no read ends inside a piece.
+  EXPECT_LE(reads.size(), 4u);
+  for (const std::size_t n : reads) EXPECT_EQ(n % 7, 0u) << n;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(last - sent).count();
+  EXPECT_GE(us, 36 * 868 / 10 + 1000);
+}
+
 TEST(SimProgram, DoesNotHandRepliesLeftUnreadToTheNextHost) {
   ConfigHome home;
   SimProcess sim({"--verbose"}, home.path());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace varnodek::sorting {
 namespace {
 
@@ -36,6 +38,22 @@ TEST(CellId, CleanRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(cleanCellId("B01\t-0001"), "B01-0001");
   EXPECT_EQ(cleanCellId(" \x1b "), "");
   EXPECT_EQ(cleanCellId("电池-01"), "电池-01");
+  // Barcodes may hold spaces inside: they stay.
+  EXPECT_EQ(cleanCellId(" LOT 42 A\r"), "LOT 42 A");
+}
+
+TEST(CellId, CounterIsReadBackOnlyFromThePrefixAndDigits) {
+  const struct {
+    const char* id;
+    const char* prefix;
+    std::optional<long long> counter;
+  } cases[] = {
+      {"B01-0042", "B01-", 42},      {"B01-0000", "B01-", 0},     {"LOT7-12", "LOT7-", 12},
+      {"B01-", "B01-", std::nullopt}, {"B01-12a", "B01-", std::nullopt}, {"X01-0042", "B01-", std::nullopt},
+      {"B01- 42", "B01-", std::nullopt}, {"B01-100000000", "B01-", std::nullopt},
+      {"B01-99999999999999999999999", "B01-", std::nullopt}, {"7", "", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(counterOf(c.id, c.prefix, 99999999), c.counter) << c.id;
 }
 
 }  // namespace

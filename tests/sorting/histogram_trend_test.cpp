@@ -2,6 +2,8 @@
 // spells, the window, the captures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "sorting/histogram.h"
@@ -47,14 +49,51 @@ TEST(Histogram, FreedmanDiaconisWidthOnAKnownSpread) {
   for (const auto& b : h.bins) EXPECT_EQ(b.total(), 100u);
 }
 
-TEST(Histogram, HeavyOutlierIsCappedNotAThousandBins) {
+TEST(Histogram, FarValuesGoToOneOverflowBinAtEachEndAndTheBulkKeepsItsBins) {
+  // 200 cells of 25.000..25.019 mΩ, one of 5000 above and one of 2 below.
   std::vector<double> v(200, 25.0);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] += 0.001 * static_cast<double>(i % 20);
   v.push_back(5000.0);
+  v.push_back(2.0);
   const Histogram h = buildHistogram(v, {}, 1);
-  EXPECT_EQ(h.bins.size(), static_cast<std::size_t>(kMaxHistogramBins));
-  EXPECT_EQ(h.bins.back().members, std::vector<std::size_t>{200});
-  EXPECT_EQ(totalOf(h), v.size());
+  ASSERT_TRUE(h.above);
+  EXPECT_EQ(h.above->members, std::vector<std::size_t>{200});
+  EXPECT_DOUBLE_EQ(h.above->from, 5000.0);
+  EXPECT_DOUBLE_EQ(h.above->to, 5000.0);
+  ASSERT_TRUE(h.below);
+  EXPECT_EQ(h.below->members, std::vector<std::size_t>{201});
+  // The bulk spans its own values only, so each bar holds cells.
+  EXPECT_DOUBLE_EQ(h.bins.front().from, 25.0);
+  EXPECT_NEAR(h.bins.back().to, 25.019, 1e-9);
+  EXPECT_GE(h.bins.size(), static_cast<std::size_t>(kMinHistogramBins));
+  EXPECT_LE(h.bins.size(), 20u);
+  EXPECT_EQ(totalOf(h), 200u);
+  EXPECT_LT(h.width, 0.01);
+}
+
+// 8000 tight cells and one huge value: the rule's ratio is beyond int's range. Converted
+// unchecked it was undefined behaviour and gave the floor's 5 bins (UBSan:
+// float-cast-overflow); the bulk now gets its proper count and the value its own bar.
+TEST(Histogram, OneHugeValueAmongThousandsOfTightCells) {
+  std::vector<double> v;
+  for (int i = 0; i < 8000; ++i) v.push_back(25.0 + 1e-9 * (i % 97));
+  v.push_back(1e300);
+  const Histogram h = buildHistogram(v, {}, 1);
+  ASSERT_TRUE(h.above);
+  EXPECT_EQ(h.above->total(), 1u);
+  EXPECT_FALSE(h.below);
+  EXPECT_GT(h.bins.size(), static_cast<std::size_t>(kMinHistogramBins));
+  EXPECT_LE(h.bins.size(), static_cast<std::size_t>(kMaxHistogramBins));
+  EXPECT_EQ(totalOf(h), 8000u);
+  for (const auto& b : h.bins) EXPECT_TRUE(std::isfinite(b.from) && std::isfinite(b.to));
+}
+
+TEST(Histogram, ValuesThatAreNotNumbersCountNowhere) {
+  const double v[] = {20, 21, std::numeric_limits<double>::quiet_NaN(), 22, std::numeric_limits<double>::infinity()};
+  const Histogram h = buildHistogram(v, {}, 1);
+  EXPECT_EQ(totalOf(h), 3u);
+  EXPECT_FALSE(h.above);
+  EXPECT_TRUE(buildHistogram(std::vector<double>{std::numeric_limits<double>::quiet_NaN()}, {}, 1).bins.empty());
 }
 
 TEST(Histogram, NoSpreadBetweenTheQuartilesFallsBackToSturges) {

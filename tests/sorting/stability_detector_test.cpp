@@ -48,6 +48,8 @@ std::vector<Case> cases() {
   floor5.floorMilliohm = 5;
   DetectorSettings window5;
   window5.window = 5;
+  DetectorSettings gap1500;
+  gap1500.maxGapMs = 1500;
   return {
       {"SteadyCell_CapturedAtTheThirdReading", held(25.0, 3.650, 3), {{2, 25.0, 3.650}}},
       {"HeldForAMinute_CapturedOnce", held(25.0, 3.650, 60), {{2, 25.0, 3.650}}},
@@ -94,6 +96,9 @@ std::vector<Case> cases() {
        {{2, 25, 3.6}, {7, 25, 3.6}}, floor5},
       // Readings two seconds apart: a slow poll is not the probes coming off.
       {"SlowPoll_HeldCellCapturedOnce", held(25, 3.6, 7), {{2, 25, 3.6}}, {}, 2000},
+      // The same readings with a gap limit below their spacing: never one run.
+      {"ReadingsFurtherApartThanTheGapLimit_NoRun", held(25, 3.6, 7), {}, gap1500, 2000},
+      {"ReadingsWithinTheGapLimit_Captured", held(25, 3.6, 3), {{2, 25, 3.6}}, gap1500, 1500},
   };
 }
 
@@ -173,16 +178,41 @@ TEST(StabilityDetector, ReArmTimeCountsFromTheFirstUnusableReading) {
 
 TEST(StabilityDetector, ManualCaptureTakesTheRunSoFarAndDisarms) {
   StabilityDetector d;
-  EXPECT_FALSE(d.captureNow()) << "nothing on the probes";
+  EXPECT_FALSE(d.captureNow(0)) << "nothing on the probes";
   d.add(reading(0, 30, 3.60));
   d.add(reading(1000, 26, 3.62));
-  const auto c = d.captureNow();
+  const auto c = d.captureNow(1000);
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->manual);
   EXPECT_DOUBLE_EQ(c->resistanceMilliohm, 28);
   EXPECT_DOUBLE_EQ(c->voltageVolt, 3.61);
   // The cell is not taken again by the rule while it stays on the probes.
   for (int i = 2; i < 10; ++i) EXPECT_FALSE(d.add(reading(i * 1000, 26, 3.62)));
+}
+
+// Replies stopped (history mode in the main window, a pulled cable) and came back: the
+// readings from before the silence are not part of the run, and Space takes nothing from a
+// reading older than the poll.
+TEST(StabilityDetector, SilenceBreaksTheRunAndStaleReadingsAreNotTakenByHand) {
+  DetectorSettings s;
+  s.maxGapMs = 1250;
+  StabilityDetector d(s);
+  d.add(reading(0, 25, 3.60));
+  d.add(reading(1000, 25, 3.60));
+  EXPECT_FALSE(d.captureNow(1000 + 1251)) << "the last reading is older than the poll";
+  // Ten seconds later one reading of the same cell: with the two old ones it would settle.
+  EXPECT_FALSE(d.add(reading(11000, 25, 3.60))) << "captured from readings ten seconds old";
+  const auto hand = d.captureNow(11200);
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(hand->timeMs, 11000);
+
+  // The gap limit follows a new poll interval without forgetting what is held.
+  StabilityDetector held(s);
+  for (int i = 0; i < 3; ++i) held.add(reading(i * 1000, 25, 3.60));
+  ASSERT_FALSE(held.armed());
+  held.setMaxGapMs(2500);
+  EXPECT_FALSE(held.armed()) << "a held cell stays taken";
+  EXPECT_FALSE(held.add(reading(4000, 25, 3.60)));
 }
 
 TEST(StabilityDetector, UnreadableVoltageIsNotUsable) {

@@ -9,7 +9,10 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <stdexcept>
 
 #include "ui/main_window.h"
@@ -77,6 +80,24 @@ TEST_F(NotifyTest, ThrowingTimerTickInTheEventLoopIsShown) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("tick failed"));
   EXPECT_TRUE(later);
+}
+
+TEST_F(NotifyTest, ThrowOnTheLinksThreadIsShownByTheWindowsThreadAndThatThreadCarriesOn) {
+  QThread link;
+  link.start();
+  QObject onLink;
+  onLink.moveToThread(&link);
+  std::atomic<bool> later = false;
+  QTimer::singleShot(0, &onLink, [] { throw std::runtime_error("line handler failed"); });
+  QTimer::singleShot(0, &onLink, [&] { later = true; });
+  // The box is opened here, by this thread's event loop, never by the other thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
+  EXPECT_EQ(dialogs.boxes[0].kind, RecordingDialogs::Box::Kind::Critical);
+  EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("line handler failed"));
+  EXPECT_TRUE(dialogs.boxes[0].onWindowThread);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return later.load(); }, 10000));
+  link.quit();
+  link.wait();
 }
 
 // A box opened for one error that triggers another error is not stacked on top.

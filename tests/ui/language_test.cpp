@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,7 +78,7 @@ TEST_F(LanguageTest, StartsInChineseWhateverTheSystemLocale) {
 TEST_F(LanguageTest, TheItemSwitchesEveryOpenWindowAndBackToTheSameTexts) {
   linkUp();
   window->openLogWindow();
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   ASSERT_NE(window->logWindow(), nullptr);
   ASSERT_NE(window->workbench(), nullptr);
   const auto chinese = namedTexts();
@@ -221,6 +222,42 @@ TEST_F(LanguageTest, InEnglishEveryControlKeepsItsPlaceAndEveryTextFits) {
     const QString text = headerText(c + 1);
     EXPECT_LE(metrics.horizontalAdvance(text), grid->columnWidth(c) - 2) << text.toStdString();
   }
+}
+
+// The 测量记录 window in English: every header of the list and of the details whole, and the
+// verdict column of a session's readings wide enough for WARNING wherever it stands.
+TEST_F(LanguageTest, InEnglishTheLogWindowsHeadersAndVerdictsAreNotClipped) {
+  linkUp();
+  languageItem()->trigger();
+  // Only readings well past those the widths are measured on (the rows in view and 64 more)
+  // say WARNING.
+  for (int k = 1; k <= 200; ++k) {
+    LiveFields l;
+    l.resistance = 21000;
+    l.voltage = 4100;
+    l.verdict = k > 180 ? 2 : 1;
+    window->controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+  window->openLogWindow();
+  LogWindow* log = window->logWindow();
+  ASSERT_NE(log, nullptr);
+  for (int r = 0; r < log->list()->rowCount(); ++r)
+    if (log->list()->item(r, 1)->text() == QStringLiteral("Live")) log->list()->setCurrentCell(r, 0);
+  const QAbstractItemModel* detail = log->detail()->model();
+  ASSERT_EQ(detail->rowCount(), 200);
+  for (QTableView* view : {static_cast<QTableView*>(log->list()), log->detail()}) {
+    const QHeaderView* header = view->horizontalHeader();
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+      const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+      EXPECT_LE(header->fontMetrics().horizontalAdvance(title), view->columnWidth(c) - 4)
+          << view->objectName().toStdString() << ": " << title.toStdString();
+    }
+  }
+  const int verdict = detail->columnCount() - 1;
+  EXPECT_EQ(detail->index(190, verdict).data().toString(), QStringLiteral("WARNING"));
+  EXPECT_LE(log->detail()->fontMetrics().horizontalAdvance(QStringLiteral("WARNING")),
+            log->detail()->columnWidth(verdict) - 4);
 }
 
 }  // namespace

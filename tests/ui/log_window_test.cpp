@@ -38,16 +38,6 @@ class LogWindowTest : public WindowTest {
     comm.push(encodeLiveReply(1, l));
   }
 
-  // Memory C with n records, downloaded through the window.
-  void download(int n) {
-    child<QComboBox>("ComboBox1")->setCurrentIndex(2);
-    window->ComboBox1Click();
-    window->ComboBox1Change();
-    window->BitBtn1Click();
-    for (int k = 1; k <= n; ++k) answerRecord(k);
-    ASSERT_EQ(window->statusText(), QStringLiteral("下载完成。"));
-  }
-
   LogWindow* openLog() {
     window->findChild<QAction*>(QStringLiteral("LogWindowItem"))->trigger();
     LogWindow* w = window->logWindow();

@@ -745,10 +745,11 @@ TEST(WindowOwnPort, BuildsWithTheRealSerialPortAndGoesAwayCleanly) {
   WindowSeams seams;
   seams.dialogs = &dialogs;
   auto window = std::make_unique<TForm1>(std::move(seams));
-  // No tick runs here, so no device is probed.
-  EXPECT_TRUE(window->controller().ComFind().isActive());
+  // The controller on a thread of its own: asked there.
+  ASSERT_TRUE(window->link().ownThread());
+  EXPECT_TRUE(window->link().query([](HostController& c) { return c.ComFind().isActive(); }));
   EXPECT_FALSE(window->exportFolder().empty());
-  window->controller().ComFind().stop();
+  window->link().run([](HostController& c) { c.ComFind().stop(); });
   window.reset();
 }
 

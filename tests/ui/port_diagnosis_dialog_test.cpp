@@ -27,10 +27,8 @@ namespace {
 using test::PortScene;
 
 QString cell(const PortDiagnosisDialog& d, int slot, PortDiagnosisColumn column) {
-  const QTableWidget* t = d.table();
-  for (int r = 0; r < t->rowCount(); ++r)
-    if (t->item(r, kColumnPort)->text() == QStringLiteral("COM%1").arg(slot)) return t->item(r, column)->text();
-  return QStringLiteral("<no row>");
+  const int r = d.tableRowOf(slot);
+  return r >= 0 ? d.table()->item(r, column)->text() : QStringLiteral("<no row>");
 }
 
 QString pidText(const std::unique_ptr<SimProcess>& p) { return QString::number(p->pid()); }
@@ -71,7 +69,12 @@ struct ShownRow {
 TEST_F(PortDiagnosisDialogTest, EachSituationIsShownWithItsVerdictDetailAndFix) {
   ASSERT_TRUE(scene.ready()) << scene.problem;
   ASSERT_TRUE(runToTheEnd());
-  ASSERT_EQ(dialog->table()->rowCount(), kLastSlot);
+  // COM8..COM16 have no device: one line for them.
+  ASSERT_EQ(dialog->table()->rowCount(), PortScene::kOwn + 1);
+  EXPECT_EQ(dialog->table()->item(PortScene::kOwn, kColumnPort)->text(), QStringLiteral("COM8–COM16"));
+  EXPECT_EQ(dialog->table()->item(PortScene::kOwn, kColumnDetail)->text(),
+            QStringLiteral("没有 com8–com16 链接，也没有第 8–16 个串口设备"));
+  EXPECT_EQ(dialog->rows().size(), static_cast<std::size_t>(kLastSlot)) << "every port checked";
   EXPECT_EQ(begins, 1);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(dialog->statusText(), QStringLiteral("检查完成：在 COM1 找到仪器"));
@@ -88,7 +91,7 @@ TEST_F(PortDiagnosisDialogTest, EachSituationIsShownWithItsVerdictDetailAndFix) 
        QStringLiteral("可能读走了应答")},
       {PortScene::kNotSerial, "无法打开", QStringLiteral("not a serial device"), QStringLiteral("系统拒绝打开此设备")},
       {PortScene::kOwn, "本程序使用中", QStringLiteral("未检查"), QString()},
-      {kLastSlot, "无设备", QStringLiteral("没有 com16 链接"), QStringLiteral("ls /dev/ttyUSB*")},
+      {kLastSlot, "无设备", QStringLiteral("com8–com16 链接"), QStringLiteral("ls /dev/ttyUSB*")},
   };
   for (const ShownRow& want : rows) {
     SCOPED_TRACE("COM" + std::to_string(want.slot));
@@ -110,7 +113,7 @@ TEST_F(PortDiagnosisDialogTest, EachSituationIsShownWithItsVerdictDetailAndFix) 
 
   // Again: a fresh table, and the host told once more.
   ASSERT_TRUE(runToTheEnd());
-  EXPECT_EQ(dialog->table()->rowCount(), kLastSlot);
+  EXPECT_EQ(dialog->table()->rowCount(), PortScene::kOwn + 1);
   EXPECT_EQ(begins, 2);
   EXPECT_EQ(ends, 2);
 }

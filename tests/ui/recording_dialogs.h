@@ -1,7 +1,9 @@
 // Dialogs that record each box instead of showing it, so no test blocks on a modal box.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <vector>
 
 #include "ui/dialogs.h"
@@ -15,15 +17,20 @@ class RecordingDialogs : public Dialogs {
     Kind kind;
     QString caption;
     QString text;
+    // Widgets, boxes included, belong to the application's own thread.
+    bool onWindowThread = true;
   };
   std::vector<Box> boxes;
 
   void message(QWidget*, const QString& caption, const QString& text) override {
-    boxes.push_back({Box::Kind::Message, caption, text});
+    boxes.push_back({Box::Kind::Message, caption, text, onWindowThread()});
   }
   void critical(QWidget*, const QString& caption, const QString& text) override {
-    boxes.push_back({Box::Kind::Critical, caption, text});
+    boxes.push_back({Box::Kind::Critical, caption, text, onWindowThread()});
   }
+
+ private:
+  static bool onWindowThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 };
 
 }  // namespace varnodek::testing

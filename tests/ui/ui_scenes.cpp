@@ -1,8 +1,12 @@
 // Puts the window on a fake port into a scene for a screenshot: "live" (linked, counts,
 // a PASS reading), "stale" (that reading after the line went quiet), "table" (a download
 // of 20 records), "table-end" (60 records scrolled to the end), "log" (the 测量记录
-// window after that download), "help" or "fail" (the real boxes), "sort" (the 电池分选
-// window after a few cells), "sort-pack" (the pack builder on them), "sort-resume" (its
+// window after that download), "log-damaged" (that download with a stored value changed
+// on the disk), "log-gone" (the box after the log file was deleted under the running host),
+// "log-sort" (it showing a sorting session), "help" or "fail" (the real boxes), "sort" (the
+// 电池分选 window after a few cells), "sort-history" (it while the main window shows 历史数据),
+// "sort-regrade" (its profile edited), "sort-outlier" (its histogram with one far cell),
+// "sort-pack" (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "diagnosis" (the 串口诊断 dialog alone over
 // the ports of the environment, the window not yet linked). A second argument "en" shows it
 // in English.
@@ -13,6 +17,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "log/sqlite_db.h"
 #include "protocol/reply.h"
 #include "support/fake_comm.h"
 #include "ui/host_application.h"
@@ -26,14 +31,16 @@ using namespace varnodek;
 
 namespace {
 
-// A cell put on the probes and held: open probes, then four readings (µΩ below 32 mΩ).
+// A cell put on the probes and held: open probes, then four readings, in the range the
+// instrument would take (three decimals below 32 mΩ, two below 327 mΩ, else one).
 void playCell(TForm1& form, testing::FakeComm& comm, int microOhm, int millivolt) {
   LiveFields l;
   l.resistance = kRawOverload;
   l.voltage = kRawVoltageOverload;
   form.controller().comunicationTimer();
   comm.push(encodeLiveReply(1, l));
-  l.resistance = static_cast<std::uint16_t>(microOhm);
+  l.rangeCode = microOhm < 32000 ? 0 : microOhm < 320000 ? 1 : 2;
+  l.resistance = static_cast<std::uint16_t>(microOhm / (l.rangeCode == 0 ? 1 : l.rangeCode == 1 ? 10 : 100));
   l.voltage = static_cast<std::uint16_t>(millivolt);
   l.temperature = 251;
   l.verdict = 1;
@@ -90,7 +97,9 @@ int main(int argc, char** argv) {
   comm.push(reply);
 
   const bool tableEnd = std::strcmp(scene, "table-end") == 0;
-  const bool logScene = std::strcmp(scene, "log") == 0;
+  const bool damagedScene = std::strcmp(scene, "log-damaged") == 0;
+  const bool logSortScene = std::strcmp(scene, "log-sort") == 0;
+  const bool logScene = std::strcmp(scene, "log") == 0 || damagedScene || logSortScene;
   if (std::strcmp(scene, "table") == 0 || tableEnd || logScene) {
     // Memory B (20 records) or D (60) chosen; each request
     // answered at once.
@@ -112,14 +121,36 @@ int main(int argc, char** argv) {
     QTimer::singleShot(200, grid, [grid] { grid->scrollToBottom(); });
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
+  if (damagedScene) {
+    auto db = log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
+    (void)db.value.exec("UPDATE record SET r = 175.30 WHERE number IN (7, 12)", "change two stored values");
+  }
+  if (std::strcmp(scene, "log-gone") == 0) {
+    std::filesystem::remove(std::filesystem::path(scratch.path().toStdString()) / "log.sqlite");
+    form.controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, live));
+  }
+  if (logSortScene) {
+    // A sorting session with a retest, a take-back and a pack, left open.
+    form.controller().showLive();
+    form.openWorkbench();
+    for (int microOhm : {21300, 24100, 29800, 22700}) playCell(form, comm, microOhm, 4180);
+    form.workbench()->controller().setTypedId("B01-0002");
+    playCell(form, comm, 24400, 4178);
+    playCell(form, comm, 25900, 4171);
+    form.workbench()->controller().undoLast();
+    form.workbench()->controller().buildPack({"A", "B"}, {2, 2});
+    form.workbench()->close();
+  }
   if (logScene) {
-    QTimer::singleShot(200, &form, [&form] {
+    QTimer::singleShot(200, &form, [&form, logSortScene] {
       form.openLogWindow();
       LogWindow* w = form.logWindow();
       w->move(100, 60);
-      // The download, as the operator would pick it.
+      // The download (or the sorting session), as the operator would pick it.
+      const char* kind = logSortScene ? "电池分选" : "下载";
       for (int r = 0; r < w->list()->rowCount(); ++r)
-        if (w->list()->item(r, 1)->text() == QCoreApplication::translate("LogWindow", "下载")) w->list()->selectRow(r);
+        if (w->list()->item(r, 1)->text() == QCoreApplication::translate("LogWindow", kind)) w->list()->selectRow(r);
     });
   }
   const bool sortScene = std::strncmp(scene, "sort", 4) == 0;
@@ -130,7 +161,12 @@ int main(int argc, char** argv) {
     // The main window first, so the workbench is drawn over it.
     form.show();
     form.openWorkbench();
-    if (std::strcmp(scene, "sort-resume") == 0) {
+    if (std::strcmp(scene, "sort-outlier") == 0) {
+      // A crate of 36 alike cells and one far off: it gets a bar of its own at the end.
+      for (int i = 0; i < 36; ++i) playCell(form, comm, 21000 + (i * 2237) % 6400, 4150 + (i * 37) % 60);
+      playCell(form, comm, 481500, 4120);
+      form.workbench()->flashTimer();
+    } else if (std::strcmp(scene, "sort-resume") == 0) {
       for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
       // Closed with its session unfinished, then opened again: the bar offers it.
       form.workbench()->close();
@@ -140,6 +176,14 @@ int main(int argc, char** argv) {
     } else {
       for (const auto& c : crate) playCell(form, comm, c.microOhm, c.millivolt);
       form.workbench()->flashTimer();
+      // 历史数据 pressed in the main window: the workbench says it sees no readings.
+      if (std::strcmp(scene, "sort-history") == 0) form.Button5Click();
+      // The session's profile edited and saved: the regrade is offered.
+      if (std::strcmp(scene, "sort-regrade") == 0) {
+        std::vector<sorting::GradeProfile> edited = form.workbench()->profiles();
+        edited.front().bins.front().maxResistanceMilliohm = 23.0;
+        form.workbench()->profilesSaved(edited);
+      }
     }
     form.workbench()->move(40, 30);
     if (std::strcmp(scene, "sort-profiles") == 0)
@@ -148,10 +192,10 @@ int main(int argc, char** argv) {
       QTimer::singleShot(300, form.workbench(), [&form] {
         auto* dialog = new PackDialog(form.workbench()->controller(), std::filesystem::temp_directory_path(), {},
                                       form.workbench());
-        dialog->setChoice(3, 2, true, 20);
+        dialog->setChoice(2, 2, true, 20);
         dialog->setGradeChosen(QStringLiteral("C"), true);
         dialog->build();
-        dialog->move(300, 200);
+        dialog->move(300, 130);
         dialog->show();
       });
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -25,16 +26,7 @@ namespace varnodek::testing {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    WindowSeams seams;
-    seams.comm = &comm;
-    seams.dialogs = &dialogs;
-    seams.openFile = [this](const QString& path) {
-      opened.push_back(path);
-      return openerSucceeds;
-    };
-    seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
-    seams.logPath = logPath();
-    seams.settingsFile = dir.filePath(QStringLiteral("varnodek.conf"));
+    WindowSeams seams = seamsOn(comm, logPath(), dir.filePath(QStringLiteral("varnodek.conf")));
     seams.profilesPath = profilesPath();
     window = std::make_unique<TForm1>(std::move(seams));
     scanWasActive = window->controller().ComFind().isActive();
@@ -75,6 +67,31 @@ class WindowTest : public ::testing::Test {
     return again;
   }
 
+  // A second window on a measurement log of the test's choosing, on its own line, with this
+  // window's boxes, file opener and export folder.
+  std::unique_ptr<TForm1> windowOnLog(const std::filesystem::path& log, FakeComm& line) {
+    auto w = std::make_unique<TForm1>(seamsOn(line, log, dir.filePath(QStringLiteral("second-window.conf"))));
+    w->controller().ComFind().stop();
+    w->controller().setPause([](int) {});
+    return w;
+  }
+
+  // A window's seams on this line, log and settings: the recorded boxes and file opener, the
+  // export folder in the test's folder.
+  WindowSeams seamsOn(FakeComm& line, const std::filesystem::path& log, const QString& settings) {
+    WindowSeams seams;
+    seams.comm = &line;
+    seams.dialogs = &dialogs;
+    seams.openFile = [this](const QString& path) {
+      opened.push_back(path);
+      return openerSucceeds;
+    };
+    seams.exportFolder = std::filesystem::path(dir.path().toStdString()) / "Varnodek";
+    seams.logPath = log;
+    seams.settingsFile = settings;
+    return seams;
+  }
+
   // The window's own measurement log, in the test's folder.
   std::filesystem::path logPath() const { return std::filesystem::path(dir.path().toStdString()) / "log.sqlite"; }
 
@@ -84,6 +101,18 @@ class WindowTest : public ::testing::Test {
   }
 
   void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
+
+  // Memory C with n records, downloaded through the window.
+  void download(int n) {
+    QComboBox* memories = window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(memories, nullptr);
+    memories->setCurrentIndex(2);
+    window->ComboBox1Click();
+    window->ComboBox1Change();
+    window->BitBtn1Click();
+    for (int k = 1; k <= n; ++k) answerRecord(k);
+    ASSERT_EQ(window->statusText(), QStringLiteral("下载完成。"));
+  }
 
   QTemporaryDir dir;
   FakeComm comm;

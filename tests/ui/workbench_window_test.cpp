@@ -1,5 +1,5 @@
 // The 电池分选 window on the main window's fake port and a real log: opening it from the
-// 工具 menu, the ID field and its keys (a scanner's code, Space, Ctrl+Z), retests, the
+// 工具 menu, the ID field and its keys (a scanner's code, F2, Ctrl+Z), retests, the
 // sorted table and its colours, the statistics panel, resuming, the poll interval, the
 // profile dialog and a broken profiles.json.
 #include "ui/workbench_window.h"
@@ -22,7 +22,11 @@
 #include <fstream>
 #include <functional>
 
+#include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
+#include "support/workbook_readback.h"
+#include "ui/log_window.h"
+#include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/workbench_cells_model.h"
 #include "window_fixture.h"
@@ -197,22 +201,22 @@ TEST_F(WorkbenchWindowTest, HalfTypedCodeSurvivesACaptureAndEscapeGivesTheIdBack
   EXPECT_EQ(text(w, 1, Column::kId), QStringLiteral("B01-0002"));
 }
 
-TEST_F(WorkbenchWindowTest, SpaceCapturesByHandAndCtrlZTakesBack) {
+TEST_F(WorkbenchWindowTest, CaptureKeyCapturesByHandAndCtrlZTakesBack) {
   linkUp();
   WorkbenchWindow* w = open();
   QLineEdit* field = w->idField();
   probesOff();
-  QTest::keyClick(field, Qt::Key_Space);
+  QTest::keyClick(field, kCaptureKey);
   EXPECT_EQ(w->model().rowCount(), 0);
   EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有可采集的读数"))) << w->statusText().toStdString();
 
-  // One reading, not yet stable: Space takes it.
+  // One reading, not yet stable: the capture key takes it.
   reading(27500, 4170);
-  QTest::keyClick(field, Qt::Key_Space);
+  QTest::keyClick(field, kCaptureKey);
   ASSERT_EQ(w->model().rowCount(), 1);
   EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("27.500"));
   EXPECT_TRUE(w->model().cells()[0].manual);
-  EXPECT_EQ(field->text(), QStringLiteral("B01-0002")) << "Space typed nothing";
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0002")) << "the key typed nothing";
   // The same cell held on: not taken a second time.
   for (int i = 0; i < 4; ++i) reading(27500, 4170);
   EXPECT_EQ(w->model().rowCount(), 1);
@@ -232,14 +236,14 @@ TEST_F(WorkbenchWindowTest, SpaceCapturesByHandAndCtrlZTakesBack) {
   EXPECT_TRUE(captures[0].removed);
 }
 
-TEST_F(WorkbenchWindowTest, PausedNothingIsTakenByItselfButSpaceStillCaptures) {
+TEST_F(WorkbenchWindowTest, PausedNothingIsTakenByItselfButTheCaptureKeyStillCaptures) {
   linkUp();
   WorkbenchWindow* w = open();
   QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
   EXPECT_TRUE(w->controller().paused());
   cell(20000, 4200);
   EXPECT_EQ(w->model().rowCount(), 0);
-  QTest::keyClick(w->idField(), Qt::Key_Space);
+  QTest::keyClick(w->idField(), kCaptureKey);
   EXPECT_EQ(w->model().rowCount(), 1);
   QTest::mouseClick(part<QPushButton>(w, "PauseCapture"), Qt::LeftButton);
   EXPECT_FALSE(w->controller().paused());
@@ -264,6 +268,299 @@ TEST_F(WorkbenchWindowTest, RetestReplacesTheRowAndShowsTheRetestCount) {
   EXPECT_EQ(label(w, "StatMeanR"), QStringLiteral("26.000")) << "the old reading left the statistics";
   EXPECT_EQ(w->idField()->text(), QStringLiteral("B01-0003"));
   EXPECT_EQ(w->model().flashedRow(), 0) << "the replaced row is the one flashed";
+}
+
+// A barcode may hold spaces (Code 39, Code 128, QR): a scan of "LOT 42 A" is one ID, and no
+// key of it captures, even with a cell on the probes.
+TEST_F(WorkbenchWindowTest, ScannedCodeWithSpacesIsOneIdAndCapturesNothing) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  QLineEdit* field = w->idField();
+  probesOff();
+  reading(27500, 4170);  // a cell on the probes, not yet settled
+  QTest::keyClicks(field, QStringLiteral("LOT 42 A"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(w->model().rowCount(), 0) << "the spaces of the code captured";
+  EXPECT_EQ(field->text(), QStringLiteral("LOT 42 A"));
+  // Accepted, visibly: the field flashes and the status names the next cell's ID.
+  EXPECT_TRUE(w->idFlashing());
+  EXPECT_EQ(w->statusText(), QStringLiteral("下一节电池的编号: LOT 42 A"));
+  w->flashTimer();
+  EXPECT_FALSE(w->idFlashing());
+  for (int i = 0; i < 3; ++i) reading(27500, 4170);
+  ASSERT_EQ(w->model().rowCount(), 1);
+  EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("LOT 42 A"));
+  // A space typed onto the ID shown starts typing; it does not capture either.
+  probesOff();
+  reading(30000, 4170);
+  QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(w->model().rowCount(), 1);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(field->text(), QStringLiteral("B01-0001"));
+}
+
+// 历史数据 in the main window stops the readings: the workbench says so at once, greys its
+// live reading and captures nothing; 实时测量 (from the banner too) brings it back.
+TEST_F(WorkbenchWindowTest, HistoryModeShowsTheBannerAndCaptureHoldsUntilReadingsReturn) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  ASSERT_EQ(w->model().rowCount(), 1);
+  EXPECT_TRUE(w->feedText().isEmpty());
+  window->Button5Click();
+  EXPECT_TRUE(w->feedText().contains(QStringLiteral("历史数据"))) << w->feedText().toStdString();
+  EXPECT_TRUE(w->liveGreyed());
+  EXPECT_EQ(part<QLabel>(w, "LiveReading")->palette().color(QPalette::WindowText), QColor(0x9E, 0x9E, 0x9E));
+  QTest::keyClick(w->idField(), kCaptureKey);
+  EXPECT_EQ(w->model().rowCount(), 1) << "nothing is taken from the old reading";
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("没有新的读数"))) << w->statusText().toStdString();
+  auto* live = part<QPushButton>(w, "FeedLiveButton");
+  ASSERT_FALSE(live->isHidden());
+  QTest::mouseClick(live, Qt::LeftButton);
+  EXPECT_TRUE(window->controller().state().RealTimeMode);
+  cell(21000, 4200);
+  EXPECT_TRUE(w->feedText().isEmpty());
+  EXPECT_FALSE(w->liveGreyed());
+  EXPECT_EQ(w->model().rowCount(), 2);
+  // Readings that stop in live mode: the watch's tick says so.
+  w->controller().readingWatchTimer();
+  EXPECT_TRUE(w->feedText().contains(QStringLiteral("未收到读数"))) << w->feedText().toStdString();
+  EXPECT_TRUE(part<QPushButton>(w, "FeedLiveButton")->isHidden());
+}
+
+TEST_F(WorkbenchWindowTest, TakeBackAfterTheSessionIsFinishedIsRefusedAndSaidSo) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  QTest::mouseClick(part<QPushButton>(w, "FinishSession"), Qt::LeftButton);
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->model().rowCount(), 1);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("已结束，不能再撤销"))) << w->statusText().toStdString();
+}
+
+// Every unfinished session with cells is offered, newest first; 继续 takes up the one chosen.
+TEST_F(WorkbenchWindowTest, SeveralUnfinishedSessionsAreOfferedAndTheChosenOneResumed) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  const QString first = w->controller().sessionName();
+  for (int i = 0; i < 3; ++i) cell(20000 + 1000 * i, 4200);
+  close(w);
+  w = open();
+  QTest::mouseClick(part<QPushButton>(w, "DeclineResume"), Qt::LeftButton);
+  cell(30000, 4100);
+  close(w);
+  w = open();
+  EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("2 个分选会话未结束（最新的在前）："));
+  auto* chooser = part<QComboBox>(w, "ResumeChooser");
+  ASSERT_FALSE(chooser->isHidden());
+  ASSERT_EQ(chooser->count(), 2);
+  EXPECT_TRUE(chooser->itemText(0).contains(QStringLiteral("（1 节电池"))) << chooser->itemText(0).toStdString();
+  EXPECT_TRUE(chooser->itemText(1).startsWith(first + QStringLiteral("（3 节电池"))) << chooser->itemText(1).toStdString();
+  chooser->setCurrentIndex(1);
+  QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
+  EXPECT_EQ(w->controller().sessionName(), first);
+  EXPECT_EQ(w->model().rowCount(), 3);
+  EXPECT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << "the other one is still offered";
+  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池"))) << label(w, "ResumeText").toStdString();
+}
+
+TEST_F(WorkbenchWindowTest, EditOfTheSessionsProfileOffersARegradeAndSaysWhereItApplies) {
+  useProfiles({metalsProfile()});
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(21000, 4200);  // Gold
+  cell(25000, 4200);  // Silver
+  sorting::GradeProfile edited = metalsProfile();
+  edited.bins[0].maxResistanceMilliohm = 20.0;  // 21 mΩ is Silver now
+  w->profilesSaved({edited});
+  auto* bar = part<QWidget>(w, "RegradeBar");
+  ASSERT_FALSE(bar->isHidden());
+  EXPECT_TRUE(label(w, "RegradeText").contains(QStringLiteral("2 节电池仍按修改前的方案分级")));
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("下一个分选会话使用修改后的方案"))) << w->statusText().toStdString();
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("Gold"));
+  QTest::mouseClick(part<QPushButton>(w, "RegradeButton"), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(text(w, 0, Column::kGrade), QStringLiteral("Silver"));
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("1 节电池的等级改变"))) << w->statusText().toStdString();
+  const auto log = log::openSqliteLog(logPath().string(), 0);
+  EXPECT_EQ(log.log->captures(*w->controller().sessionId()).value.at(0).capture.grade, "Silver");
+  EXPECT_EQ(log.log->regrades(*w->controller().sessionId()).value.size(), 1u);
+}
+
+TEST_F(WorkbenchWindowTest, SessionWhoseStoredProfileNoLongerParsesIsNotCalledALogFailure) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);
+  close(w);
+  {
+    auto db = log::sqlite::Database::open(logPath().string());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value.exec("UPDATE sort_session SET profile_json = '[]'", "test").ok());
+  }
+  w = open();
+  QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("分选方案无法读取"))) << w->statusText().toStdString();
+  EXPECT_FALSE(w->statusText().contains(QStringLiteral("测量记录读取失败")));
+}
+
+// A click on a histogram bar selects its cells and brings the first of them, as the table
+// is sorted, to the top of the view.
+TEST_F(WorkbenchWindowTest, ClickOnAHistogramBarScrollsTheTableToItsFirstCell) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  w->resize(1180, 720);
+  for (int i = 0; i < 40; ++i) cell(20000 + 100 * (i % 20), 4150 + i % 7);
+  ASSERT_EQ(w->model().rowCount(), 40);
+  w->table()->sortByColumn(Column::kId, Qt::DescendingOrder);
+  const auto& bins = w->histogram()->resistance().bins;
+  ASSERT_FALSE(bins.empty());
+  w->histogram()->clickBar(0, 0);
+  const auto& members = bins.front().members;
+  ASSERT_FALSE(members.empty());
+  int top = w->sorted().rowCount();
+  for (std::size_t m : members) top = std::min(top, w->sorted().mapFromSource(w->model().index(static_cast<int>(m), 0)).row());
+  EXPECT_EQ(w->table()->rowAt(0), top) << "the first selected row is at the top";
+  EXPECT_EQ(w->table()->selectionModel()->selectedRows().size(), static_cast<int>(members.size()));
+}
+
+// The pack builder: the spare cells listed, where 导出CSV put the file, the log's real
+// outcome, and a pack that went out of date shown so and not exported.
+TEST_F(WorkbenchWindowTest, PackDialogListsSparesSaysWhereTheCsvWentAndTheLogsRealOutcome) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  for (int r : {21000, 22000, 23000, 24000, 25000, 26000}) cell(r, 4180);  // A, A, A, A, A, B
+  {
+    PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek",
+                      [this](const QString& path) { return opened.push_back(path), true; });
+    dialog.setChoice(2, 2, false, 20);
+    dialog.build();
+    EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("已保存到测量记录"))) << dialog.summaryText().toStdString();
+    ASSERT_EQ(dialog.sparesTable()->rowCount(), 2);
+    QStringList spares;
+    for (int r = 0; r < 2; ++r) spares << dialog.sparesTable()->item(r, 0)->text();
+    EXPECT_EQ(dialog.groupsTable()->rowCount(), 2);
+    dialog.exportCsv();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/Pack1.csv")));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("已保存 ") + opened[0]);
+  }
+  EXPECT_EQ(label(w, "PackState"), QStringLiteral("组包 2S2P"));
+
+  // A cell of the pack retested: out of date in the window, the dialog and the exports.
+  const std::string member = w->controller().pack()->cells.front().cellId;
+  QTest::keyClicks(w->idField(), QString::fromStdString(member));
+  QTest::keyClick(w->idField(), Qt::Key_Return);
+  cell(27000, 4180);
+  EXPECT_EQ(label(w, "PackState"), QStringLiteral("组包已过期"));
+  {
+    PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek", {});
+    EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("已过期"))) << dialog.summaryText().toStdString();
+    EXPECT_FALSE(dialog.csvButton()->isEnabled());
+    dialog.exportCsv();
+    EXPECT_TRUE(dialog.statusText().contains(QStringLiteral("已过期")));
+  }
+  w->exportWorkbookClicked();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("组包已过期，未导出分组"))) << w->statusText().toStdString();
+  const Readback book = readBack(opened[1].toStdString());
+  EXPECT_EQ(book.sheets, (std::vector<std::string>{"电池", "统计"}));
+
+  // The log refuses the next pack: the dialog says so, not that it was kept.
+  {
+    auto db = log::sqlite::Database::open(logPath().string());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value
+                    .exec("CREATE TRIGGER refuse_pack BEFORE INSERT ON pack BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                          "test")
+                    .ok());
+  }
+  PackDialog dialog(w->controller(), std::filesystem::path(dir.path().toStdString()) / "Varnodek", {});
+  dialog.setChoice(2, 2, false, 20);
+  dialog.build();
+  EXPECT_FALSE(dialog.summaryText().contains(QStringLiteral("已保存到测量记录"))) << dialog.summaryText().toStdString();
+  EXPECT_TRUE(dialog.summaryText().contains(QStringLiteral("保存到测量记录失败（disk full）")))
+      << dialog.summaryText().toStdString();
+}
+
+// The 测量记录 window lists sorting sessions beside downloads and live sessions, with every
+// capture (retests and take-backs marked) and the packs; a cell ID finds every capture of
+// that cell in every session; its export is the workbench's own.
+TEST_F(WorkbenchWindowTest, LogWindowListsSortingSessionsWithTheirCapturesAndPacks) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  cell(20000, 4200);  // B01-0001
+  cell(21000, 4200);  // B01-0002
+  QTest::keyClicks(w->idField(), QStringLiteral("B01-0001"));
+  QTest::keyClick(w->idField(), Qt::Key_Return);
+  cell(22000, 4200);  // B01-0001 again: a retest
+  cell(23000, 4200);  // B01-0003
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(w->controller().buildPack({"A"}, {1, 2}).result.ok());
+  const QString first = w->controller().sessionName();
+  const ExportResult fromWorkbench = w->controller().exportWorkbook(std::filesystem::path(dir.path().toStdString()) / "wb");
+  ASSERT_TRUE(fromWorkbench.ok);
+  QTest::mouseClick(part<QPushButton>(w, "NewSession"), Qt::LeftButton);
+  cell(24000, 4200);  // B01-0001 of the second session
+  close(w);
+
+  window->openLogWindow();
+  LogWindow* log = window->logWindow();
+  ASSERT_NE(log, nullptr);
+  std::vector<int> sorting;
+  for (int r = 0; r < log->list()->rowCount(); ++r)
+    if (log->list()->item(r, 1)->text() == QStringLiteral("电池分选")) sorting.push_back(r);
+  ASSERT_EQ(sorting.size(), 2u);
+  const int older = sorting[1];
+  EXPECT_EQ(log->list()->item(older, 2)->text(), first);
+  EXPECT_EQ(log->list()->item(older, 3)->text(), QString::fromStdString(sorting::exampleProfiles()[0].name));
+  EXPECT_EQ(log->list()->item(older, 4)->text(), QStringLiteral("2")) << "current cells";
+  EXPECT_EQ(log->list()->item(older, 5)->text(), QStringLiteral("已结束"));
+  EXPECT_FALSE(log->list()->item(older, 6)->text().isEmpty()) << "its end";
+  EXPECT_EQ(log->list()->item(older, 7)->text(), QStringLiteral("1")) << "one pack";
+  EXPECT_EQ(log->list()->item(sorting[0], 5)->text(), QStringLiteral("未结束"));
+
+  log->list()->setCurrentCell(older, 0);
+  const QAbstractItemModel* detail = log->detail()->model();
+  ASSERT_EQ(detail->rowCount(), 4) << "every capture, taken back ones included";
+  const auto at = [&](int row, int column) { return detail->index(row, column).data().toString(); };
+  EXPECT_EQ(at(0, 0), QStringLiteral("B01-0001"));
+  EXPECT_EQ(at(0, 9), QStringLiteral("已被复测"));
+  EXPECT_EQ(at(2, 9), QStringLiteral("复测"));
+  EXPECT_EQ(at(3, 9), QStringLiteral("已撤销"));
+  EXPECT_EQ(at(1, 9), QString());
+  EXPECT_TRUE(log->packs()->isVisible());
+  EXPECT_EQ(log->packs()->model()->rowCount(), 2);
+  EXPECT_FALSE(log->trend()->isVisible());
+
+  // The log window's export of the session is the workbench's, sheet for sheet.
+  log->exportWorkbook();
+  ASSERT_FALSE(opened.empty());
+  const Readback a = readBack(fromWorkbench.path.string());
+  const Readback b = readBack(opened.back().toStdString());
+  ASSERT_EQ(a.status, 0) << a.raw;
+  EXPECT_EQ(b.sheets, a.sheets);
+  for (const std::string& sheet : {std::string("电池"), std::string("分组")}) {
+    ASSERT_TRUE(b.cellsBySheet.count(sheet)) << sheet;
+    EXPECT_EQ(b.cellsBySheet.at(sheet).size(), a.cellsBySheet.at(sheet).size()) << sheet;
+    for (const auto& [ref, c] : a.cellsBySheet.at(sheet)) EXPECT_EQ(b.cellsBySheet.at(sheet).at(ref).value, c.value) << ref;
+  }
+
+  // A cell ID finds every capture of that cell in every session, nothing else.
+  log->setFilterText(QStringLiteral("b01-0001"));
+  ASSERT_EQ(log->list()->rowCount(), 2);
+  for (int r = 0; r < 2; ++r) EXPECT_EQ(log->list()->item(r, 1)->text(), QStringLiteral("电池分选"));
+  log->list()->setCurrentCell(1, 0);
+  ASSERT_EQ(detail->rowCount(), 2) << "the two captures of B01-0001 in the first session";
+  EXPECT_EQ(at(0, 3), QStringLiteral("20.000"));
+  EXPECT_EQ(at(1, 3), QStringLiteral("22.000"));
+  EXPECT_TRUE(log->statusText().contains(QStringLiteral("共 4 次"))) << log->statusText().toStdString();
+  log->list()->setCurrentCell(0, 0);
+  ASSERT_EQ(detail->rowCount(), 1);
+  EXPECT_EQ(at(0, 3), QStringLiteral("24.000"));
+  // The selection goes: nothing of the session stays.
+  log->list()->setCurrentCell(-1, -1);
+  EXPECT_FALSE(log->packs()->isVisible());
+  EXPECT_EQ(detail->rowCount(), 0);
 }
 
 // Four cells of the metals profile: B01-0001 Bronze, 0002 Gold, 0003 Reject, 0004 Silver.
@@ -367,7 +664,11 @@ TEST_F(MetalsTest, StatisticsPanelFollowsEachCaptureAndUndo) {
   EXPECT_EQ(label(w, "StatSdR"), QStringLiteral("20.000"));
   EXPECT_EQ(grades->item(1, 1)->text(), QStringLiteral("0")) << "the Silver cell was taken back";
   EXPECT_EQ(grades->item(0, 2)->text(), QStringLiteral("33.3%"));
-  EXPECT_EQ(w->lastGradeText(), QStringLiteral("—"));
+  // The panel shows the capture that is now the last one: B01-0003.
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("Reject"));
+  EXPECT_TRUE(label(w, "LastCell").contains(QStringLiteral("B01-0003")));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->lastGradeText(), QStringLiteral("—")) << "nothing left to show";
 }
 
 TEST_F(WorkbenchWindowTest, StatisticsOfAnEmptySessionAndOfOneCellShowNoSpread) {
@@ -422,7 +723,9 @@ TEST_F(WorkbenchWindowTest, ReopenedTheBarOffersTheUnfinishedSessionAndContinueB
   w = open();
   auto* bar = part<QWidget>(w, "ResumeBar");
   ASSERT_FALSE(bar->isHidden());
-  EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first));
+  EXPECT_TRUE(label(w, "ResumeText").startsWith(QStringLiteral("上次的分选会话 %1（2 节电池，最后采集 ").arg(first)))
+      << label(w, "ResumeText").toStdString();
+  EXPECT_TRUE(label(w, "ResumeText").endsWith(QStringLiteral("）未结束")));
   EXPECT_EQ(w->model().rowCount(), 0);
   QTest::mouseClick(part<QPushButton>(w, "ResumeButton"), Qt::LeftButton);
   EXPECT_TRUE(bar->isHidden());
@@ -447,14 +750,15 @@ TEST_F(WorkbenchWindowTest, OfferLeftUnansweredIsMadeAgainNotHiddenByTheEmptySes
   for (int i = 0; i < 2; ++i) {
     w = open();
     ASSERT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << i;
-    EXPECT_EQ(label(w, "ResumeText"), QStringLiteral("上次的分选会话 %1（2 节电池）未结束").arg(first)) << i;
+    EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("%1（2 节电池").arg(first))) << i;
+    // A profile chosen meanwhile writes nothing either.
+    emit part<QComboBox>(w, "ProfileChooser")->activated(1);
     close(w);
   }
   const auto opened = log::openSqliteLog(logPath().string(), 0);
   const auto sessions = opened.log->sortSessions({}).value;
-  ASSERT_EQ(sessions.size(), 3u);
-  EXPECT_TRUE(sessions[0].finishedMs && sessions[1].finishedMs) << "the empty ones are ended";
-  EXPECT_FALSE(sessions[2].finishedMs);
+  ASSERT_EQ(sessions.size(), 1u) << "a window opened and closed without a capture leaves no session row";
+  EXPECT_FALSE(sessions[0].finishedMs);
 }
 
 TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) {
@@ -474,14 +778,15 @@ TEST_F(WorkbenchWindowTest, CaptureGoesOnWhileTheBarShowsAndNewKeepsThoseCells) 
   EXPECT_EQ(text(w, 0, Column::kResistance), QStringLiteral("21.000"));
 }
 
-TEST_F(WorkbenchWindowTest, NewSessionStartWithAnUnfinishedSessionAsksNothing) {
+// varnodek --sort captures into a new session at once, and still offers what a crash left.
+TEST_F(WorkbenchWindowTest, SortStartOffersTheUnfinishedSessionWithoutBlockingCapture) {
   linkUp();
   WorkbenchWindow* w = open();
   cell(20000, 4200);
   close(w);
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   w = window->workbench();
-  EXPECT_TRUE(part<QWidget>(w, "ResumeBar")->isHidden());
+  EXPECT_FALSE(part<QWidget>(w, "ResumeBar")->isHidden()) << "the earlier session is offered";
   EXPECT_EQ(w->model().rowCount(), 0);
   cell(21000, 4200);
   EXPECT_EQ(text(w, 0, Column::kId), QStringLiteral("B01-0001"));
@@ -513,9 +818,7 @@ TEST_F(WorkbenchWindowTest, PollIntervalIsSetInStepsWhileOpenAndRestoredOnClose)
   // No listener is left: readings after the close reach no workbench.
   cell(20000, 4200);
   const auto opened = log::openSqliteLog(logPath().string(), 0);
-  const auto sessions = opened.log->sortSessions({}).value;
-  ASSERT_EQ(sessions.size(), 1u);
-  EXPECT_EQ(sessions[0].captureCount, 0);
+  EXPECT_TRUE(opened.log->sortSessions({}).value.empty()) << "nothing was captured, nothing is in the log";
 }
 
 TEST_F(WorkbenchWindowTest, ExitFromTheMainWindowClosesTheWorkbenchToo) {
@@ -559,7 +862,7 @@ TEST_F(WorkbenchWindowTest, ChosenProfileAndIdPrefixAreRememberedAndUsed) {
   emit chooser->activated(1);
   close(w);
 
-  window->openWorkbench(WorkbenchStart::kNewSession);
+  window->openWorkbench();
   w = window->workbench();
   EXPECT_EQ(part<QComboBox>(w, "ProfileChooser")->currentIndex(), 1);
   EXPECT_EQ(w->controller().profile().name, sorting::exampleProfiles()[1].name);
@@ -598,7 +901,7 @@ TEST_F(WorkbenchWindowTest, FinishedSessionTakesNothingMoreUntilANewOneStarts) {
   close(w);
   // The finished session is not offered; the one running at the close is.
   w = open();
-  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池）")));
+  EXPECT_TRUE(label(w, "ResumeText").contains(QStringLiteral("（1 节电池，"))) << label(w, "ResumeText").toStdString();
 }
 
 TEST_F(WorkbenchWindowTest, BrokenProfilesFileIsReportedKeptAsideAndTheExamplesAreUsed) {

@@ -4,7 +4,9 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "support/qstring_print.h"
 #include "workbench/profile_json.h"
@@ -81,9 +83,91 @@ TEST(ProfileJson, ASessionsProfileTextRoundTrips) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, p);
   }
-  std::string problem;
+  QString problem;
   EXPECT_FALSE(profileFromJson("[1,2]", &problem));
-  EXPECT_FALSE(problem.empty());
+  EXPECT_FALSE(problem.isEmpty());
+}
+
+// What is wrong with a hand-edited file is said in the operator's words: no English
+// fragment from the reader inside the Chinese sentence.
+TEST(ProfileStore, ProblemsAreSaidInTheOperatorsLanguage) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"not JSON", "{ \"profiles\": [ ", "不是有效的JSON"},
+      {"a number as text", R"({"profiles":[{"name":"P","bins":[{"name":"A","colour":"#00FF00",
+          "maxResistanceMilliohm":"25","minVoltageVolt":4.0,"maxVoltageVolt":4.2}]}]})",
+       "“maxResistanceMilliohm”须为数字"},
+      {"a bin that is not an object", R"({"profiles":[{"name":"P","bins":[3]}]})", "等级须为对象"},
+      {"no name", R"({"profiles":[{"bins":[]}]})", "方案须有文字的“name”"},
+      {"a profile that is not an object", R"({"profiles":[7]})", "方案须为对象"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "profiles.json";
+    { std::ofstream(path) << c.text; }
+    const QString problem = loadProfiles(path).problem;
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(c.words))) << problem.toStdString();
+    for (const char* english : {"must", "needs", "object", "illegal", "unterminated", "value"})
+      EXPECT_FALSE(problem.contains(QString::fromLatin1(english))) << problem.toStdString();
+  }
+}
+
+TEST(ProfileStore, TwoProfilesOfOneNameAreBothKeptAndSaid) {
+  QTemporaryDir dir;
+  const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "profiles.json";
+  std::vector<sorting::GradeProfile> profiles = sorting::exampleProfiles();
+  ASSERT_EQ(saveProfiles(path, profiles), QString());
+  // Edited by hand: the second profile given the first one's name, twice over.
+  std::string text = read(path);
+  const std::string first = profiles[0].name, second = profiles[1].name;
+  text.replace(text.find(second), second.size(), first);
+  { std::ofstream(path, std::ios::trunc) << text; }
+  const ProfilesLoaded loaded = loadProfiles(path);
+  ASSERT_EQ(loaded.profiles.size(), 2u);
+  EXPECT_EQ(loaded.profiles[0].name, first);
+  EXPECT_EQ(loaded.profiles[1].name, first + " (2)") << "not shadowed by the first";
+  EXPECT_EQ(loaded.profiles[1].bins, profiles[1].bins);
+  EXPECT_TRUE(loaded.problem.contains(QStringLiteral("重名"))) << loaded.problem.toStdString();
+  EXPECT_TRUE(loaded.keptAside.empty()) << "the file is usable: nothing is moved";
+  EXPECT_EQ(read(path), text);
+}
+
+TEST(ProfileStore, DefaultPathIsTheUsersOwnNeverASharedFolder) {
+  const auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
+  const struct {
+    const char* xdg;
+    const char* home;
+    std::string expected;  // empty: the account's home directory
+  } cases[] = {
+      {"/cfg", "/home/op", "/cfg/varnodek/profiles.json"},
+      {"relative", "/home/op", "/home/op/.config/varnodek/profiles.json"},
+      {nullptr, "/home/op", "/home/op/.config/varnodek/profiles.json"},
+      {nullptr, nullptr, ""},
+      {"relative", "also/relative", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    const std::filesystem::path got = defaultProfilesPath();
+    if (!c.expected.empty()) {
+      EXPECT_EQ(got, c.expected);
+    } else {
+      EXPECT_TRUE(got.is_absolute()) << got;
+      EXPECT_TRUE(got.string().ends_with("/.config/varnodek/profiles.json")) << got;
+    }
+    EXPECT_FALSE(got.string().starts_with(std::filesystem::temp_directory_path().string())) << got;
+  }
+  xdg ? ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
 }
 
 }  // namespace

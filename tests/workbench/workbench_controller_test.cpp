@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(WorkbenchTest, TenCellsWithGapsGiveTenCapturesInOrderWithIdsAndGrades) {
   controller->newSession(testProfile());
-  ASSERT_TRUE(controller->sessionId());
+  EXPECT_FALSE(controller->sessionId()) << "a session enters the log with its first capture";
   EXPECT_EQ(view.currentId, QStringLiteral("B01-0001"));
   // Every row the window is shown is already in the log.
   view.onShown = [&](const WorkbenchCell& c) {
@@ -78,7 +78,7 @@ TEST_F(WorkbenchTest, UndoTakesBackTheLastCaptureAndOffersItsIdAgain) {
   controller->newSession(testProfile());
   cell(20000, 4150);
   cell(25000, 4150);
-  ASSERT_TRUE(controller->undoLast());
+  ASSERT_TRUE(undo());
   EXPECT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(view.events.back(), "remove 1");
   EXPECT_EQ(view.currentId, QStringLiteral("B01-0002"));
@@ -92,12 +92,12 @@ TEST_F(WorkbenchTest, UndoTakesBackTheLastCaptureAndOffersItsIdAgain) {
   controller->setTypedId("B01-0001");
   cell(23000, 4150);
   ASSERT_EQ(view.rows[0].retests, 1);
-  ASSERT_TRUE(controller->undoLast());
+  ASSERT_TRUE(undo());
   EXPECT_EQ(view.rows[0].retests, 0);
   EXPECT_NEAR(view.rows[0].resistanceMilliohm, 20.0, 1e-9);
   EXPECT_FALSE(store().captures(*controller->sessionId()).value.at(0).replaced);
   // Nothing left to take back beyond the session's captures.
-  while (controller->undoLast()) {
+  while (undo()) {
   }
   EXPECT_TRUE(view.rows.empty());
 }
@@ -120,9 +120,9 @@ TEST_F(WorkbenchTest, PausedTakesNothingAndResumingMidCellTakesThatCellNot) {
 TEST_F(WorkbenchTest, SpaceTakesTheReadingOnTheProbesOnce) {
   controller->newSession(testProfile());
   open();
-  EXPECT_FALSE(controller->captureNow()) << "nothing on the probes";
+  EXPECT_EQ(controller->captureNow(), WorkbenchController::ManualCapture::kNothingOnProbes) << "nothing on the probes";
   reply(31000, 3900);
-  ASSERT_TRUE(controller->captureNow());
+  ASSERT_EQ(controller->captureNow(), WorkbenchController::ManualCapture::kTaken);
   hold(31000, 3900, 5);
   ASSERT_EQ(view.rows.size(), 1u);
   EXPECT_TRUE(view.rows[0].manual);
@@ -142,9 +142,9 @@ TEST_F(WorkbenchTest, UnfinishedSessionIsOfferedAndResumedWithItsCells) {
   WorkbenchController again(second);
   again.setLog(opened.log.get());
   again.offerResume();
-  ASSERT_TRUE(second.offered);
-  EXPECT_EQ(second.offered->id, id);
-  ASSERT_TRUE(again.resume(id));
+  ASSERT_EQ(second.offered.size(), 1u);
+  EXPECT_EQ(second.offered[0].id, id);
+  ASSERT_TRUE(resumed(again, id));
   ASSERT_EQ(second.rows.size(), 2u);
   EXPECT_EQ(second.rows[0].cellId, "B01-0001");
   EXPECT_EQ(second.rows[0].retests, 1);
@@ -153,7 +153,7 @@ TEST_F(WorkbenchTest, UnfinishedSessionIsOfferedAndResumedWithItsCells) {
   EXPECT_EQ(second.currentId, QStringLiteral("B01-0003"));
   EXPECT_EQ(second.statistics.resistance.count, 2u);
   // Ctrl+Z reaches across the restart.
-  ASSERT_TRUE(again.undoLast());
+  ASSERT_EQ(again.undoLast().kind, WorkbenchController::UndoOutcome::kUndone);
   EXPECT_EQ(second.rows[0].retests, 0);
 
   again.finishSession();
@@ -161,7 +161,7 @@ TEST_F(WorkbenchTest, UnfinishedSessionIsOfferedAndResumedWithItsCells) {
   WorkbenchController later(third);
   later.setLog(opened.log.get());
   later.offerResume();
-  EXPECT_FALSE(third.offered) << "a finished session is not offered";
+  EXPECT_TRUE(third.offered.empty()) << "a finished session is not offered";
 }
 
 TEST_F(WorkbenchTest, StatisticsAndOutliersFollowEachCapture) {
@@ -206,8 +206,8 @@ TEST_F(WorkbenchTest, AnEmptyUnfinishedSessionNeverHidesAnEarlierOneWithCells) {
   WorkbenchController again(second);
   again.setLog(opened.log.get());
   again.offerResume();
-  ASSERT_TRUE(second.offered);
-  EXPECT_EQ(second.offered->id, withCells);
+  ASSERT_EQ(second.offered.size(), 1u);
+  EXPECT_EQ(second.offered[0].id, withCells);
 }
 
 }  // namespace

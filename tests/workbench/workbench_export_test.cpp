@@ -43,6 +43,24 @@ TEST_F(WorkbenchTest, WorkbookHoldsTheCellsAsNumbersAndTheSummary) {
   EXPECT_TRUE(profile);
 }
 
+// The 统计 sheet's figures against Python's statistics module over the 电池 sheet's cells.
+TEST_F(WorkbenchTest, SummarySheetAgreesWithFiguresComputedAnotherWay) {
+  controller->newSession(testProfile());
+  for (int i = 0; i < 37; ++i) {
+    // 19.6 .. 32.4 mΩ and 3.95 .. 4.24 V, so every grade (and Reject) gets cells.
+    cell(static_cast<std::uint16_t>(19600 + (i * 3547) % 12800), static_cast<std::uint16_t>(3950 + (i * 71) % 290));
+  }
+  controller->setTypedId("B01-0005");
+  cell(24400, 4180);  // a retest: its old reading leaves the figures
+  ASSERT_TRUE(undo());
+  ASSERT_TRUE(undo());
+  const ExportResult book = controller->exportWorkbook(std::filesystem::path(dir.path().toStdString()) / "Varnodek");
+  ASSERT_TRUE(book.ok) << book.error;
+  const ScriptOutput checked = runPythonScript(VARNODEK_SYSTEM_PYTHON, VARNODEK_CHECK_SUMMARY, {book.path.string()});
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(checked.output, "ok\n");
+}
+
 TEST_F(WorkbenchTest, CsvGivesTheSameTexts) {
   controller->newSession(testProfile());
   cell(20000, 4150);
@@ -117,7 +135,7 @@ TEST_F(WorkbenchTest, APackIsKeptInTheLogAndItsGroupsGoIntoTheWorkbookAndACsv) {
   RecordingWorkbenchView again;
   WorkbenchController resumed(again);
   resumed.setLog(opened.log.get());
-  ASSERT_TRUE(resumed.resume(id));
+  ASSERT_TRUE(this->resumed(resumed, id));
   ASSERT_TRUE(resumed.pack());
   EXPECT_EQ(resumed.pack()->cells.size(), 4u);
 }
@@ -138,11 +156,11 @@ TEST_F(WorkbenchTest, PacksFromTheSimulatorsCratesTwoSTwoPAndFourteenSFiveP) {
   const auto& script = crate;
   std::int64_t cycleMs = 0;
   for (const auto& c : script.cells) cycleMs += static_cast<std::int64_t>((script.gapSeconds + c.holdSeconds) * 1000);
+  const log::TimeMs start = nowMs;
+  controller->setPollInterval(250);
   for (std::int64_t t = 0; t < cycleMs; t += 250) {
-    const auto bytes = encodeLiveReply(kDeviceAddr, sim::scriptedLiveAt(script, 3, t));
-    RxBuffer buf{};
-    std::copy(bytes.begin(), bytes.end(), buf.begin());
-    controller->liveReply(buf, nowMs + t);
+    nowMs = start + t;
+    feed(sim::scriptedLiveAt(script, 3, t));
   }
   ASSERT_EQ(controller->cells().size(), 90u) << "one capture a scripted cell";
 

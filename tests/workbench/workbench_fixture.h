@@ -25,7 +25,12 @@ class RecordingWorkbenchView : public WorkbenchView {
   WorkbenchStatistics statistics;
   int statisticsCalls = 0;
   QString currentId, sessionName, profileName, status;
-  std::optional<log::SortSessionRow> offered;
+  std::optional<long long> counter;
+  std::vector<log::SortSessionRow> offered;
+  std::optional<WorkbenchCell> last;  // the 上一节电池 panel
+  std::vector<Feed> feeds;            // each change
+  PackState pack = PackState::kNone;
+  int readings = 0;
   std::function<void(const WorkbenchCell&)> onShown;  // called when a row appears or changes
 
   void cellsReset(const std::vector<WorkbenchCell>& cells) override {
@@ -53,15 +58,43 @@ class RecordingWorkbenchView : public WorkbenchView {
     statistics = s;
     ++statisticsCalls;
   }
-  void currentIdChanged(const QString& id) override { currentId = id; }
+  void currentIdChanged(const QString& id, std::optional<long long> next) override {
+    currentId = id;
+    counter = next;
+  }
   void captured(int row) override { capturedRows.push_back(row); }
+  void lastCaptureChanged(const WorkbenchCell* cell) override {
+    last = cell ? std::optional<WorkbenchCell>(*cell) : std::nullopt;
+  }
+  void liveReading(const LiveSample&, log::TimeMs) override { ++readings; }
+  void feedChanged(Feed feed) override { feeds.push_back(feed); }
+  void packChanged(PackState state) override { pack = state; }
   void sessionChanged(const QString& name, const QString& profile) override {
     sessionName = name;
     profileName = profile;
   }
-  void resumeOffered(const std::optional<log::SortSessionRow>& s) override { offered = s; }
+  void resumeOffered(const std::vector<log::SortSessionRow>& s) override { offered = s; }
   void setStatusText(const QString& text) override { status = text; }
 };
+
+// A live reply as the host controller hands it over: decoded.
+inline LiveSample liveSample(const LiveFields& l) {
+  RxBuffer buf{};
+  const auto bytes = encodeLiveReply(kDeviceAddr, l);
+  std::copy(bytes.begin(), bytes.end(), buf.begin());
+  return liveSampleOf(buf);
+}
+
+// Resistance in µΩ (range 0), voltage in mV, the instrument's verdict.
+inline LiveSample liveSample(std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict = 1) {
+  LiveFields l;
+  l.resistance = resistance;
+  l.voltage = voltage;
+  l.voltageDecimals = 3;
+  l.temperature = 251;
+  l.verdict = verdict;
+  return liveSample(l);
+}
 
 inline sorting::GradeProfile testProfile() {
   return {"Test",
@@ -85,17 +118,21 @@ class WorkbenchTest : public ::testing::Test {
 
   // One live reply at the current time, then the clock moves on by a poll.
   void reply(std::uint16_t resistance, std::uint16_t voltage, std::uint8_t verdict = 1) {
-    LiveFields l;
-    l.resistance = resistance;
-    l.voltage = voltage;
-    l.voltageDecimals = 3;
-    l.temperature = 251;
-    l.verdict = verdict;
-    RxBuffer buf{};
-    const auto bytes = encodeLiveReply(kDeviceAddr, l);
-    std::copy(bytes.begin(), bytes.end(), buf.begin());
-    controller->liveReply(buf, nowMs);
+    controller->liveReading(liveSample(resistance, voltage, verdict));
     nowMs += 1000;
+  }
+  // One live reply at the clock's time.
+  void feed(const LiveFields& l) { controller->liveReading(liveSample(l)); }
+  bool undo() { return controller->undoLast().kind == WorkbenchController::UndoOutcome::kUndone; }
+  // The program went away without finishing; the next one, on the same log, shows to `on`.
+  std::unique_ptr<WorkbenchController> restart(RecordingWorkbenchView& on) {
+    controller.reset();
+    auto next = std::make_unique<WorkbenchController>(on);
+    next->setLog(opened.log.get());
+    return next;
+  }
+  bool resumed(WorkbenchController& c, log::RowId id) {
+    return c.resume(id).kind == WorkbenchController::ResumeOutcome::kResumed;
   }
   void open() { reply(kRawOverload, kRawVoltageOverload, 0); }
   // A cell held for n readings: resistance in µΩ, voltage in mV.
@@ -107,7 +144,9 @@ class WorkbenchTest : public ::testing::Test {
     hold(microOhm, millivolt);
   }
 
-  std::vector<log::CaptureRow> logged() { return store().captures(*controller->sessionId()).value; }
+  std::vector<log::CaptureRow> logged() {
+    return controller->sessionId() ? store().captures(*controller->sessionId()).value : std::vector<log::CaptureRow>{};
+  }
 
   QTemporaryDir dir;
   std::string path;
