@@ -715,6 +715,10 @@ LogResult<std::vector<RegradeRow>> PgStore::regrades(RowId sortSession) {
 
 }  // namespace
 
+LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs) {
+  return LogStatus{db.run(kRegisterBench, Params().text(bench.id).text(bench.name).integer(nowMs), kOpOpen).error};
+}
+
 ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string& conninfo, const BenchIdentity& bench,
                                                               TimeMs nowMs) {
   using Out = ServerResult<std::unique_ptr<MeasurementLog>>;
@@ -729,7 +733,7 @@ ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string&
     if (!opened.ok()) return fail(opened.error, opened.problem);
     const ServerResult<int> migrated = migrateServer(opened.value, serverMigrations());
     if (!migrated.ok()) return fail(migrated.error, migrated.problem);
-    const auto registered = opened.value.run(kRegisterBench, Params().text(bench.id).text(bench.name).integer(nowMs), kOpOpen);
+    const auto registered = registerBench(opened.value, bench, nowMs);
     if (!registered.ok()) return fail(registered.error, ServerProblem::kOther);
     auto store = std::make_unique<PgStore>(conninfo, std::move(opened.value), bench.id);
     if (auto marked = store->markInterrupted(); !marked.ok()) return fail(marked.error, ServerProblem::kOther);

@@ -16,6 +16,11 @@ struct BenchIdentity {
   std::string name;  // shown beside its rows in every bench's lists
 };
 
+class Connection;
+
+// Records the bench and its name on the server (or its new name, and when it was last seen).
+LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs);
+
 // Connects, brings the server's schema up to this program's (refused with kNewerSchema when
 // the server's is newer, the server left as it is), records the bench and its name, and marks
 // this bench's downloads left without an end interrupted (other benches' are theirs). One

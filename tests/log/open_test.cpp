@@ -72,7 +72,8 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
             (std::vector<std::string>{"battery", "battery_change", "capacity_import", "capacity_result", "capture",
-                                      "download", "pack", "pack_cell", "pack_move", "reading", "record", "regrade",
+                                      "download", "forward_change", "forward_cursor", "pack", "pack_cell", "pack_move",
+                                      "reading", "record", "regrade",
                                       "regrade_capture", "self_discharge", "session", "sort_session"}));
   EXPECT_EQ(integrity(path), "ok");
 
