@@ -44,6 +44,8 @@ QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite
 echo "== 16 battery records: capacity CSV reading, combined grades"
 "$bin/cells_bench" "${gbench[@]}" --benchmark_out="$out/cells.json"
 "$bin/records_bench" "${gbench[@]}" --benchmark_out="$out/records.json"
+echo "== 18 server batches (a PostgreSQL 15 of its own, fsync on)"
+"$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

@@ -149,6 +149,19 @@ def main():
     else:
         missing("7 log")
 
+    pg = gbench_medians(load(folder, "pg_batch.json"))
+    if pg:
+        for name, label in (("BM_OneTransactionARow/200/real_time", "one transaction a row"),
+                            ("BM_OneTransactionRowByRow/1000/real_time", "1000 single statements, one transaction"),
+                            ("BM_Batch/1000/real_time", "pipelined batch of 1000"),
+                            ("BM_Batch/10000/real_time", "pipelined batch of 10000"),
+                            ("BM_BatchResent/1000/real_time", "batch of 1000 sent again")):
+            b = pg.get(name)
+            if b:
+                row(f"18 server: {label}", f"{b['s_per_row'] * 1e6:.1f} us a row")
+    else:
+        missing("18 server batches")
+
     i = load(folder, "idle.json")
     if i:
         row(f"5 idle: CPU ({i['seconds']:.0f} s after link-up)",

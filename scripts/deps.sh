@@ -4,6 +4,7 @@ VARNODEK_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-l10n-tools libqt6opengl6-dev libgl-dev libxcb1-dev
   libxlsxwriter-dev zlib1g-dev libsqlite3-dev
+  libpq-dev postgresql-15 postgresql-common openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
   libzint-dev zbar-tools dmtx-utils poppler-utils

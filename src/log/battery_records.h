@@ -1,7 +1,7 @@
 // Battery records as their callers see them: a record per cell ID, its history (every capture,
 // capacity result, self-discharge result, pack move and edit) and a summary of its latest
 // values kept in the same transaction as each event. The same store object that implements
-// MeasurementLog implements this; a server database would be a second implementation.
+// MeasurementLog implements this; the server store of several benches is a second one.
 #pragma once
 
 #include <cstdint>
@@ -206,6 +206,7 @@ struct BatteryEvent {
   SelfDischargeRow selfDischarge;
   PackMove pack;
   BatteryChange change;
+  std::string bench;  // where it happened, in a store of several benches; empty in a bench's own log
 };
 
 // --- edits ---

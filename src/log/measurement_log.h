@@ -1,6 +1,6 @@
 // The measurement log as its callers see it: append what the instrument sent the moment
 // it is accepted, and the queries the windows and the command line need. SQLite is the one
-// implementation today; a server database for many benches would be a second one.
+// implementation on the bench, a PostgreSQL server of several benches the second.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +94,7 @@ struct SessionRow {
   std::string devicePath;
   std::int64_t readingCount = 0;
   std::int64_t downloadCount = 0;
+  std::string bench;  // the bench's name, in a store of several benches; empty in a bench's own log
 };
 
 struct DownloadRow {
@@ -106,6 +107,7 @@ struct DownloadRow {
   int countAsked = 0;
   std::int64_t recordCount = 0;  // records stored
   std::string port;              // the session's
+  std::string bench;             // as in SessionRow
 };
 
 struct ReadingRow {
@@ -130,6 +132,7 @@ struct SortSessionRow {
   std::int64_t captureCount = 0;     // current captures: neither removed nor replaced
   std::optional<TimeMs> lastCaptureMs;  // the newest capture's time, taken back ones included
   std::int64_t packCount = 0;
+  std::string bench;  // as in SessionRow
 };
 
 // One captured cell: the median of the readings that made it stable.

@@ -198,43 +198,6 @@ constexpr const char* kOpBatteryStep = "update battery records";
 
 // --- helpers ---
 
-std::string numberText(double value) {
-  char text[32];
-  const auto done = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, done.ptr);
-}
-
-std::string optionalText(const std::optional<double>& value) { return value ? numberText(*value) : std::string(); }
-
-// A JSON string: quotes, backslashes and control characters escaped (the rest is UTF-8 as it is).
-void appendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-std::string jsonArray(const std::vector<std::string>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ',';
-    appendJsonString(out, values[i]);
-  }
-  return out + "]";
-}
-
 void bindFilter(Statement& s, const BatteryFilter& f, std::string& idPattern, std::string& modelPattern,
                 std::string& grades) {
   if (!f.idText.empty()) {
@@ -296,13 +259,6 @@ BatterySummary summaryAt(const Statement& s) {
   b.packPosition = intAt(s, 24);
   b.lastMeasuredMs = s.optionalInt64(25);
   return b;
-}
-
-std::optional<TimeMs> newest(std::initializer_list<std::optional<TimeMs>> times) {
-  std::optional<TimeMs> out;
-  for (const auto& t : times)
-    if (t && (!out || *t > *out)) out = t;
-  return out;
 }
 
 // The kinds' order among events of the same time.

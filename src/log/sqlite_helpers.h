@@ -1,5 +1,5 @@
-// Small pieces the SQLite store's files share: errors as values, a method body that never
-// throws, a RETURNING id, rows collected from a statement, LIKE patterns, a capture row.
+// Small pieces the SQLite store's files share: those of both stores (store_helpers.h), a
+// RETURNING id, rows collected from a statement, a capture row.
 #pragma once
 
 #include <exception>
@@ -10,34 +10,14 @@
 
 #include "log/measurement_log.h"
 #include "log/sqlite_db.h"
+#include "log/store_helpers.h"
 
 namespace varnodek::log::sqlite {
 
-template <typename T>
-LogResult<T> failed(const std::optional<LogError>& error) {
-  return LogResult<T>{T{}, error};
-}
-
-inline LogResult<RowId> notFound(const char* operation, const char* what, RowId id) {
-  return LogResult<RowId>{0, LogError{operation, std::string("no ") + what + " " + std::to_string(id)}};
-}
-
-// Runs a method's body; an exception (out of memory) becomes the method's error value.
-template <typename Body>
-auto guarded(const char* operation, Body&& body) noexcept -> decltype(body()) {
-  using Result = decltype(body());
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    Result out;
-    out.error = LogError{operation, e.what()};
-    return out;
-  } catch (...) {
-    Result out;
-    out.error = LogError{operation, "unexpected failure"};
-    return out;
-  }
-}
+using log::failed;
+using log::guarded;
+using log::likePattern;
+using log::notFound;
 
 // The id a RETURNING statement gave, or 0 when it returned no row.
 inline LogResult<RowId> returnedId(Statement& statement) {
@@ -47,17 +27,6 @@ inline LogResult<RowId> returnedId(Statement& statement) {
 }
 
 inline int intAt(const Statement& statement, int column) { return static_cast<int>(statement.int64(column)); }
-
-// "%text%" with LIKE's own characters escaped, so the text matches only as itself.
-inline std::string likePattern(std::string_view text) {
-  std::string pattern = "%";
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  pattern += '%';
-  return pattern;
-}
 
 template <typename Row, typename Read>
 LogResult<std::vector<Row>> collect(Statement& statement, Read read) {

@@ -320,8 +320,41 @@ WHERE (SELECT m.joined FROM pack_move AS m WHERE m.battery_id = battery.id ORDER
 PRAGMA user_version = 5;
 )sql";
 
+// 5 -> 6: what the server does not have yet, kept in the same transactions as the rows. New
+// rows need nothing: each table's forward_cursor is the last id the server took, so the rows
+// past it are the outbox. Rows that change after they are written (a download's end, a sorting
+// session's finish and profile, a capture taken back, replaced or graded again) are named in
+// forward_change by triggers, so no write path can forget them.
+constexpr const char* kAddForwarding = R"sql(
+CREATE TABLE forward_cursor (
+  name TEXT PRIMARY KEY,
+  last_id INTEGER NOT NULL
+);
+
+CREATE TABLE forward_change (
+  seq INTEGER PRIMARY KEY,
+  kind INTEGER NOT NULL,  -- 1 download, 2 sorting session, 3 capture
+  local_id INTEGER NOT NULL
+);
+
+CREATE TRIGGER forward_download_end AFTER UPDATE OF ended_ms, end_kind ON download
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (1, NEW.id);
+END;
+CREATE TRIGGER forward_sort_session_change AFTER UPDATE OF finished_ms, profile_json ON sort_session
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (2, NEW.id);
+END;
+CREATE TRIGGER forward_capture_change AFTER UPDATE OF removed, replaced, grade ON capture
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (3, NEW.id);
+END;
+
+PRAGMA user_version = 6;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
-constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks, kAddRegrades, kAddBatteries};
+constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks, kAddRegrades, kAddBatteries, kAddForwarding};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

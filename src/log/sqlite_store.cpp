@@ -294,15 +294,6 @@ Quantity quantityAt(const Statement& statement, int column) {
                   static_cast<Sentinel>(static_cast<std::uint8_t>(statement.int64(column + 1)))};
 }
 
-// The memory index when the whole text is one memory letter (A..J, any case).
-std::optional<int> memoryLetter(std::string_view text) {
-  if (text.size() != 1) return std::nullopt;
-  const char c = text[0];
-  const int index = (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A';
-  if (index < 0 || index >= static_cast<int>(layout::counts::kMemories)) return std::nullopt;
-  return index;
-}
-
 void bindRange(Statement& statement, const LogFilter& filter) {
   statement.bind(1, filter.fromMs);
   statement.bind(2, filter.toMs);
@@ -635,7 +626,7 @@ LogResult<std::vector<DownloadRow>> SqliteStore::downloads(const LogFilter& filt
     StatementScope scope(listDownloads_);
     bindRange(listDownloads_, filter);
     if (!filter.text.empty()) listDownloads_.bind(3, pattern);
-    if (const auto memory = memoryLetter(filter.text)) listDownloads_.bind(4, *memory);
+    if (const auto memory = memoryLetter(filter.text, static_cast<int>(layout::counts::kMemories))) listDownloads_.bind(4, *memory);
     return collect<DownloadRow>(listDownloads_, downloadRowAt);
   });
 }

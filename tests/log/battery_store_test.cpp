@@ -9,6 +9,9 @@
 #include <set>
 
 #include "battery_store_fixture.h"
+#ifdef VARNODEK_SERVER_STORE_TESTS
+#include "pg_battery_store_fixture.h"
+#endif
 
 namespace varnodek::log::testing {
 
@@ -142,7 +145,13 @@ class BatteryStore : public ::testing::Test {
   std::shared_ptr<TestGrader> grader_ = std::make_shared<TestGrader>();
 };
 
+// Each test program runs the cases on the stores it holds: log_tests the bench's file, pg_tests
+// the server.
+#ifdef VARNODEK_SERVER_STORE_TESTS
+using Stores = ::testing::Types<ServerBatteryStore>;
+#else
 using Stores = ::testing::Types<SqliteBatteryStore>;
+#endif
 TYPED_TEST_SUITE(BatteryStore, Stores);
 
 TYPED_TEST(BatteryStore, TheFirstCaptureOrImportMakesTheRecord) {
@@ -466,7 +475,13 @@ TYPED_TEST(BatteryStore, ThePageQueryFiltersAndSortsWithMissingValuesLast) {
   EXPECT_EQ(this->records().batteryGrades().value, (V{"A", "Reject", "pending"}));
 }
 
-TYPED_TEST(BatteryStore, OlderLogsAreUpgradedWithEveryCaptureAttached) {
+// What only the bench's own file has: an older schema upgraded, a reader's opening.
+#ifndef VARNODEK_SERVER_STORE_TESTS
+template <typename Store>
+class BatteryLogFile : public BatteryStore<Store> {};
+TYPED_TEST_SUITE(BatteryLogFile, ::testing::Types<SqliteBatteryStore>);
+
+TYPED_TEST(BatteryLogFile, OlderLogsAreUpgradedWithEveryCaptureAttached) {
   for (const int version : {3, 4}) {
     this->log_.reset();
     this->log_ = this->store_.openOlder(version);
@@ -506,7 +521,7 @@ TYPED_TEST(BatteryStore, OlderLogsAreUpgradedWithEveryCaptureAttached) {
   }
 }
 
-TYPED_TEST(BatteryStore, AnOlderLogsPacksAreMovesOfItsBatteries) {
+TYPED_TEST(BatteryLogFile, AnOlderLogsPacksAreMovesOfItsBatteries) {
   this->log_.reset();
   this->log_ = this->store_.openOlderWithPacks();
   ASSERT_TRUE(this->log_ && this->log_->batteryRecords());
@@ -528,7 +543,7 @@ TYPED_TEST(BatteryStore, AnOlderLogsPacksAreMovesOfItsBatteries) {
             (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kPack, BatteryEventKind::kPack}));
 }
 
-TYPED_TEST(BatteryStore, AReaderSeesTheRecordsAndCannotWrite) {
+TYPED_TEST(BatteryLogFile, AReaderSeesTheRecordsAndCannotWrite) {
   const RowId s = this->sortSession();
   this->capture(s, "R1", 1000);
   this->imported(importOf("h", {result("R1", 3000)}, false));
@@ -553,5 +568,7 @@ TYPED_TEST(BatteryStore, AReaderSeesTheRecordsAndCannotWrite) {
   EXPECT_EQ(this->battery("R1").notes, "");
   EXPECT_EQ(this->history("R1").size(), 2U);
 }
+
+#endif
 
 }  // namespace varnodek::log::testing

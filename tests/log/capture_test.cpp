@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "log_fixture.h"
+#include "store_fixture.h"
 
 namespace varnodek::log::testing {
 
@@ -41,7 +41,7 @@ State retestOf(int n, bool replaced = false, bool removed = false) { return Stat
 
 }  // namespace
 
-class LogCaptures : public LogTest {
+class LogCaptures : public StoreTest {
  protected:
   Capture capture(const std::string& cell, TimeMs at = 10) {
     Capture c;
@@ -54,7 +54,7 @@ class LogCaptures : public LogTest {
   }
 };
 
-TEST_F(LogCaptures, RetestsReplaceAndTakingBackRestores) {
+TEST_P(LogCaptures, RetestsReplaceAndTakingBackRestores) {
   const Scenario scenarios[] = {
       {"differentCells", {take("X1"), take("X2")}, {kCurrent, kCurrent}, 2},
       {"retestReplaces", {take("X1"), take("X2"), take("X1")}, {kReplaced, kCurrent, retestOf(0)}, 2},
@@ -106,7 +106,7 @@ TEST_F(LogCaptures, RetestsReplaceAndTakingBackRestores) {
   }
 }
 
-TEST_F(LogCaptures, RetestsStayWithinTheirSortSession) {
+TEST_P(LogCaptures, RetestsStayWithinTheirSortSession) {
   const RowId first = log_->beginSortSession({"first", "{}", 1}).value;
   const RowId second = log_->beginSortSession({"second", "{}", 2}).value;
   ASSERT_TRUE(log_->appendCapture(first, capture("X1")).ok());
@@ -115,7 +115,7 @@ TEST_F(LogCaptures, RetestsStayWithinTheirSortSession) {
   EXPECT_FALSE(log_->captures(second).value[0].replaces.has_value());
 }
 
-TEST_F(LogCaptures, EveryFieldComesBack) {
+TEST_P(LogCaptures, EveryFieldComesBack) {
   const RowId sort = log_->beginSortSession({"分选 2024-03", R"({"bins":[{"name":"A"}]})", 1709600523000}).value;
   Capture c;
   c.cellId = "BAT-0001";
@@ -155,7 +155,7 @@ TEST_F(LogCaptures, EveryFieldComesBack) {
   EXPECT_EQ(session.value[0].startedMs, 1709600523000);
 }
 
-TEST_F(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
+TEST_P(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
   const RowId morning = log_->beginSortSession({"morning lot", "{}", 1000}).value;
   const RowId noon = log_->beginSortSession({"noon 100%", "{}", 2000}).value;
   const RowId evening = log_->beginSortSession({"evening", "{}", 3000}).value;
@@ -199,7 +199,7 @@ TEST_F(LogCaptures, SortSessionsNewestFirstFilteredByNameOrCellId) {
 
 // Every session a crash left with cells is offered, newest first, each with its count, the
 // time of its last capture and its packs; one whose cells were all taken back is not.
-TEST_F(LogCaptures, UnfinishedSessionsWithCellsAllOfThemNewestFirst) {
+TEST_P(LogCaptures, UnfinishedSessionsWithCellsAllOfThemNewestFirst) {
   const RowId crashed = log_->beginSortSession({"crashed", "{}", 1000}).value;
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(log_->appendCapture(crashed, capture("C" + std::to_string(i), 1000 + i)).ok());
   const RowId after = log_->beginSortSession({"after the crash", "{}", 5000}).value;
@@ -226,7 +226,7 @@ TEST_F(LogCaptures, UnfinishedSessionsWithCellsAllOfThemNewestFirst) {
 
 // A regrade is one transaction: the session's profile and the grades change together, the
 // old profile and grades are kept; a capture of another session undoes all of it.
-TEST_F(LogCaptures, RegradeChangesProfileAndGradesTogetherAndKeepsTheOldOnes) {
+TEST_P(LogCaptures, RegradeChangesProfileAndGradesTogetherAndKeepsTheOldOnes) {
   const RowId s = log_->beginSortSession({"crate", R"({"name":"old"})", 1}).value;
   const RowId other = log_->beginSortSession({"other", "{}", 2}).value;
   const RowId a = log_->appendCapture(s, capture("A1")).value;
@@ -264,7 +264,7 @@ TEST_F(LogCaptures, RegradeChangesProfileAndGradesTogetherAndKeepsTheOldOnes) {
 
 namespace varnodek::log::testing {
 
-TEST_F(LogCaptures, PacksAreKeptWithTheirSessionWholeAndNewestFirst) {
+TEST_P(LogCaptures, PacksAreKeptWithTheirSessionWholeAndNewestFirst) {
   const RowId s = log_->beginSortSession({"crate", "{}", 1}).value;
   const RowId other = log_->beginSortSession({"other", "{}", 2}).value;
   std::vector<RowId> ids;
@@ -310,5 +310,7 @@ TEST_F(LogCaptures, PacksAreKeptWithTheirSessionWholeAndNewestFirst) {
   EXPECT_FALSE(log_->savePack(s, clash).ok());
   EXPECT_EQ(log_->packs(s).value.size(), 2u);
 }
+
+VARNODEK_STORE_SUITE(LogCaptures);
 
 }  // namespace varnodek::log::testing

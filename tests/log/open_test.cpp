@@ -17,6 +17,7 @@
 #include "log/sqlite_schema.h"
 #include "log_fixture.h"
 #include "support/permissions_bind.h"
+#include "support/scoped_env.h"
 
 namespace varnodek::log::testing {
 
@@ -24,33 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one scope, then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-    ::tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using varnodek::testing::ScopedEnv;
 
 bool exists(const std::string& path) { return fs::exists(path); }
 
@@ -97,7 +72,8 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
             (std::vector<std::string>{"battery", "battery_change", "capacity_import", "capacity_result", "capture",
-                                      "download", "pack", "pack_cell", "pack_move", "reading", "record", "regrade",
+                                      "download", "forward_change", "forward_cursor", "pack", "pack_cell", "pack_move",
+                                      "reading", "record", "regrade",
                                       "regrade_capture", "self_discharge", "session", "sort_session"}));
   EXPECT_EQ(integrity(path), "ok");
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "log_fixture.h"
+#include "store_fixture.h"
 
 namespace varnodek::log::testing {
 
@@ -54,9 +54,9 @@ void expectSame(const StoredRecord& got, const StoredRecord& want, const char* n
 
 }  // namespace
 
-class LogValues : public LogTest {};
+class LogValues : public StoreTest {};
 
-TEST_F(LogValues, ReadingsComeBackAsTheyWentIn) {
+TEST_P(LogValues, ReadingsComeBackAsTheyWentIn) {
   constexpr double kHuge = std::numeric_limits<double>::max();
   constexpr double kTiny = std::numeric_limits<double>::denorm_min();
   const ReadingCase cases[] = {
@@ -91,7 +91,7 @@ TEST_F(LogValues, ReadingsComeBackAsTheyWentIn) {
   }
 }
 
-TEST_F(LogValues, RecordsComeBackAsTheyWentIn) {
+TEST_P(LogValues, RecordsComeBackAsTheyWentIn) {
   struct RecordCase {
     const char* name;
     StoredRecord record;
@@ -132,7 +132,7 @@ TEST_F(LogValues, RecordsComeBackAsTheyWentIn) {
     expectSame(rows.value[i], cases[order[i]].record, cases[order[i]].name);
 }
 
-TEST_F(LogValues, ARecordNumberIsStoredOnceADownload) {
+TEST_P(LogValues, ARecordNumberIsStoredOnceADownload) {
   const RowId s = session();
   const RowId first = log_->beginDownload(s, {1000, 2, 3}).value;
   const RowId second = log_->beginDownload(s, {2000, 2, 3}).value;
@@ -158,9 +158,9 @@ TEST_F(LogValues, ARecordNumberIsStoredOnceADownload) {
   EXPECT_EQ(log_->download(second).value->recordCount, 1);
 }
 
-class LogLists : public LogTest {};
+class LogLists : public StoreTest {};
 
-TEST_F(LogLists, SessionsAndDownloadsNewestFirstWithTheirCounts) {
+TEST_P(LogLists, SessionsAndDownloadsNewestFirstWithTheirCounts) {
   const RowId older = session(1000, "COM1", "/dev/ttyS0");
   const RowId newer = session(5000, "COM2", "/dev/ttyUSB0");
   const RowId sameTime = session(5000, "COM3", "");
@@ -207,7 +207,7 @@ TEST_F(LogLists, SessionsAndDownloadsNewestFirstWithTheirCounts) {
   EXPECT_TRUE(log_->records(d2 + 100).value.empty());
 }
 
-TEST_F(LogLists, ReadingsComeAPageAtATimeInTimeOrder) {
+TEST_P(LogLists, ReadingsComeAPageAtATimeInTimeOrder) {
   const RowId s = session();
   const RowId other = session(2000, "COM4");
   std::vector<RowId> ids;
@@ -230,7 +230,7 @@ TEST_F(LogLists, ReadingsComeAPageAtATimeInTimeOrder) {
   }
 }
 
-TEST_F(LogLists, RowsThatDoNotExistAreErrorsAndTheLogCarriesOn) {
+TEST_P(LogLists, RowsThatDoNotExistAreErrorsAndTheLogCarriesOn) {
   const RowId s = session();
   const RowId sort = log_->beginSortSession({"bench", "{}", 1}).value;
   struct Case {
@@ -255,13 +255,14 @@ TEST_F(LogLists, RowsThatDoNotExistAreErrorsAndTheLogCarriesOn) {
   EXPECT_TRUE(log_->appendReading(s, {}).ok()) << "a failed append leaves no transaction open";
   EXPECT_EQ(log_->readingCount(s).value, 1);
   EXPECT_EQ(log_->downloads({}).value.size(), 0u);
-  EXPECT_EQ(integrity(path_), "ok");
+  EXPECT_EQ(store_->integrity(), "ok");
 }
 
-class LogFilters : public LogTest {
+class LogFilters : public StoreTest {
  protected:
   void SetUp() override {
-    LogTest::SetUp();
+    StoreTest::SetUp();
+    if (HasFatalFailure()) return;
     com3_ = session(1000, "COM3", "/dev/ttyUSB0");
     com12_ = session(2000, "COM12", "/dev/ttyACM1");
     odd_ = session(3000, R"(50%_off'"\)", "/dev/odd");
@@ -292,7 +293,7 @@ class LogFilters : public LogTest {
   RowId c1_ = 0, d1_ = 0, c2_ = 0, j4_ = 0;
 };
 
-TEST_F(LogFilters, SessionsByTimeAndText) {
+TEST_P(LogFilters, SessionsByTimeAndText) {
   struct Case {
     const char* name;
     LogFilter filter;
@@ -321,7 +322,7 @@ TEST_F(LogFilters, SessionsByTimeAndText) {
   EXPECT_EQ(log_->sessions({}).value.size(), 4u) << "the odd texts harmed nothing";
 }
 
-TEST_F(LogFilters, DownloadsByTimeMemoryLetterAndText) {
+TEST_P(LogFilters, DownloadsByTimeMemoryLetterAndText) {
   struct Case {
     const char* name;
     LogFilter filter;
@@ -341,5 +342,9 @@ TEST_F(LogFilters, DownloadsByTimeMemoryLetterAndText) {
   };
   for (const Case& c : cases) EXPECT_EQ(downloadIds(c.filter), c.ids) << c.name;
 }
+
+VARNODEK_STORE_SUITE(LogValues);
+VARNODEK_STORE_SUITE(LogLists);
+VARNODEK_STORE_SUITE(LogFilters);
 
 }  // namespace varnodek::log::testing

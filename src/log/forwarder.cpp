@@ -1,0 +1,83 @@
+// The forwarder's thread: step, and after a failure wait longer each time; the status the
+// window and the command line read is kept under a lock.
+#include "log/forwarder.h"
+
+#include <algorithm>
+
+namespace varnodek::log::forward {
+
+namespace {
+
+TimeMs nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::chrono::milliseconds retryDelay(int failures) {
+  if (failures <= 0) return std::chrono::milliseconds(0);
+  auto delay = kFirstRetry;
+  for (int i = 1; i < failures && delay < kLongestRetry; ++i) delay *= 2;
+  return std::min(delay, kLongestRetry);
+}
+
+Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench)
+    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), thread_([this] { run(); }) {}
+
+Forwarder::~Forwarder() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Forwarder::nudge() {
+  {
+    std::lock_guard lock(mutex_);
+    nudged_ = true;
+  }
+  wake_.notify_all();
+}
+
+ForwardStatus Forwarder::status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void Forwarder::run() {
+  int failures = 0;
+  for (;;) {
+    const auto stepped = engine_.step(nowMs());
+    const auto pending = engine_.pending();
+    ForwardStatus now;
+    now.pending = pending.ok() ? pending.value : 0;
+    if (stepped.ok()) {
+      failures = 0;
+      now.state = now.pending == 0 ? ForwardState::kSynced : ForwardState::kOffline;
+    } else {
+      ++failures;
+      now.problem = stepped.problem;
+      now.line = stepped.error->message;
+      // A server that answers and refuses is an error to show; one that is away is offline.
+      const bool away = stepped.problem == pg::ServerProblem::kRefused || stepped.problem == pg::ServerProblem::kNoAnswer ||
+                        stepped.problem == pg::ServerProblem::kHostNotFound;
+      now.state = away ? ForwardState::kOffline : ForwardState::kError;
+      engine_.disconnect();
+    }
+    // More to ship after a good step: go on at once.
+    const bool more = stepped.ok() && stepped.value > 0;
+    std::unique_lock lock(mutex_);
+    status_ = now;
+    if (stopping_) return;
+    if (more) continue;
+    const auto wait = failures > 0 ? retryDelay(failures) : kIdleLook;
+    wake_.wait_for(lock, wait, [&] { return stopping_ || (nudged_ && failures == 0); });
+    nudged_ = false;
+    if (stopping_) return;
+  }
+}
+
+}  // namespace varnodek::log::forward

@@ -1,0 +1,50 @@
+// The forwarder: a thread of its own that ships the bench's log to the server while the
+// program measures. Its own thread, not a timer in the event loop, because a connect may wait
+// seconds for a server that does not answer and a backlog's batch takes a while: neither may
+// hold up the line's replies or the window.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "log/forward_engine.h"
+
+namespace varnodek::log::forward {
+
+// After a failure the next try waits this long, doubled each failure up to the longest.
+inline constexpr std::chrono::milliseconds kFirstRetry{1000};
+inline constexpr std::chrono::milliseconds kLongestRetry{30000};
+// With nothing to ship, it looks again this often (or at once when nudged).
+inline constexpr std::chrono::milliseconds kIdleLook{1000};
+
+// The wait before the next try after failures failures in a row (0: none).
+std::chrono::milliseconds retryDelay(int failures);
+
+class Forwarder {
+ public:
+  Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench);
+  ~Forwarder();  // stops and joins the thread
+  Forwarder(const Forwarder&) = delete;
+  Forwarder& operator=(const Forwarder&) = delete;
+
+  // Something was committed to the log: look now instead of at the next idle look.
+  void nudge();
+  ForwardStatus status() const;
+
+ private:
+  void run();
+
+  ForwardEngine engine_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool nudged_ = false;
+  ForwardStatus status_;
+  std::thread thread_;
+};
+
+}  // namespace varnodek::log::forward

@@ -1,0 +1,31 @@
+// The store on a PostgreSQL server shared by several benches: the MeasurementLog and its
+// BatteryRecords, every row written under this bench's ID, every list gathering all benches.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "log/measurement_log.h"
+#include "log/pg_problem.h"
+
+namespace varnodek::log::pg {
+
+// Who writes: a UUID made on the bench's first use, and the name its operator gave it.
+struct BenchIdentity {
+  std::string id;    // "6f1c..." in the canonical text form
+  std::string name;  // shown beside its rows in every bench's lists
+};
+
+class Connection;
+
+// Records the bench and its name on the server (or its new name, and when it was last seen).
+LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs);
+
+// Connects, brings the server's schema up to this program's (refused with kNewerSchema when
+// the server's is newer, the server left as it is), records the bench and its name, and marks
+// this bench's downloads left without an end interrupted (other benches' are theirs). One
+// store is for one thread. After a lost connection the next call connects again.
+ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string& conninfo, const BenchIdentity& bench,
+                                                              TimeMs nowMs);
+
+}  // namespace varnodek::log::pg

@@ -1,0 +1,273 @@
+// The forwarder's engine against a real PostgreSQL and a real bench log: a backlog drained
+// after an outage, a lost acknowledgement sent again without doubling, the connection ended in
+// the middle of a batch, rows that change after they were sent, a newer server schema refused
+// while the bench's log goes on, and two benches forwarding at once.
+#include "log/forward_engine.h"
+#include "log/forwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <memory>
+#include <string>
+
+#include "log/sqlite_log.h"
+#include "log_fixture.h"
+#include "support/pg_test.h"
+
+namespace varnodek::log::testing {
+
+namespace {
+
+using forward::ForwardEngine;
+
+const pg::BenchIdentity kBenchA{"aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa", "工位A"};
+const pg::BenchIdentity kBenchB{"bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb", "工位B"};
+
+LiveReading reading(TimeMs at, double r) {
+  LiveReading l;
+  l.hostTimeMs = at;
+  l.values.resistanceMilliohm.value = r;
+  l.verdict = 1;
+  l.raw = {0x01, 0x02, 0x03};
+  return l;
+}
+
+StoredRecord record(int number) {
+  StoredRecord s;
+  s.hostTimeMs = kNowMs + number;
+  s.number = number;
+  s.year = 24;
+  s.month = 3;
+  s.day = 5;
+  s.values.resistanceMilliohm.value = 20.0 + number / 100.0;
+  s.raw = {0xA5, static_cast<std::uint8_t>(number & 0xFF)};
+  return s;
+}
+
+// One bench: its own log file, written through the store as the program writes it.
+class Bench {
+ public:
+  explicit Bench(const std::string& conninfo, const pg::BenchIdentity& identity)
+      : path_(folder_.file("log.sqlite")) {
+    auto opened = openSqliteLog(path_, kNowMs);
+    EXPECT_TRUE(opened.log) << opened.detail;
+    log_ = std::move(opened.log);
+    engine_ = std::make_unique<ForwardEngine>(path_, conninfo, identity);
+  }
+  MeasurementLog& log() { return *log_; }
+  ForwardEngine& engine() { return *engine_; }
+  const std::string& path() const { return path_; }
+
+  // A session of live readings and a download of records, every row committed locally.
+  void measure(int readings, int records) {
+    const RowId session = log_->beginSession({kNowMs, "COM3", "/dev/ttyUSB0"}).value;
+    for (int i = 0; i < readings; ++i) ASSERT_TRUE(log_->appendReading(session, reading(kNowMs + i, 20 + i % 7)).ok());
+    const RowId download = log_->beginDownload(session, {kNowMs, 2, records}).value;
+    for (int n = 1; n <= records; ++n) ASSERT_TRUE(log_->appendRecord(download, record(n)).ok());
+    ASSERT_TRUE(log_->endDownload(download, kNowMs + records, DownloadEnd::kComplete).ok());
+  }
+
+  std::int64_t pending() {
+    const auto p = engine_->pending();
+    EXPECT_TRUE(p.ok()) << (p.error ? p.error->message : "");
+    return p.value;
+  }
+
+ private:
+  TempFolder folder_;
+  std::string path_;
+  std::unique_ptr<MeasurementLog> log_;
+  std::unique_ptr<ForwardEngine> engine_;
+};
+
+class ForwardTest : public varnodek::testing::PgServerTest {
+ protected:
+  std::string value(const std::string& sql) {
+    std::string out;
+    EXPECT_EQ(server().admin(database(), "SELECT string_agg(x::text, ',') FROM (" + sql + ") AS q(x)", {}, &out), "");
+    return out;
+  }
+  void drained(Bench& bench) {
+    const auto done = bench.engine().drain(kNowMs);
+    ASSERT_TRUE(done.ok()) << done.error->message;
+    EXPECT_EQ(bench.pending(), 0);
+  }
+  // What the server holds of the measurements: readings, the sessions' counts, records in
+  // order, the downloads' counts and ends.
+  void expectMeasured(int readings, int records) {
+    EXPECT_EQ(value("SELECT count(*) FROM reading"), std::to_string(readings));
+    EXPECT_EQ(value("SELECT count(DISTINCT local_id) FROM reading"), std::to_string(readings));
+    EXPECT_EQ(value("SELECT reading_count FROM session"), std::to_string(readings));
+    EXPECT_EQ(value("SELECT count(*) FROM record"), std::to_string(records));
+    EXPECT_EQ(value("SELECT record_count FROM download"), std::to_string(records));
+    EXPECT_EQ(value("SELECT end_kind FROM download"), std::to_string(static_cast<int>(DownloadEnd::kComplete)));
+    EXPECT_EQ(value("SELECT count(*) FROM record AS r JOIN record AS s ON s.download_id = r.download_id"
+                    " AND s.local_id > r.local_id AND s.number < r.number"),
+              "0")
+        << "records in order";
+  }
+};
+
+TEST_F(ForwardTest, ABacklogLoggedWhileTheServerIsAwayDrainsOnceInBatches) {
+  Bench bench(conninfo(), kBenchA);
+  server().stop();
+  bench.measure(12000, 300);  // more than two batches of readings
+  const auto away = bench.engine().step(kNowMs);
+  ASSERT_FALSE(away.ok());
+  EXPECT_EQ(away.problem, pg::ServerProblem::kRefused);
+  EXPECT_EQ(away.error->message.find('\n'), std::string::npos) << away.error->message;
+  EXPECT_EQ(bench.pending(), 1 + 12000 + 1 + 300);
+  ASSERT_TRUE(bench.log().readingCount(1).ok()) << "the bench's log goes on";
+
+  ASSERT_TRUE(server().start()) << server().failure();
+  drained(bench);
+  expectMeasured(12000, 300);
+  EXPECT_EQ(value("SELECT name FROM bench"), "工位A");
+  EXPECT_EQ(value("SELECT max(local_id) FROM reading"), "12000");
+}
+
+TEST_F(ForwardTest, ALostAcknowledgementSendsTheBatchAgainWithoutDoublingIt) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(50, 20);
+  drained(bench);
+  // The server committed, the bench never heard: its cursors are where they were.
+  {
+    auto db = sqlite::Database::open(bench.path());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value.exec("DELETE FROM forward_cursor", "lose the acknowledgement").ok());
+  }
+  EXPECT_GT(bench.pending(), 0);
+  drained(bench);
+  expectMeasured(50, 20);
+}
+
+TEST_F(ForwardTest, AConnectionEndedInTheMiddleOfABatchKeepsNothingAndTheNextStepSendsAll) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(2000, 100);
+  bool ended = false;
+  bench.engine().setBeforeCommit([&] {
+    if (!ended) ended = server().terminateBackend(bench.engine().backendPid());
+  });
+  const auto cut = bench.engine().step(kNowMs);
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(value("SELECT count(*) FROM reading"), "0");
+  EXPECT_EQ(bench.pending(), 1 + 2000 + 1 + 100);
+  drained(bench);
+  expectMeasured(2000, 100);
+}
+
+TEST_F(ForwardTest, RowsThatChangeAfterTheyWereSentAreSentAgain) {
+  Bench bench(conninfo(), kBenchA);
+  const RowId session = bench.log().beginSession({kNowMs, "COM3", ""}).value;
+  const RowId download = bench.log().beginDownload(session, {kNowMs, 0, 2}).value;
+  ASSERT_TRUE(bench.log().appendRecord(download, record(1)).ok());
+  const RowId sort = bench.log().beginSortSession({"s", "{}", kNowMs}).value;
+  Capture c;
+  c.cellId = "C1";
+  c.capturedMs = kNowMs;
+  c.resistanceMilliohm = 20;
+  c.voltageVolt = 3.6;
+  c.grade = "A";
+  const RowId first = bench.log().appendCapture(sort, c).value;
+  drained(bench);
+  EXPECT_EQ(value("SELECT coalesce(end_kind, 0) FROM download"), "0");
+
+  ASSERT_TRUE(bench.log().appendRecord(download, record(2)).ok());
+  ASSERT_TRUE(bench.log().endDownload(download, kNowMs + 5, DownloadEnd::kCleared).ok());
+  c.capturedMs += 10;
+  c.resistanceMilliohm = 21;
+  const RowId retest = bench.log().appendCapture(sort, c).value;  // the first one replaced
+  ASSERT_TRUE(bench.log().removeCapture(retest).ok());            // and current again
+  ASSERT_TRUE(bench.log().finishSortSession(sort, kNowMs + 20).ok());
+  EXPECT_GT(bench.pending(), 0);
+  drained(bench);
+
+  EXPECT_EQ(value("SELECT end_kind FROM download"), std::to_string(static_cast<int>(DownloadEnd::kCleared)));
+  EXPECT_EQ(value("SELECT record_count FROM download"), "2");
+  EXPECT_EQ(value("SELECT finished_ms FROM sort_session"), std::to_string(kNowMs + 20));
+  EXPECT_EQ(value("SELECT local_id || ':' || removed || replaced FROM capture ORDER BY local_id"),
+            std::to_string(first) + ":falsefalse," + std::to_string(retest) + ":truefalse");
+  // The battery's record on the server has both captures, its summary the current one's.
+  EXPECT_EQ(value("SELECT count(*) FROM capture WHERE battery_id = (SELECT id FROM battery WHERE cell_id = 'C1')"),
+            "2");
+  EXPECT_EQ(value("SELECT r FROM battery WHERE cell_id = 'C1'"), "20");
+}
+
+TEST_F(ForwardTest, ANewerServerSchemaIsRefusedInOneLineWhileTheBenchLogsOn) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(3, 1);
+  drained(bench);
+  ASSERT_EQ(server().admin(database(), "INSERT INTO varnodek_schema_version (version) VALUES (99)"), "");
+  bench.engine().disconnect();
+  bench.measure(3, 1);
+  const auto refused = bench.engine().step(kNowMs);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.problem, pg::ServerProblem::kNewerSchema);
+  EXPECT_EQ(refused.error->message.find('\n'), std::string::npos) << refused.error->message;
+  EXPECT_EQ(bench.pending(), 1 + 3 + 1 + 1);
+  EXPECT_EQ(value("SELECT count(*) FROM reading"), "3") << "nothing more sent";
+}
+
+TEST_F(ForwardTest, TwoBenchesForwardingAtOnceKeepTheirOwnRows) {
+  Bench a(conninfo(), kBenchA);
+  Bench b(conninfo(), kBenchB);
+  a.measure(3000, 200);
+  b.measure(2500, 150);
+  auto first = std::async(std::launch::async, [&] { return a.engine().drain(kNowMs); });
+  auto second = std::async(std::launch::async, [&] { return b.engine().drain(kNowMs); });
+  const auto doneA = first.get();
+  const auto doneB = second.get();
+  ASSERT_TRUE(doneA.ok()) << doneA.error->message;
+  ASSERT_TRUE(doneB.ok()) << doneB.error->message;
+  EXPECT_EQ(value("SELECT b.name || '=' || count(*) FROM reading AS r JOIN bench AS b ON b.id = r.bench_id"
+                  " GROUP BY b.name ORDER BY b.name"),
+            "工位A=3000,工位B=2500");
+  EXPECT_EQ(value("SELECT reading_count FROM session ORDER BY reading_count"), "2500,3000");
+  EXPECT_EQ(value("SELECT record_count FROM download ORDER BY record_count"), "150,200");
+}
+
+// The thread ships what is logged while the bench goes on logging, through a stop of the
+// server, and says where it is.
+TEST_F(ForwardTest, TheForwarderThreadShipsWhileTheBenchLogsAndWaitsOutAnOutage) {
+  Bench bench(conninfo(), kBenchA);
+  const auto until = [](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  };
+  forward::Forwarder forwarder(bench.path(), conninfo(), kBenchA);
+  bench.measure(500, 50);
+  forwarder.nudge();
+  ASSERT_TRUE(until([&] { return forwarder.status().state == forward::ForwardState::kSynced; }));
+  expectMeasured(500, 50);
+
+  server().stop();
+  bench.measure(500, 50);
+  forwarder.nudge();
+  ASSERT_TRUE(until([&] {
+    const auto now = forwarder.status();
+    return now.state == forward::ForwardState::kOffline && now.pending == 1 + 500 + 1 + 50 && !now.line.empty();
+  }));
+  ASSERT_TRUE(server().start()) << server().failure();
+  ASSERT_TRUE(until([&] { return forwarder.status().state == forward::ForwardState::kSynced; }));
+  EXPECT_EQ(value("SELECT count(*) FROM reading"), "1000");
+  EXPECT_EQ(value("SELECT sum(reading_count) FROM session"), "1000");
+  EXPECT_EQ(value("SELECT sum(record_count) FROM download"), "100");
+}
+
+TEST(ForwardRetry, WaitsLongerAfterEachFailureUpToTheLongest) {
+  using std::chrono::milliseconds;
+  const std::pair<int, milliseconds> cases[] = {{0, milliseconds(0)},     {1, milliseconds(1000)},
+                                                {2, milliseconds(2000)},  {5, milliseconds(16000)},
+                                                {6, milliseconds(30000)}, {1000, milliseconds(30000)}};
+  for (const auto& [failures, delay] : cases) EXPECT_EQ(forward::retryDelay(failures), delay) << failures;
+}
+
+}  // namespace
+
+}  // namespace varnodek::log::testing
