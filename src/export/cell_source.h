@@ -17,6 +17,9 @@ class CellSource {
   // Once set it stays: an export that meets it stops at once, publishes nothing and gives
   // this text as its reason.
   virtual std::string_view readFailure() const { return {}; }
+  // A column whose cells a workbook keeps as text whatever they hold: IDs ("12345" is a
+  // cell, not a number).
+  virtual bool textColumn(int /*column*/) const { return false; }
 };
 
 // Table columns first..last, both included; file column 1 holds table column `first`.

@@ -23,6 +23,8 @@ constexpr std::string_view kRecordEnd = "\r\n";
 constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
 constexpr std::string_view kQuotedChars = ",\"\r\n";
+constexpr std::string_view kFormulaLeads = "=+-@\t\r";
+constexpr char kFormulaEscape = '\'';
 // Encoded bytes gathered before each write.
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
@@ -31,7 +33,38 @@ bool needsQuotes(std::string_view text) {
          (!text.empty() && (text.front() == ' ' || text.back() == ' '));
 }
 
+// A plain number: an optional sign, digits, at most one point. "-20.0" is a value, "-1+2" a
+// formula to a spreadsheet program.
+bool plainNumber(std::string_view text) {
+  std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  bool digit = false, point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// A text a spreadsheet program would run as a formula (a cell ID or a model from a scanner or
+// an imported file): an apostrophe before it keeps it text.
+bool startsAFormula(std::string_view text) {
+  return !text.empty() && kFormulaLeads.find(text.front()) != std::string_view::npos && !plainNumber(text);
+}
+
 void appendField(std::string_view text, std::string& out) {
+  std::string escaped;
+  if (startsAFormula(text)) {
+    escaped.reserve(text.size() + 1);
+    escaped += kFormulaEscape;
+    escaped += text;
+    text = escaped;
+  }
   if (!needsQuotes(text)) {
     out += text;
     return;

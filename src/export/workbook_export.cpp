@@ -5,7 +5,6 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <unordered_map>
@@ -108,7 +107,7 @@ lxw_error writeSheet(lxw_workbook* wb, FormatCache& formats, const SheetSpec& sh
     if (!table.readFailure().empty()) return LXW_ERROR_PARAMETER_VALIDATION;
     for (int c = columns.first; c <= columns.last; ++c) {
       const std::string_view cell = table.cell(c, r);
-      const TypedCell typed = typeCell(cell);
+      const TypedCell typed = table.textColumn(c) ? TypedCell{} : typeCell(cell);
       const auto row = static_cast<lxw_row_t>(r);
       const auto col = static_cast<lxw_col_t>(c - columns.first);
       lxw_error err = LXW_NO_ERROR;

@@ -2,6 +2,7 @@
 // summary, a pack's groups): row 0 is the header. Cells past a row's end read as empty.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class TextTable final : public CellSource {
     const Row& r = rows_[static_cast<std::size_t>(row)];
     return column < static_cast<int>(r.size()) ? std::string_view(r[static_cast<std::size_t>(column)]) : std::string_view();
   }
+  void setTextColumns(std::vector<int> columns) { textColumns_ = std::move(columns); }
+  bool textColumn(int column) const override {
+    return std::find(textColumns_.begin(), textColumns_.end(), column) != textColumns_.end();
+  }
   // The widest row's column count.
   int columnCount() const {
     std::size_t n = 0;
@@ -33,6 +38,7 @@ class TextTable final : public CellSource {
 
  private:
   std::vector<Row> rows_;
+  std::vector<int> textColumns_;
 };
 
 }  // namespace varnodek

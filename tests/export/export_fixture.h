@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -35,7 +37,12 @@ class TextTable final : public CellSource {
                                                        : std::string_view();
   }
 
+  bool textColumn(int column) const override {
+    return std::find(textColumns.begin(), textColumns.end(), column) != textColumns.end();
+  }
+
   TextRows rows;
+  std::vector<int> textColumns;
 };
 
 inline std::string readFile(const fs::path& p) {
