@@ -187,6 +187,14 @@
         <source>待定</source>
         <translation>Pending</translation>
     </message>
+    <message>
+        <source>方案“%1”：自放电的静置天数须大于 0</source>
+        <translation>Profile &quot;%1&quot;: the self-discharge rest must be more than 0 days</translation>
+    </message>
+    <message>
+        <source>方案“%1”：自放电限值须为不小于 0 的数字</source>
+        <translation>Profile &quot;%1&quot;: the self-discharge limit must be a number not below 0</translation>
+    </message>
 </context>
 <context>
     <name>Export</name>
@@ -895,6 +903,14 @@
     <message>
         <source>不是JSON对象</source>
         <translation>not a JSON object</translation>
+    </message>
+    <message>
+        <source>方案“%1”的等级“%2”：“capacityUnit”须为 &quot;mAh&quot; 或 &quot;%&quot;</source>
+        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: &quot;capacityUnit&quot; must be &quot;mAh&quot; or &quot;%&quot;</translation>
+    </message>
+    <message>
+        <source>方案“%1”：%2</source>
+        <translation>profile &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>

@@ -256,7 +256,8 @@ enum class BatteryColumn : std::uint8_t {
 };
 inline constexpr int kBatteryColumnCount = 12;
 
-// Batteries without a value in the column come last either way; ties by cell ID.
+// Batteries without a value in the column (an empty model or location included) come last
+// either way; ties in the order the records were made, the other way round when descending.
 struct BatterySort {
   BatteryColumn column = BatteryColumn::kCellId;
   bool descending = false;

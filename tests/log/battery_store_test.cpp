@@ -1,0 +1,557 @@
+// The battery records through the store's interface, on every store (battery_store_fixture.h):
+// records made by the first capture or import, the history in order, summaries and grades kept
+// in each write, edits over a selection, imports idempotent by hash, the list's filters and
+// sorts, older logs upgraded with their captures and packs attached, a reader's opening.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "battery_store_fixture.h"
+
+namespace varnodek::log::testing {
+
+namespace {
+
+// The rules a layer above would give: the session's profile text names the capacity a battery
+// needs for "A" ("{}" asks none); without a capacity where one is asked, pending.
+class TestGrader final : public BatteryGrader {
+ public:
+  std::optional<std::string> grade(std::string_view profileJson, const BatteryValues& v) override {
+    ++calls;
+    if (profileJson == "unreadable") return std::nullopt;
+    if (!v.resistanceMilliohm) return std::nullopt;
+    if (*v.resistanceMilliohm > 30) return "Reject";
+    if (profileJson == "{}") return "A";
+    if (!v.capacityMilliampHour) return "pending";
+    return *v.capacityMilliampHour >= 3000 ? "A" : "B";
+  }
+  int calls = 0;
+};
+
+constexpr const char* kNeedsCapacity = "{\"capacity\":3000}";
+
+template <typename Set>
+BatteryFilter filterOf(Set set) {
+  BatteryFilter f;
+  set(f);
+  return f;
+}
+
+template <typename Set>
+BatteryEdit editOf(Set set) {
+  BatteryEdit e;
+  set(e);
+  return e;
+}
+
+std::vector<BatteryEventKind> kindsOf(const std::vector<BatteryEvent>& events) {
+  std::vector<BatteryEventKind> out;
+  for (const auto& e : events) out.push_back(e.kind);
+  return out;
+}
+
+std::vector<std::string> idsOf(const std::vector<BatterySummary>& rows) {
+  std::vector<std::string> out;
+  for (const auto& b : rows) out.push_back(b.cellId);
+  return out;
+}
+
+CapacityResult result(const std::string& id, std::optional<double> mah, int line = 2,
+                      std::optional<TimeMs> testedMs = std::nullopt) {
+  CapacityResult r;
+  r.cellId = id;
+  r.line = line;
+  r.capacityMilliampHour = mah;
+  r.testedMs = testedMs;
+  return r;
+}
+
+CapacityImport importOf(const std::string& hash, std::vector<CapacityResult> rows, bool create, TimeMs at = 5000) {
+  CapacityImport f;
+  f.importedMs = at;
+  f.fileName = hash + ".csv";
+  f.fileHash = hash;
+  f.fileBytes = 10;
+  f.mappingName = "m";
+  f.createUnknown = create;
+  f.rows = std::move(rows);
+  return f;
+}
+
+}  // namespace
+
+template <typename Store>
+class BatteryStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = store_.open();
+    ASSERT_TRUE(log_);
+    ASSERT_TRUE(log_->batteryRecords());
+    log_->batteryRecords()->setGrader(grader_);
+  }
+  BatteryRecords& records() { return *log_->batteryRecords(); }
+
+  RowId sortSession(const std::string& profile = "{}", const std::string& name = "s", TimeMs at = 1000) {
+    const auto id = log_->beginSortSession({name, profile, at});
+    EXPECT_TRUE(id.ok());
+    return id.value;
+  }
+  RowId capture(RowId session, const std::string& cellId, TimeMs at, double r = 25, double v = 3.6,
+                std::optional<double> t = 24.5) {
+    Capture c;
+    c.cellId = cellId;
+    c.capturedMs = at;
+    c.resistanceMilliohm = r;
+    c.voltageVolt = v;
+    c.temperatureCelsius = t;
+    c.grade = "A";
+    const auto id = log_->appendCapture(session, c);
+    EXPECT_TRUE(id.ok()) << (id.error ? id.error->message : "");
+    return id.value;
+  }
+  BatterySummary battery(const std::string& cellId) {
+    const auto b = records().battery(cellId);
+    EXPECT_TRUE(b.ok());
+    EXPECT_TRUE(b.value) << cellId;
+    return b.value.value_or(BatterySummary{});
+  }
+  std::vector<BatteryEvent> history(const std::string& cellId) {
+    const auto h = records().batteryHistory(cellId);
+    EXPECT_TRUE(h.ok());
+    return h.value;
+  }
+  ImportOutcome imported(const CapacityImport& file) {
+    const auto done = records().importCapacities(file);
+    EXPECT_TRUE(done.ok()) << (done.error ? done.error->message : "");
+    return done.value;
+  }
+  PackRecord pack(TimeMs at, const std::vector<std::pair<RowId, std::string>>& cells) {
+    PackRecord p;
+    p.madeMs = at;
+    p.series = static_cast<int>(cells.size());
+    p.parallel = 1;
+    int group = 0;
+    for (const auto& [capture, id] : cells) p.cells.push_back({++group, 1, capture, id, 25, 3.6, "A"});
+    return p;
+  }
+
+  Store store_;
+  std::unique_ptr<MeasurementLog> log_;
+  std::shared_ptr<TestGrader> grader_ = std::make_shared<TestGrader>();
+};
+
+using Stores = ::testing::Types<SqliteBatteryStore>;
+TYPED_TEST_SUITE(BatteryStore, Stores);
+
+TYPED_TEST(BatteryStore, TheFirstCaptureOrImportMakesTheRecord) {
+  const RowId s = this->sortSession();
+  EXPECT_FALSE(this->records().battery("C1").value);
+  const RowId c = this->capture(s, "C1", 2000, 21.5, 3.65, 24.0);
+  BatterySummary b = this->battery("C1");
+  EXPECT_EQ(b.state, BatteryState::kTested);
+  EXPECT_EQ(b.createdMs, 2000);
+  EXPECT_EQ(b.lastCaptureId, std::optional<RowId>(c));
+  EXPECT_EQ(b.resistanceMilliohm, std::optional<double>(21.5));
+  EXPECT_EQ(b.voltageVolt, std::optional<double>(3.65));
+  EXPECT_EQ(b.temperatureCelsius, std::optional<double>(24.0));
+  EXPECT_EQ(b.gradingSession, std::optional<RowId>(s));
+  EXPECT_EQ(b.lastMeasuredMs, std::optional<TimeMs>(2000));
+  EXPECT_EQ(b.grade, std::optional<std::string>("A"));
+
+  // A cell without an ID makes no record; IDs are exact.
+  this->capture(s, "", 2100);
+  this->capture(s, "c1", 2200);
+  EXPECT_EQ(this->records().batteryCount({}).value, 2);
+
+  // An import makes 待测 records; their first capture makes them 已测, with the change kept.
+  this->imported(importOf("h1", {result("N1", 3100)}, true));
+  EXPECT_EQ(this->battery("N1").state, BatteryState::kIncoming);
+  EXPECT_FALSE(this->battery("N1").grade);  // never captured: no session grades it
+  this->capture(s, "N1", 6000);
+  b = this->battery("N1");
+  EXPECT_EQ(b.state, BatteryState::kTested);
+  const auto h = this->history("N1");
+  // At one time, the capture comes before the change it made.
+  ASSERT_EQ(kindsOf(h),
+            (std::vector{BatteryEventKind::kCapacity, BatteryEventKind::kCapture, BatteryEventKind::kChange}));
+  EXPECT_EQ(h[2].change.field, BatteryField::kState);
+  EXPECT_EQ(h[2].change.oldValue, "1");
+  EXPECT_EQ(h[2].change.newValue, "2");
+  EXPECT_EQ(h[2].atMs, 6000);
+}
+
+TYPED_TEST(BatteryStore, HistoryAcrossSessionsHoldsEachEventOnceInOrder) {
+  const RowId first = this->sortSession("{}", "first", 1000);
+  const RowId a = this->capture(first, "H1", 1100, 24);
+  const RowId retest = this->capture(first, "H1", 1200, 23);
+  this->capture(first, "X", 1250);
+  ASSERT_TRUE(this->log_->removeCapture(retest).ok());  // taken back: the first is current again
+  EXPECT_EQ(this->battery("H1").lastCaptureId, std::optional<RowId>(a));
+  EXPECT_EQ(this->battery("H1").resistanceMilliohm, std::optional<double>(24));
+
+  this->imported(importOf("cap", {result("H1", 3050, 2, 1500)}, false, 9000));
+  const RowId second = this->sortSession("{}", "second", 2000);
+  const RowId later = this->capture(second, "H1", 2100, 22);
+  const RowId x = this->capture(second, "X", 2150);
+  ASSERT_TRUE(this->log_->savePack(second, this->pack(2200, {{later, "H1"}, {x, "X"}})).ok());
+  ASSERT_TRUE(this->records().editBatteries({"H1"}, editOf([](BatteryEdit& e) { e.location = "箱3"; }), 2300).ok());
+
+  const auto h = this->history("H1");
+  ASSERT_EQ(kindsOf(h), (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kCapture,
+                                     BatteryEventKind::kCapacity, BatteryEventKind::kCapture, BatteryEventKind::kPack,
+                                     BatteryEventKind::kChange, BatteryEventKind::kChange}));
+  EXPECT_EQ(h[0].id, a);
+  EXPECT_EQ(h[0].sessionName, "first");
+  EXPECT_EQ(h[1].id, retest);
+  EXPECT_TRUE(h[1].capture.removed);
+  EXPECT_EQ(h[1].capture.replaces, std::optional<RowId>(a));
+  EXPECT_EQ(h[2].atMs, 1500);  // the file's test date, not the import's time
+  EXPECT_EQ(h[2].capacity.fileName, "cap.csv");
+  EXPECT_EQ(h[3].id, later);
+  EXPECT_EQ(h[3].sessionName, "second");
+  EXPECT_TRUE(h[4].pack.joined);
+  EXPECT_EQ(h[4].pack.group, 1);
+  EXPECT_EQ(h[4].sessionName, "second");
+  EXPECT_EQ(h[5].change.field, BatteryField::kState);  // into the pack: 已组包
+  EXPECT_EQ(h[5].change.newValue, std::to_string(static_cast<int>(BatteryState::kInPack)));
+  EXPECT_EQ(h[6].change.newValue, "箱3");
+  for (std::size_t i = 1; i < h.size(); ++i) EXPECT_LE(h[i - 1].atMs, h[i].atMs) << i;
+
+  // A newer pack of the session without H1: it left the first one.
+  ASSERT_TRUE(this->log_->savePack(second, this->pack(2400, {{x, "X"}})).ok());
+  const BatterySummary b = this->battery("H1");
+  EXPECT_FALSE(b.packId);
+  EXPECT_EQ(b.state, BatteryState::kTested);
+  const auto after = this->history("H1");
+  const auto left = std::find_if(after.begin(), after.end(), [](const BatteryEvent& e) {
+    return e.kind == BatteryEventKind::kPack && !e.pack.joined;
+  });
+  ASSERT_NE(left, after.end());
+  EXPECT_EQ(left->atMs, 2400);
+  EXPECT_TRUE(this->history("nobody").empty());
+}
+
+TYPED_TEST(BatteryStore, SummariesAndGradesFollowEachWrite) {
+  const RowId s = this->sortSession(kNeedsCapacity);
+  const RowId c = this->capture(s, "G1", 1000, 20);
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("pending"));
+  this->imported(importOf("h", {result("G1", 2900)}, false));
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("B"));
+  EXPECT_EQ(this->battery("G1").lastMeasuredMs, std::optional<TimeMs>(5000));
+  this->imported(importOf("h2", {result("G1", 3100)}, false, 6000));
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("A"));
+
+  // A capacity row without a capacity keeps the latest one that had it.
+  this->imported(importOf("h3", {result("G1", std::nullopt)}, false, 7000));
+  EXPECT_EQ(this->battery("G1").capacityMilliampHour, std::optional<double>(3100));
+
+  // A retest over the limit, then taken back: the grade goes with the capture.
+  const RowId bad = this->capture(s, "G1", 8000, 35);
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("Reject"));
+  ASSERT_TRUE(this->log_->removeCapture(bad).ok());
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("A"));
+  EXPECT_EQ(this->battery("G1").lastCaptureId, std::optional<RowId>(c));
+
+  // Self-discharge joins the summary.
+  SelfDischargeRecord sd;
+  sd.cellId = "G1";
+  sd.measuredMs = 9000;
+  sd.voltageVolt = 3.59;
+  sd.millivoltPerDay = 0.8;
+  ASSERT_TRUE(this->records().recordSelfDischarge(sd).ok());
+  EXPECT_EQ(this->battery("G1").selfDischargeMillivoltPerDay, std::optional<double>(0.8));
+  EXPECT_EQ(this->battery("G1").lastMeasuredMs, std::optional<TimeMs>(9000));
+  sd.cellId = "none";
+  EXPECT_FALSE(this->records().recordSelfDischarge(sd).ok());
+
+  // The session's profile regraded: its batteries follow in the same write.
+  ASSERT_TRUE(this->log_->regradeSortSession(s, {9500, "{}", {}}).ok());
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("A"));
+
+  // Without rules, a changed battery is stale until graded again.
+  this->records().setGrader(nullptr);
+  this->imported(importOf("h4", {result("G1", 2000)}, false, 9600));
+  this->log_->regradeSortSession(s, {9700, kNeedsCapacity, {}});
+  EXPECT_TRUE(this->battery("G1").gradeStale);
+  EXPECT_FALSE(this->battery("G1").grade);
+  EXPECT_FALSE(this->records().recomputeGrades(true).ok());  // no rules given
+  this->records().setGrader(this->grader_);
+  const auto changed = this->records().recomputeGrades(true);
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(changed.value, 1);
+  EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("B"));
+  EXPECT_FALSE(this->battery("G1").gradeStale);
+  EXPECT_EQ(this->records().recomputeGrades(false).value, 0);
+}
+
+TYPED_TEST(BatteryStore, EditsApplyToASelectionOrNotAtAll) {
+  const RowId s = this->sortSession();
+  for (const char* id : {"E1", "E2", "E3"}) this->capture(s, id, 1000);
+  BatteryEdit move;
+  move.state = BatteryState::kInStock;
+  move.location = "箱3";
+  const auto refused = this->records().editBatteries({"E1", "E9", "E2", "E8", "E9"}, move, 2000);
+  ASSERT_TRUE(refused.ok());
+  EXPECT_EQ(refused.value.unknown, (std::vector<std::string>{"E9", "E8"}));
+  EXPECT_EQ(refused.value.batteries, 0);
+  EXPECT_EQ(this->battery("E1").state, BatteryState::kTested);
+  EXPECT_EQ(this->history("E1").size(), 1U);
+
+  const auto done = this->records().editBatteries({"E1", "E2", "E1"}, move, 2000);
+  ASSERT_TRUE(done.ok());
+  EXPECT_TRUE(done.value.unknown.empty());
+  EXPECT_EQ(done.value.batteries, 2);
+  EXPECT_EQ(done.value.changes, 4);
+  EXPECT_EQ(this->battery("E2").location, "箱3");
+  EXPECT_EQ(this->battery("E2").state, BatteryState::kInStock);
+  EXPECT_EQ(this->battery("E3").location, "");
+  EXPECT_EQ(this->history("E1").size(), 3U);
+
+  // Setting what is already there changes nothing and adds no event.
+  const auto same = this->records().editBatteries({"E1", "E2", "E3"}, move, 3000);
+  EXPECT_EQ(same.value.batteries, 1);  // E3 only
+  EXPECT_EQ(same.value.changes, 2);
+  EXPECT_EQ(this->history("E1").size(), 3U);
+
+  // Model, nominal capacity and notes; an empty optional clears the capacity.
+  BatteryEdit details;
+  details.model = "18650 3000 mAh";
+  details.nominalCapacityMilliampHour = 3000.0;
+  details.notes = "from crate 7";
+  ASSERT_TRUE(this->records().editBatteries({"E1"}, details, 4000).ok());
+  BatterySummary b = this->battery("E1");
+  EXPECT_EQ(b.model, "18650 3000 mAh");
+  EXPECT_EQ(b.nominalCapacityMilliampHour, std::optional<double>(3000));
+  EXPECT_EQ(b.notes, "from crate 7");
+  BatteryEdit clear;
+  clear.nominalCapacityMilliampHour = std::optional<double>();
+  ASSERT_TRUE(this->records().editBatteries({"E1"}, clear, 5000).ok());
+  EXPECT_FALSE(this->battery("E1").nominalCapacityMilliampHour);
+  const auto last = this->history("E1").back();
+  EXPECT_EQ(last.change.field, BatteryField::kNominalCapacity);
+  EXPECT_EQ(last.change.oldValue, "3000");
+  EXPECT_EQ(last.change.newValue, "");
+  EXPECT_EQ(this->records().batteryModels().value, (std::vector<std::string>{"18650 3000 mAh"}));
+}
+
+TYPED_TEST(BatteryStore, ImportsAreIdempotentByHashAndCountWhatTheyDid) {
+  const RowId s = this->sortSession();
+  this->capture(s, "K1", 1000);
+  const CapacityImport file = importOf(
+      "abc", {result("K1", 3000, 2), result("U1", 3100, 3), result("U1", 3120, 4), result("U2", 2900, 5)}, false);
+  const ImportOutcome skipped = this->imported(file);
+  EXPECT_FALSE(skipped.alreadyImported);
+  EXPECT_EQ(skipped.added, 1);
+  EXPECT_EQ(skipped.created, 0);
+  EXPECT_EQ(skipped.skipped, 3);
+  EXPECT_FALSE(this->records().battery("U1").value);
+
+  // The same file again, now asking to make records: nothing added, the first import named.
+  CapacityImport again = file;
+  again.createUnknown = true;
+  again.importedMs = 7000;
+  const ImportOutcome second = this->imported(again);
+  EXPECT_TRUE(second.alreadyImported);
+  EXPECT_EQ(second.earlierImport, skipped.importId);
+  EXPECT_EQ(second.earlierImportedMs, 5000);
+  EXPECT_EQ(second.added, 0);
+  EXPECT_EQ(second.importId, 0);
+  EXPECT_FALSE(this->records().battery("U1").value);
+  const auto row = this->records().capacityImportByHash("abc");
+  ASSERT_TRUE(row.value);
+  EXPECT_EQ(row.value->added, 1);
+  EXPECT_EQ(row.value->skipped, 3);
+  EXPECT_EQ(row.value->fileName, "abc.csv");
+
+  const ImportOutcome made = this->imported(importOf("def", file.rows, true));
+  EXPECT_EQ(made.added, 4);
+  EXPECT_EQ(made.created, 2);
+  EXPECT_EQ(made.skipped, 0);
+  EXPECT_EQ(this->battery("U1").capacityMilliampHour, std::optional<double>(3120));  // the later row
+  const auto known = this->records().knownIds({"K1", "U1", "Z", "K1", "Z", "Y"});
+  EXPECT_EQ(known.value.known, 2);
+  EXPECT_EQ(known.value.unknown, (std::vector<std::string>{"Z", "Y"}));
+}
+
+TYPED_TEST(BatteryStore, ThePageQueryFiltersAndSortsWithMissingValuesLast) {
+  const RowId s = this->sortSession(kNeedsCapacity);
+  // id, R, capacity (none: not imported), captured at
+  this->capture(s, "L-03", 1000, 25.0);
+  this->capture(s, "L-01", 1100, 20.0);
+  this->capture(s, "L-02", 1200, 35.0);
+  this->capture(s, "M-01", 1300, 22.0);
+  this->imported(importOf("h", {result("L-01", 3100), result("L-02", 2900), result("N-01", 3300)}, true, 2000));
+  BatteryEdit model;
+  model.model = "18650 3000";
+  ASSERT_TRUE(this->records().editBatteries({"L-01", "M-01"}, model, 3000).ok());
+  BatteryEdit scrap;
+  scrap.state = BatteryState::kScrapped;
+  scrap.location = "废品箱";
+  ASSERT_TRUE(this->records().editBatteries({"L-02"}, scrap, 3000).ok());
+
+  const auto page = [&](const BatteryFilter& f, BatteryColumn column, bool descending, std::int64_t offset = 0,
+                        int limit = 100) {
+    const auto rows = this->records().batteryPage(f, {column, descending}, offset, limit);
+    EXPECT_TRUE(rows.ok());
+    const auto count = this->records().batteryCount(f);
+    EXPECT_EQ(offset == 0 && limit >= count.value ? static_cast<std::int64_t>(rows.value.size()) : count.value,
+              count.value);
+    return idsOf(rows.value);
+  };
+  using V = std::vector<std::string>;
+  const BatteryFilter all;
+  EXPECT_EQ(page(all, BatteryColumn::kCellId, false), (V{"L-01", "L-02", "L-03", "M-01", "N-01"}));
+  EXPECT_EQ(page(all, BatteryColumn::kCellId, true), (V{"N-01", "M-01", "L-03", "L-02", "L-01"}));
+  // N-01 has no R: last both ways.
+  EXPECT_EQ(page(all, BatteryColumn::kResistance, false), (V{"L-01", "M-01", "L-03", "L-02", "N-01"}));
+  EXPECT_EQ(page(all, BatteryColumn::kResistance, true), (V{"L-02", "L-03", "M-01", "L-01", "N-01"}));
+  EXPECT_EQ(page(all, BatteryColumn::kCapacity, false), (V{"L-02", "L-01", "N-01", "L-03", "M-01"}));
+  EXPECT_EQ(page(all, BatteryColumn::kCapacity, true), (V{"N-01", "L-01", "L-02", "M-01", "L-03"}));
+  // Models: "" is missing, last either way. Ties in the order the records were made (L-03,
+  // L-01, L-02, M-01, N-01), the other way round descending.
+  EXPECT_EQ(page(all, BatteryColumn::kModel, false), (V{"L-01", "M-01", "L-03", "L-02", "N-01"}));
+  EXPECT_EQ(page(all, BatteryColumn::kModel, true), (V{"M-01", "L-01", "N-01", "L-02", "L-03"}));
+  EXPECT_EQ(page(all, BatteryColumn::kLastMeasured, true), (V{"N-01", "L-02", "L-01", "M-01", "L-03"}));
+  EXPECT_EQ(page(all, BatteryColumn::kState, false), (V{"N-01", "L-03", "L-01", "M-01", "L-02"}));
+  EXPECT_EQ(page(all, BatteryColumn::kGrade, false), (V{"L-01", "L-02", "L-03", "M-01", "N-01"}));
+  // Pages of the same order.
+  EXPECT_EQ(page(all, BatteryColumn::kResistance, false, 1, 2), (V{"M-01", "L-03"}));
+  EXPECT_EQ(page(all, BatteryColumn::kResistance, false, 4, 2), (V{"N-01"}));
+  EXPECT_TRUE(page(all, BatteryColumn::kResistance, false, 9, 2).empty());
+  EXPECT_TRUE(page(all, BatteryColumn::kResistance, false, 0, 0).empty());
+
+  const struct {
+    const char* name;
+    BatteryFilter filter;
+    V ids;
+  } filters[] = {
+      {"idText", filterOf([](BatteryFilter& f) { f.idText = "l-0"; }), {"L-01", "L-02", "L-03"}},
+      {"idTextIsNotAPattern", filterOf([](BatteryFilter& f) { f.idText = "L_0"; }), {}},
+      {"idTextPercent", filterOf([](BatteryFilter& f) { f.idText = "%"; }), {}},
+      {"model", filterOf([](BatteryFilter& f) { f.model = "18650"; }), {"L-01", "M-01"}},
+      {"grades",
+       filterOf([](BatteryFilter& f) {
+         f.grades = {"A", "Reject"};
+       }),
+       {"L-01", "L-02"}},
+      {"noGrade", filterOf([](BatteryFilter& f) { f.grades = {""}; }), {"N-01"}},
+      {"states",
+       filterOf([](BatteryFilter& f) {
+         f.states = {BatteryState::kIncoming, BatteryState::kScrapped};
+       }),
+       {"L-02", "N-01"}},
+      {"measuredFrom", filterOf([](BatteryFilter& f) { f.measuredFromMs = 1300; }), {"L-01", "L-02", "M-01", "N-01"}},
+      {"measuredTo", filterOf([](BatteryFilter& f) { f.measuredToMs = 1200; }), {"L-03"}},
+      {"resistanceRange",
+       filterOf([](BatteryFilter& f) {
+         f.minResistanceMilliohm = 22;
+         f.maxResistanceMilliohm = 25;
+       }),
+       {"L-03", "M-01"}},
+      {"capacityRange", filterOf([](BatteryFilter& f) { f.minCapacityMilliampHour = 3000; }), {"L-01", "N-01"}},
+      {"together",
+       filterOf([](BatteryFilter& f) {
+         f.idText = "L";
+         f.minResistanceMilliohm = 21;
+         f.maxCapacityMilliampHour = 3000;
+       }),
+       {"L-02"}},
+  };
+  for (const auto& f : filters) {
+    EXPECT_EQ(page(f.filter, BatteryColumn::kCellId, false), f.ids) << f.name;
+    EXPECT_EQ(this->records().batteryCount(f.filter).value, static_cast<std::int64_t>(f.ids.size())) << f.name;
+  }
+  EXPECT_EQ(this->records().batteryGrades().value, (V{"A", "Reject", "pending"}));
+}
+
+TYPED_TEST(BatteryStore, OlderLogsAreUpgradedWithEveryCaptureAttached) {
+  for (const int version : {3, 4}) {
+    this->log_.reset();
+    this->log_ = this->store_.openOlder(version);
+    ASSERT_TRUE(this->log_) << version;
+    BatteryRecords* records = this->log_->batteryRecords();
+    ASSERT_TRUE(records) << version;
+    const auto sessions = this->log_->sortSessions({});
+    ASSERT_TRUE(sessions.ok());
+    ASSERT_EQ(sessions.value.size(), 2U) << version;
+    std::set<std::string> ids;
+    std::size_t withId = 0;
+    for (const auto& session : sessions.value) {
+      for (const CaptureRow& c : this->log_->captures(session.id).value) {
+        if (c.capture.cellId.empty()) continue;
+        ++withId;
+        ids.insert(c.capture.cellId);
+        const auto h = records->batteryHistory(c.capture.cellId).value;
+        const auto n = std::count_if(h.begin(), h.end(), [&](const BatteryEvent& e) {
+          return e.kind == BatteryEventKind::kCapture && e.id == c.id;
+        });
+        EXPECT_EQ(n, 1) << version << " " << c.capture.cellId;
+      }
+    }
+    EXPECT_GT(withId, 0U);
+    EXPECT_EQ(records->batteryCount({}).value, static_cast<std::int64_t>(ids.size())) << version;
+    // The summary is the latest current capture's, its grade the one the older program gave.
+    for (const std::string& id : ids) {
+      const auto b = records->battery(id).value;
+      ASSERT_TRUE(b);
+      EXPECT_EQ(b->state, BatteryState::kTested);
+      const auto h = records->batteryHistory(id).value;
+      ASSERT_FALSE(h.empty());
+      EXPECT_EQ(b->lastCaptureId, std::optional<RowId>(h.back().id)) << id;
+      EXPECT_EQ(b->grade, std::optional<std::string>(h.back().capture.capture.grade)) << id;
+    }
+    this->log_.reset();
+  }
+}
+
+TYPED_TEST(BatteryStore, AnOlderLogsPacksAreMovesOfItsBatteries) {
+  this->log_.reset();
+  this->log_ = this->store_.openOlderWithPacks();
+  ASSERT_TRUE(this->log_ && this->log_->batteryRecords());
+  BatteryRecords& records = *this->log_->batteryRecords();
+  EXPECT_EQ(records.batteryCount({}).value, 3);
+  const auto p2 = records.batteryHistory("P2").value;
+  ASSERT_EQ(kindsOf(p2), (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kPack, BatteryEventKind::kPack}));
+  EXPECT_TRUE(p2[1].pack.joined);
+  EXPECT_EQ(p2[1].pack.packId, 1);
+  EXPECT_EQ(p2[1].pack.group, 2);
+  EXPECT_FALSE(p2[2].pack.joined);
+  EXPECT_EQ(p2[2].atMs, 300);
+  EXPECT_FALSE(records.battery("P2").value->packId);
+  const auto p3 = records.battery("P3").value;
+  EXPECT_EQ(p3->packId, std::optional<RowId>(2));
+  EXPECT_EQ(p3->packGroup, 2);
+  EXPECT_EQ(p3->state, BatteryState::kInPack);
+  EXPECT_EQ(kindsOf(records.batteryHistory("P1").value),
+            (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kPack, BatteryEventKind::kPack}));
+}
+
+TYPED_TEST(BatteryStore, AReaderSeesTheRecordsAndCannotWrite) {
+  const RowId s = this->sortSession();
+  this->capture(s, "R1", 1000);
+  this->imported(importOf("h", {result("R1", 3000)}, false));
+  this->log_.reset();
+  auto reader = this->store_.openForReading();
+  ASSERT_TRUE(reader && reader->batteryRecords());
+  BatteryRecords& records = *reader->batteryRecords();
+  EXPECT_EQ(records.batteryCount({}).value, 1);
+  EXPECT_EQ(records.batteryPage({}, {}, 0, 10).value.size(), 1U);
+  EXPECT_EQ(records.batteryHistory("R1").value.size(), 2U);
+  EXPECT_TRUE(records.capacityImportByHash("h").value);
+  EXPECT_EQ(records.voltageCaptures("R1").value.size(), 1U);
+  EXPECT_FALSE(records.importCapacities(importOf("other", {result("R1", 1)}, true)).ok());
+  EXPECT_FALSE(records.editBatteries({"R1"}, editOf([](BatteryEdit& e) { e.notes = "x"; }), 2000).ok());
+  SelfDischargeRecord sd;
+  sd.cellId = "R1";
+  EXPECT_FALSE(records.recordSelfDischarge(sd).ok());
+  records.setGrader(this->grader_);
+  EXPECT_FALSE(records.recomputeGrades(false).ok());
+  reader.reset();
+  this->log_ = this->store_.open();
+  EXPECT_EQ(this->battery("R1").notes, "");
+  EXPECT_EQ(this->history("R1").size(), 2U);
+}
+
+}  // namespace varnodek::log::testing
