@@ -38,7 +38,7 @@ constexpr std::array<const char*, log::kBatteryStateCount> kStateTexts = {
     QT_TRANSLATE_NOOP("BatteryTables", "库存"), QT_TRANSLATE_NOOP("BatteryTables", "已组包"),
     QT_TRANSLATE_NOOP("BatteryTables", "报废")};
 constexpr std::array<const char*, log::kBatteryStateCount> kStateWords = {"incoming", "tested", "in-stock", "in-pack",
-                                                                         "scrapped"};
+                                                                          "scrapped"};
 
 std::string gradeText(const std::optional<std::string>& grade) {
   if (!grade) return {};
@@ -101,9 +101,9 @@ TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries) {
   int n = 0;
   for (const log::BatterySummary& b : batteries) {
     t.addRow({std::to_string(++n), b.cellId, b.model, fixed(b.resistanceMilliohm, 3), fixed(b.voltageVolt, 3),
-              fixed(b.temperatureCelsius, 1), fixed(b.capacityMilliampHour, 1), fixed(b.selfDischargeMillivoltPerDay, 2),
-              gradeText(b.grade), stateText(b.state), b.location, packText(b.packId, b.packGroup, b.packPosition),
-              stamp(b.lastMeasuredMs)});
+              fixed(b.temperatureCelsius, 1), fixed(b.capacityMilliampHour, 1),
+              fixed(b.selfDischargeMillivoltPerDay, 2), gradeText(b.grade), stateText(b.state), b.location,
+              packText(b.packId, b.packGroup, b.packPosition), stamp(b.lastMeasuredMs)});
   }
   return t;
 }
@@ -112,8 +112,9 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
   TextTable t({" ", tx(QT_TRANSLATE_NOOP("BatteryTables", "时间")), tx(QT_TRANSLATE_NOOP("BatteryTables", "事件")),
                tx(QT_TRANSLATE_NOOP("BatteryTables", "来源")), tx(QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)")),
                tx(QT_TRANSLATE_NOOP("BatteryTables", "电压(V)")), tx(QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)")),
-               tx(QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)")), tx(QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)")),
-               tx(QT_TRANSLATE_NOOP("BatteryTables", "等级")), tx(QT_TRANSLATE_NOOP("BatteryTables", "说明"))});
+               tx(QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)")),
+               tx(QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)")), tx(QT_TRANSLATE_NOOP("BatteryTables", "等级")),
+               tx(QT_TRANSLATE_NOOP("BatteryTables", "说明"))});
   int n = 0;
   for (const log::BatteryEvent& e : events) {
     TextTable::Row row{std::to_string(++n), stamp(e.atMs)};
@@ -121,9 +122,12 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
       case log::BatteryEventKind::kCapture: {
         const log::CaptureRow& c = e.capture;
         std::string note;
-        if (c.removed) note = tx(QT_TRANSLATE_NOOP("BatteryTables", "已撤销"));
-        else if (c.replaced) note = tx(QT_TRANSLATE_NOOP("BatteryTables", "已被复测"));
-        else if (c.replaces) note = tx(QT_TRANSLATE_NOOP("BatteryTables", "复测"));
+        if (c.removed)
+          note = tx(QT_TRANSLATE_NOOP("BatteryTables", "已撤销"));
+        else if (c.replaced)
+          note = tx(QT_TRANSLATE_NOOP("BatteryTables", "已被复测"));
+        else if (c.replaces)
+          note = tx(QT_TRANSLATE_NOOP("BatteryTables", "复测"));
         row.insert(row.end(), {tx(QT_TRANSLATE_NOOP("BatteryTables", "采集")), e.sessionName,
                                fixed(c.capture.resistanceMilliohm, 3), fixed(c.capture.voltageVolt, 3),
                                fixed(c.capture.temperatureCelsius, 1), "", "", c.capture.grade, note});
@@ -141,10 +145,10 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
       }
       case log::BatteryEventKind::kSelfDischarge: {
         const log::SelfDischargeRecord& s = e.selfDischarge.record;
-        row.insert(row.end(), {tx(QT_TRANSLATE_NOOP("BatteryTables", "自放电")), "", fixed(s.resistanceMilliohm, 3),
-                               fixed(s.voltageVolt, 3), fixed(s.temperatureCelsius, 1), "", fixed(s.millivoltPerDay, 2),
-                               translated(selfDischargeVerdictText(s.verdict)).toStdString(),
-                               fixed(s.dropMillivolt, 1) + " mV"});
+        row.insert(row.end(),
+                   {tx(QT_TRANSLATE_NOOP("BatteryTables", "自放电")), "", fixed(s.resistanceMilliohm, 3),
+                    fixed(s.voltageVolt, 3), fixed(s.temperatureCelsius, 1), "", fixed(s.millivoltPerDay, 2),
+                    translated(selfDischargeVerdictText(s.verdict)).toStdString(), fixed(s.dropMillivolt, 1) + " mV"});
         break;
       }
       case log::BatteryEventKind::kPack: {

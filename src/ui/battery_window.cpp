@@ -367,9 +367,7 @@ log::BatteryFilter BatteryWindow::filter() const {
 QString BatteryWindow::statusText() const { return status_->text(); }
 void BatteryWindow::showStatus(const QString& text) { status_->setText(text); }
 
-log::TimeMs BatteryWindow::now() const {
-  return seams_.now ? seams_.now() : QDateTime::currentMSecsSinceEpoch();
-}
+log::TimeMs BatteryWindow::now() const { return seams_.now ? seams_.now() : QDateTime::currentMSecsSinceEpoch(); }
 
 void BatteryWindow::showNothing() {
   shown_.reset();
@@ -479,7 +477,8 @@ std::vector<std::string> BatteryWindow::selectedIds() const {
 }
 
 void BatteryWindow::selectionChanged() {
-  const int n = list_->selectionModel() != nullptr ? static_cast<int>(list_->selectionModel()->selectedRows().size()) : 0;
+  const int n =
+      list_->selectionModel() != nullptr ? static_cast<int>(list_->selectionModel()->selectedRows().size()) : 0;
   const int count = n > 0 ? n : (shown_ ? 1 : 0);
   apply_->setEnabled(count > 0 && records_ != nullptr);
   if (count == 0) {
@@ -517,6 +516,13 @@ void BatteryWindow::applyEdit() {
     showStatus(tr("修改未进行：%1 没有电池档案").arg(fromUtf8(done.value.unknown.front())));
     return;
   }
+  // Done: the fields say "unchanged" again, so a second click writes nothing twice.
+  {
+    const QSignalBlocker quiet(editState_);
+    editState_->setCurrentIndex(0);
+  }
+  editLocation_->setModified(false);
+  editNotes_->setModified(false);
   const auto shown = shown_;
   model_->reload();
   if (shown) {

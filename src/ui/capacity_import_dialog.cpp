@@ -150,7 +150,8 @@ void CapacityImportDialog::buildControls() {
   unit_ = new QComboBox(mapBox);
   unit_->setObjectName(QStringLiteral("CapacityUnit"));
   unit_->addItem(tr("按表头"), -1);
-  for (cells::Unit u : {cells::Unit::MilliampHour, cells::Unit::AmpHour, cells::Unit::WattHour, cells::Unit::MilliwattHour})
+  for (cells::Unit u :
+       {cells::Unit::MilliampHour, cells::Unit::AmpHour, cells::Unit::WattHour, cells::Unit::MilliwattHour})
     unit_->addItem(QString::fromUtf8(cells::unitName(u)), static_cast<int>(u));
   grid->addWidget(new QLabel(tr("容量单位"), mapBox), 2, 4);
   grid->addWidget(unit_, 3, 4);
@@ -281,8 +282,8 @@ void CapacityImportDialog::fillColumns() {
     int points = 0, commas = 0;
     for (std::size_t r = sample.firstDataRow(); r < sample.rowCount(); ++r) {
       for (std::size_t c = 0; c < sample.fieldCount(r); ++c) {
-        const auto n = cells::readNumber(sample.field(r, c), sample.separator == cells::Separator::Comma &&
-                                                                 !sample.quoted(r, c));
+        const auto n =
+            cells::readNumber(sample.field(r, c), sample.separator == cells::Separator::Comma && !sample.quoted(r, c));
         if (n.mark == cells::DecimalMark::Point) ++points;
         if (n.mark == cells::DecimalMark::Comma) ++commas;
       }
@@ -313,7 +314,8 @@ void CapacityImportDialog::guessColumns() {
   for (std::size_t c = 0; c < shape_.headers.size(); ++c) {
     const std::string& h = shape_.headers[c];
     const int n = static_cast<int>(c);
-    if (id < 0 && headerHolds(h, {"编号", "条码", "ID", "barcode", "serial", "cell"})) id = n;
+    if (id < 0 && headerHolds(h, {"编号", "条码", "ID", "barcode", "serial", "cell"}))
+      id = n;
     else if (capacity < 0 && (cells::unitInHeader(h, cells::Quantity::Capacity) ||
                               cells::unitInHeader(h, cells::Quantity::Energy) || headerHolds(h, {"容量", "capacity"})))
       capacity = n;
@@ -366,7 +368,8 @@ void CapacityImportDialog::applyMapping(const cells::CapacityMapping& m) {
   choose(header_, m.read.header);
   fillColumns();
   for (int r = 0; r < kRoles; ++r) {
-    const auto found = cells::findColumn(choiceOf(const_cast<cells::CapacityMapping&>(m), static_cast<Role>(r)), shape_);
+    const auto found =
+        cells::findColumn(choiceOf(const_cast<cells::CapacityMapping&>(m), static_cast<Role>(r)), shape_);
     setColumn(static_cast<Role>(r), found.index ? static_cast<int>(*found.index) : -1);
   }
   const int u = unit_->findData(m.capacityUnit ? static_cast<int>(*m.capacityUnit) : -1);
@@ -482,12 +485,17 @@ void CapacityImportDialog::showPlan() {
   preview_->setRowCount(static_cast<int>(p.preview.size()));
   for (int r = 0; r < static_cast<int>(p.preview.size()); ++r) {
     const cells::CapacityRow& row = p.preview[static_cast<std::size_t>(r)];
-    const QString date = row.testedAtMs ? QDateTime::fromMSecsSinceEpoch(*row.testedAtMs)
-                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                        : QString();
-    const QStringList texts = {QString::number(row.line), fromUtf8(row.id), number(row.capacityMilliampHour, 1),
-                               number(row.energyWattHour, 3), number(row.dcResistanceMilliohm, 2),
-                               number(row.endVoltageVolt, 3), date, QString()};
+    const QString date =
+        row.testedAtMs ? QDateTime::fromMSecsSinceEpoch(*row.testedAtMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                       : QString();
+    const QStringList texts = {QString::number(row.line),
+                               fromUtf8(row.id),
+                               number(row.capacityMilliampHour, 1),
+                               number(row.energyWattHour, 3),
+                               number(row.dcResistanceMilliohm, 2),
+                               number(row.endVoltageVolt, 3),
+                               date,
+                               QString()};
     for (int c = 0; c < kPreviewColumns; ++c) preview_->setItem(r, c, new QTableWidgetItem(texts[c]));
     // Each problem of the line marks the cell of its column and is said in the last one.
     QStringList said;
@@ -525,8 +533,8 @@ QString CapacityImportDialog::verdictText() const {
   const records::ImportPlan& p = *plan_;
   const QString rows = tr("%1 行数据").arg(p.file.rows.size());
   if (!p.importable()) {
-    QString text = tr("无法导入，不会导入任何数据：%1").arg(p.verdict.firstProblem ? problemText(*p.verdict.firstProblem)
-                                                                          : tr("文件无法读取"));
+    QString text = tr("无法导入，不会导入任何数据：%1")
+                       .arg(p.verdict.firstProblem ? problemText(*p.verdict.firstProblem) : tr("文件无法读取"));
     if (p.verdict.problemCount > 1) text += tr("（共 %1 处问题）").arg(p.verdict.problemCount);
     return text;
   }
@@ -534,7 +542,8 @@ QString CapacityImportDialog::verdictText() const {
   if (!p.file.repeats.empty()) text += tr("；%1 个编号重复出现").arg(p.file.repeats.size());
   if (p.earlierImport)
     text += tr("；此文件已于 %1 导入过")
-                .arg(QDateTime::fromMSecsSinceEpoch(p.earlierImport->importedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+                .arg(QDateTime::fromMSecsSinceEpoch(p.earlierImport->importedMs)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
   return text;
 }
 
@@ -542,9 +551,11 @@ QString CapacityImportDialog::countsText() const {
   if (!plan_ || !plan_->importable()) return {};
   const records::ImportPlan& p = *plan_;
   if (p.unknownIdCount == 0) return tr("%1 个编号均已有档案").arg(p.knownIds);
-  return create_->isChecked()
-             ? tr("%1 个编号已有档案，%2 个新编号将建立档案").arg(p.knownIds).arg(p.unknownIdCount)
-             : tr("%1 个编号已有档案，%2 个新编号的 %3 行将被跳过").arg(p.knownIds).arg(p.unknownIdCount).arg(p.unknownRows);
+  return create_->isChecked() ? tr("%1 个编号已有档案，%2 个新编号将建立档案").arg(p.knownIds).arg(p.unknownIdCount)
+                              : tr("%1 个编号已有档案，%2 个新编号的 %3 行将被跳过")
+                                    .arg(p.knownIds)
+                                    .arg(p.unknownIdCount)
+                                    .arg(p.unknownRows);
 }
 
 QString CapacityImportDialog::resultText() const { return result_->text(); }
@@ -560,17 +571,17 @@ bool CapacityImportDialog::runImport() {
   run_ = ran.value;
   const log::ImportOutcome& o = run_->outcome;
   switch (run_->status) {
-    case records::ImportStatus::kUnreadable:
-      result_->setText(verdictText());
-      return false;
+    case records::ImportStatus::kUnreadable: result_->setText(verdictText()); return false;
     case records::ImportStatus::kAlreadyImported:
-      result_->setText(tr("此文件已于 %1 导入过，未添加任何数据")
-                           .arg(QDateTime::fromMSecsSinceEpoch(o.earlierImportedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+      result_->setText(
+          tr("此文件已于 %1 导入过，未添加任何数据")
+              .arg(QDateTime::fromMSecsSinceEpoch(o.earlierImportedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
       return true;
     case records::ImportStatus::kImported: break;
   }
   imported_ = true;
-  QString text = tr("已导入：新增 %1 条容量结果，新建 %2 个档案，跳过 %3 行").arg(o.added).arg(o.created).arg(o.skipped);
+  QString text =
+      tr("已导入：新增 %1 条容量结果，新建 %2 个档案，跳过 %3 行").arg(o.added).arg(o.created).arg(o.skipped);
   if (!plan_->file.repeats.empty()) text += tr("，%1 个编号重复出现").arg(plan_->file.repeats.size());
   result_->setText(text);
   // The same file again would add nothing: said if the operator tries.
