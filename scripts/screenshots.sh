@@ -55,6 +55,10 @@ shot docs/screen-histogram.png 3 ./build/default/tests/ui/ui_scenes sort-outlier
 crop="1230x760+0+0"
 shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack
 
+# The 电池档案 window over two sessions of a crate and a capacity import, at the corner.
+crop="1180x720+0+0"
+shot docs/screen-cells.png 3 ./build/default/tests/ui/ui_scenes cells
+
 # The 串口诊断 dialog, over ports of a private home: the simulator on COM1, a link to an
 # unplugged adapter on COM2, a pseudo-terminal another varnodek-cli holds on COM3, one a
 # reader (cat) has open on COM4. The dialog sits alone in the corner; the picture is trimmed.

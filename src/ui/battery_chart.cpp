@@ -22,7 +22,7 @@ namespace {
 const QColor kResistanceColour(0xC6, 0x28, 0x28);
 const QColor kCapacityColour(0x2E, 0x7D, 0x32);
 constexpr int kValueTicks = 6;
-constexpr int kTimeTicks = 5;
+constexpr int kTimeTicks = 4;
 constexpr log::TimeMs kHourMs = 3600 * 1000;
 constexpr log::TimeMs kDayMs = 24 * kHourMs;
 
@@ -63,6 +63,10 @@ BatteryChart::BatteryChart(QWidget* parent) : QWidget(parent) {
   capacityAxis_ = new QValueAxis;
   capacityAxis_->setLinePenColor(kCapacityColour);
   capacityAxis_->setLabelsColor(kCapacityColour);
+  // Narrow as the chart may be, a value is never cut to "29...".
+  for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(resistanceAxis_),
+                              static_cast<QAbstractAxis*>(capacityAxis_)})
+    axis->setTruncateLabels(false);
   chart_->addAxis(time_, Qt::AlignBottom);
   chart_->addAxis(resistanceAxis_, Qt::AlignLeft);
   chart_->addAxis(capacityAxis_, Qt::AlignRight);
@@ -152,7 +156,7 @@ void BatteryChart::redraw() {
     resistanceAxis_->setRange(0, 1);
   }
   capacityAxis_->setVisible(!capacity_.empty());
-  if (!capacity_.empty()) applyRange(capacityAxis_, capacity_, 50);
+  if (!capacity_.empty()) applyRange(capacityAxis_, capacity_, 100);
 }
 
 }  // namespace varnodek

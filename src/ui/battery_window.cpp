@@ -231,12 +231,12 @@ void BatteryWindow::buildControls() {
   history_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   history_->verticalHeader()->setDefaultSectionSize(22);
   chart_ = new BatteryChart(detailSplitter_);
-  chart_->setMinimumWidth(260);
+  chart_->setMinimumWidth(320);
   auto* edit = buildEditBar(detailSplitter_);
   detailSplitter_->addWidget(history_);
   detailSplitter_->addWidget(chart_);
   detailSplitter_->addWidget(edit);
-  detailSplitter_->setStretchFactor(0, 5);
+  detailSplitter_->setStretchFactor(0, 4);
   detailSplitter_->setStretchFactor(1, 3);
   detailSplitter_->setStretchFactor(2, 2);
   splitter_->addWidget(list_);
@@ -401,6 +401,8 @@ void BatteryWindow::refresh() {
   model_->show(records_, filter(), sort);
   if (!model_->failure().isEmpty()) return;
   showStatus(tr("%1 节电池").arg(model_->total()));
+  // Widths from the rows in view only (the first page): the list is never read whole for it.
+  list_->resizeColumnsToContents();
   if (keep) {
     const int row = model_->rowOf(*keep);
     if (row >= 0) list_->setCurrentIndex(model_->index(row, 0));
