@@ -2,7 +2,7 @@
 # Remakes the screenshots in docs/: the host linked to the simulator (live mode, and in
 # English), the table after a 60-record download scrolled to its end, the 测量记录 window,
 # the 电池分选 window of ./run.sh --sort after a few cells, its histogram with a far cell, the
-# 串口诊断 dialog over a few ports with problems. Needs xvfb, imagemagick and python3.
+# 电池档案 window, the 串口诊断 dialog over a few ports with problems. Needs xvfb, imagemagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
