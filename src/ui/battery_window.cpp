@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "ui/battery_list_model.h"
 #include "ui/capacity_import_dialog.h"
 #include "ui/cells_table_model.h"
+#include "ui/date_range.h"
 #include "ui/table_texts.h"
 #include "ui/window_state.h"
 
@@ -49,8 +51,6 @@ QString pathText(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
   return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
 }
-
-log::TimeMs startOfDay(const QDate& d) { return QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch(); }
 
 // A bound typed into a range field: empty is none; a decimal comma is read as a point.
 std::optional<double> boundOf(const QLineEdit* edit) {
@@ -78,6 +78,22 @@ BatteryWindow::BatteryWindow(BatteryWindowSeams seams, QWidget* parent)
 }
 
 BatteryWindow::~BatteryWindow() = default;
+
+void BatteryWindow::fitListColumns() {
+  // Widths from the rows in view only. A view not laid out yet would measure its first
+  // thousand rows, five pages read for nothing: it is measured once it is shown.
+  if (!list_->isVisible()) {
+    fitPending_ = true;
+    return;
+  }
+  fitPending_ = false;
+  list_->resizeColumnsToContents();
+}
+
+void BatteryWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (fitPending_) QTimer::singleShot(0, this, [this] { fitListColumns(); });
+}
 
 void BatteryWindow::closeEvent(QCloseEvent* event) {
   saveWindowState(seams_.settings, kStateName, this);
@@ -110,26 +126,20 @@ QWidget* BatteryWindow::buildFilterBar(QWidget* parent) {
   byDate_ = new QCheckBox(bar);
   byDate_->setObjectName(QStringLiteral("ByDate"));
   texts_.text(byDate_, QT_TR_NOOP("最后测量"));
-  from_ = new QDateEdit(QDate::currentDate().addDays(-30), bar);
-  from_->setObjectName(QStringLiteral("FromDate"));
-  to_ = new QDateEdit(QDate::currentDate(), bar);
-  to_->setObjectName(QStringLiteral("ToDate"));
-  for (QDateEdit* d : {from_, to_}) {
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setEnabled(false);
-  }
-  const auto range = [&](const char* name) {
+  const DateRangeEdits range = makeDateRange(bar);
+  from_ = range.from;
+  to_ = range.to;
+  const auto bound = [&](const char* name) {
     auto* e = new QLineEdit(bar);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaximumWidth(70);
     e->setClearButtonEnabled(true);
     return e;
   };
-  minR_ = range("MinResistance");
-  maxR_ = range("MaxResistance");
-  minCapacity_ = range("MinCapacity");
-  maxCapacity_ = range("MaxCapacity");
+  minR_ = bound("MinResistance");
+  maxR_ = bound("MaxResistance");
+  minCapacity_ = bound("MinCapacity");
+  maxCapacity_ = bound("MaxCapacity");
   find_ = new QPushButton(bar);
   find_->setObjectName(QStringLiteral("Find"));
   texts_.text(find_, QT_TR_NOOP("查询"));
@@ -353,9 +363,9 @@ log::BatteryFilter BatteryWindow::filter() const {
   if (const int s = state_->currentData().toInt(); log::isBatteryState(s))
     f.states = {static_cast<log::BatteryState>(s)};
   if (byDate_->isChecked()) {
-    f.measuredFromMs = startOfDay(from_->date());
-    // The "to" day is included whole.
-    f.measuredToMs = startOfDay(to_->date().addDays(1));
+    const auto [fromMs, toMs] = dayRangeMs(from_->date(), to_->date());
+    f.measuredFromMs = fromMs;
+    f.measuredToMs = toMs;
   }
   f.minResistanceMilliohm = boundOf(minR_);
   f.maxResistanceMilliohm = boundOf(maxR_);
@@ -401,8 +411,7 @@ void BatteryWindow::refresh() {
   model_->show(records_, filter(), sort);
   if (!model_->failure().isEmpty()) return;
   showStatus(tr("%1 节电池").arg(model_->total()));
-  // Widths from the rows in view only (the first page): the list is never read whole for it.
-  list_->resizeColumnsToContents();
+  fitListColumns();
   if (keep) {
     const int row = model_->rowOf(*keep);
     if (row >= 0) list_->setCurrentIndex(model_->index(row, 0));

@@ -94,6 +94,7 @@ class BatteryWindow : public QMainWindow {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildControls();
@@ -109,6 +110,7 @@ class BatteryWindow : public QMainWindow {
   std::vector<std::string> selectedIds() const;
   void selectionChanged();
   log::TimeMs now() const;
+  void fitListColumns();
 
   BatteryWindowSeams seams_;
   StaticTexts texts_{"BatteryWindow"};
@@ -149,6 +151,7 @@ class BatteryWindow : public QMainWindow {
   QLabel* status_ = nullptr;
   CapacityImportDialog* importDialog_ = nullptr;
   std::function<void(CapacityImportDialog&)> importShown_;
+  bool fitPending_ = false;
 };
 
 }  // namespace varnodek

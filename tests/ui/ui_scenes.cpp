@@ -8,9 +8,8 @@
 // "sort-regrade" (its profile edited), "sort-outlier" (its histogram with one far cell),
 // "sort-pack" (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog), "cells" (the 电池档案 window over two
-// sessions and an import), "cells-import" (its import dialog over a GB18030 file), "diagnosis" (the 串口诊断 dialog alone over
-// the ports of the environment, the window not yet linked). A second argument "en" shows it
-// in English.
+// sessions and an import), "cells-import" (its import dialog over a GB18030 file), "diagnosis" (the 串口诊断 dialog
+// alone over the ports of the environment, the window not yet linked). A second argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
@@ -22,19 +21,19 @@
 
 #include "log/sqlite_db.h"
 #include "protocol/reply.h"
-#include "support/fake_comm.h"
 #include "records/capacity_import.h"
 #include "records/profile_grader.h"
+#include "support/fake_comm.h"
 #include "ui/battery_window.h"
 #include "ui/capacity_import_dialog.h"
 #include "ui/host_application.h"
 #include "ui/log_keeper.h"
-#include "workbench/profile_json.h"
 #include "ui/log_window.h"
-#include "ui/pack_dialog.h"
 #include "ui/main_window.h"
+#include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
+#include "workbench/profile_json.h"
 
 using namespace varnodek;
 
@@ -59,7 +58,6 @@ void playCell(TForm1& form, testing::FakeComm& comm, int microOhm, int millivolt
   }
 }
 
-
 // Two sorting sessions of a crate and a capacity file imported, some cells moved to stock,
 // then 工具 > 电池档案 at the display's corner with one battery shown; or the import
 // dialog over a GB18030 file of the next crate.
@@ -75,7 +73,8 @@ void showBatteryRecords(TForm1& form, const QTemporaryDir& scratch, bool importD
   constexpr log::TimeMs kDay = 24 * 3600 * 1000LL;
   std::string file = "Cell ID,Capacity(mAh),DCIR(mOhm),End V,Tested\r\n";
   for (int pass = 0; pass < 2; ++pass) {
-    const auto session = log->beginSortSession({pass == 0 ? "来料 03-02" : "复测 03-16", json, start + pass * 14 * kDay});
+    const auto session =
+        log->beginSortSession({pass == 0 ? "来料 03-02" : "复测 03-16", json, start + pass * 14 * kDay});
     for (int i = 0; i < 36; ++i) {
       log::Capture c;
       char id[16];
@@ -121,9 +120,10 @@ void showBatteryRecords(TForm1& form, const QTemporaryDir& scratch, bool importD
   if (!importDialog) return;
   // The next crate's file, as a Chinese Windows tester writes it: GB18030, semicolons,
   // decimal commas; one cell it cannot read.
-  const std::string gb = "\xB1\xE0\xBA\xC5;\xC8\xDD\xC1\xBF(mAh);\xC4\xDA\xD7\xE8(m\xA6\xB8)\r\n"
-                         "LG02401;2987,5;31,2\r\nLG02402;3001;30,8\r\nLG02403;2950,0;32,1\r\nLG02499;2911,5;33,0\r\n"
-                         "LG02404;29x5;31,0\r\nLG02405;2990;30,4\r\n";
+  const std::string gb =
+      "\xB1\xE0\xBA\xC5;\xC8\xDD\xC1\xBF(mAh);\xC4\xDA\xD7\xE8(m\xA6\xB8)\r\n"
+      "LG02401;2987,5;31,2\r\nLG02402;3001;30,8\r\nLG02403;2950,0;32,1\r\nLG02499;2911,5;33,0\r\n"
+      "LG02404;29x5;31,0\r\nLG02405;2990;30,4\r\n";
   const QString path = scratch.filePath(QStringLiteral("容量-0316.csv"));
   QFile out(path);
   if (out.open(QIODevice::WriteOnly)) out.write(gb.data(), static_cast<qint64>(gb.size()));
@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
   if (damagedScene) {
-    auto db = log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
+    auto db =
+        log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
     (void)db.value.exec("UPDATE record SET r = 175.30 WHERE number IN (7, 12)", "change two stored values");
   }
   if (std::strcmp(scene, "log-gone") == 0) {
