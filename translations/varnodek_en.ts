@@ -16,23 +16,23 @@
     <name>BatteryTables</name>
     <message>
         <source>待测</source>
-        <translation>incoming</translation>
+        <translation>Incoming</translation>
     </message>
     <message>
         <source>已测</source>
-        <translation>tested</translation>
+        <translation>Tested</translation>
     </message>
     <message>
         <source>库存</source>
-        <translation>in stock</translation>
+        <translation>In stock</translation>
     </message>
     <message>
         <source>已组包</source>
-        <translation>in pack</translation>
+        <translation>In a pack</translation>
     </message>
     <message>
         <source>报废</source>
-        <translation>scrapped</translation>
+        <translation>Scrapped</translation>
     </message>
     <message>
         <source>型号</source>
@@ -55,8 +55,8 @@
         <translation>Notes</translation>
     </message>
     <message>
-        <source>编号</source>
-        <translation>ID</translation>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
     </message>
     <message>
         <source>内阻(mΩ)</source>
@@ -119,28 +119,48 @@
         <translation>retest</translation>
     </message>
     <message>
-        <source>采集</source>
-        <translation>capture</translation>
+        <source>分选采集</source>
+        <translation>Sorting capture</translation>
     </message>
     <message>
-        <source>容量</source>
-        <translation>capacity</translation>
+        <source>第%1行</source>
+        <translation>Line %1</translation>
     </message>
     <message>
-        <source>自放电</source>
-        <translation>self-discharge</translation>
+        <source>，直流内阻 %1 mΩ</source>
+        <translation>, DC IR %1 mΩ</translation>
     </message>
     <message>
-        <source>组包</source>
-        <translation>into pack</translation>
+        <source>，能量 %1 Wh</source>
+        <translation>, energy %1 Wh</translation>
+    </message>
+    <message>
+        <source>容量导入</source>
+        <translation>Capacity import</translation>
+    </message>
+    <message>
+        <source>压降 %1 mV，静置 %2 天</source>
+        <translation>Drop %1 mV after %2 days&apos; rest</translation>
+    </message>
+    <message>
+        <source>自放电复测</source>
+        <translation>Self-discharge retest</translation>
+    </message>
+    <message>
+        <source>组入电池组</source>
+        <translation>Into a pack</translation>
     </message>
     <message>
         <source>离开电池组</source>
-        <translation>left pack</translation>
+        <translation>Out of a pack</translation>
+    </message>
+    <message>
+        <source>%1：“%2” → “%3”</source>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
     </message>
     <message>
         <source>修改</source>
-        <translation>change</translation>
+        <translation>Edit</translation>
     </message>
 </context>
 <context>
@@ -1109,7 +1129,7 @@
     </message>
     <message>
         <source>列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。</source>
-        <translation>The mappings file %1 holds mappings of the same name: %2. They are saved under the new names.</translation>
+        <translation>The mappings file %1 names two mappings alike: %2. They are saved under the new names.</translation>
     </message>
     <message>
         <source>；</source>
@@ -1125,7 +1145,7 @@
     </message>
     <message>
         <source>列对应文件 %1 有误（%2），%3，已保存的列对应暂不可用。</source>
-        <translation>The mappings file %1 is damaged (%2), %3; the saved mappings are not available.</translation>
+        <translation>The mappings file %1 is broken (%2); %3; no saved mapping is offered for now.</translation>
     </message>
     <message>
         <source>不知道用户的主目录</source>
@@ -1133,11 +1153,11 @@
     </message>
     <message>
         <source>列对应须有名称</source>
-        <translation>a mapping needs a name</translation>
+        <translation>A mapping needs a name</translation>
     </message>
     <message>
         <source>列对应名称“%1”重复</source>
-        <translation>the mapping name &quot;%1&quot; is used twice</translation>
+        <translation>The mapping name &quot;%1&quot; is used twice</translation>
     </message>
 </context>
 <context>
@@ -1606,39 +1626,39 @@
     <name>SelfDischarge</name>
     <message>
         <source>合格</source>
-        <translation>within limit</translation>
+        <translation>Within</translation>
     </message>
     <message>
         <source>超限</source>
-        <translation>over limit</translation>
+        <translation>Over</translation>
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天，%3 mV/天</source>
-        <translation>drop %1 mV, rest %2 days, %3 mV/day</translation>
+        <translation>Drop %1 mV in %2 days, %3 mV/day</translation>
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：合格</source>
-        <translation>drop %1 mV, rest %2 days, %3 mV/day %4 %5 mV/day: within limit</translation>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: within</translation>
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天，%3 mV/天 %4 %5 mV/天：超限</source>
-        <translation>drop %1 mV, rest %2 days, %3 mV/day %4 %5 mV/day: over limit</translation>
+        <translation>Drop %1 mV in %2 days, %3 mV/day %4 %5 mV/day: over</translation>
     </message>
     <message>
         <source>电池 %1 没有档案：未记录</source>
-        <translation>battery %1 has no record: not recorded</translation>
+        <translation>Battery %1 has no record: not recorded</translation>
     </message>
     <message>
         <source>此前没有电压可比较：未记录</source>
-        <translation>no earlier voltage to compare with: not recorded</translation>
+        <translation>No earlier voltage to compare with: not recorded</translation>
     </message>
     <message>
         <source>距上次测量不足 %1 天，%2 后可复测：未记录</source>
-        <translation>less than %1 days since the last measurement, measure again after %2: not recorded</translation>
+        <translation>Less than %1 days since the earlier voltage; measure again after %2: not recorded</translation>
     </message>
     <message>
         <source>电压读数无效：未记录</source>
-        <translation>the voltage reading is not valid: not recorded</translation>
+        <translation>The voltage reading is not valid: not recorded</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -13,14 +15,22 @@ namespace varnodek::cli {
 
 namespace {
 
-const std::map<QString, Verb> kVerbs = {
-    {QStringLiteral("ports"), Verb::Ports},      {QStringLiteral("counts"), Verb::Counts},
-    {QStringLiteral("download"), Verb::Download}, {QStringLiteral("live"), Verb::Live},
-    {QStringLiteral("set-clock"), Verb::SetClock}};
+const std::map<QString, Verb> kVerbs = {{QStringLiteral("ports"), Verb::Ports},
+                                        {QStringLiteral("counts"), Verb::Counts},
+                                        {QStringLiteral("download"), Verb::Download},
+                                        {QStringLiteral("live"), Verb::Live},
+                                        {QStringLiteral("set-clock"), Verb::SetClock}};
 const std::map<QString, Verb> kLogVerbs = {{QStringLiteral("sessions"), Verb::LogSessions},
                                            {QStringLiteral("downloads"), Verb::LogDownloads},
                                            {QStringLiteral("sorting"), Verb::LogSorting},
                                            {QStringLiteral("export"), Verb::LogExport}};
+const std::map<QString, Verb> kCellsVerbs = {{QStringLiteral("list"), Verb::CellsList},
+                                             {QStringLiteral("show"), Verb::CellsShow},
+                                             {QStringLiteral("import"), Verb::CellsImport},
+                                             {QStringLiteral("set"), Verb::CellsSet},
+                                             {QStringLiteral("export"), Verb::CellsExport}};
+const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
+                                         "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
 
 // The options each verb takes, by their long names.
 std::set<QString> allowedFor(Verb verb) {
@@ -42,6 +52,20 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::LogDownloads:
     case Verb::LogSorting: s = {"log", "from", "to", "text"}; break;
     case Verb::LogExport: s = {"log", "output", "session", "sorting"}; break;
+    case Verb::CellsList:
+      s = kCellsFilters;
+      s.insert("limit");
+      break;
+    case Verb::CellsShow: s = {"log"}; break;
+    case Verb::CellsImport:
+      s = {"log",       "id",     "capacity", "unit",         "dc-ir",  "end-voltage", "date",   "encoding",
+           "separator", "header", "mapping",  "save-mapping", "create", "dry-run",     "verbose"};
+      break;
+    case Verb::CellsSet: s = {"log", "state", "location", "notes", "model"}; break;
+    case Verb::CellsExport:
+      s = kCellsFilters;
+      s.insert({"output", "format"});
+      break;
   }
   return s;
 }
@@ -78,8 +102,37 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption from("from", "", "DATE");
   const QCommandLineOption to("to", "", "DATE");
   const QCommandLineOption text("text", "", "TEXT");
-  parser.addOptions({help, version, port, device, timeout, noLog, logFile, output, fast, count, interval, format, session,
-                     sorting, from, to, text});
+  const QCommandLineOption model("model", "", "TEXT");
+  const QCommandLineOption grade("grade", "", "GRADE");
+  const QCommandLineOption state("state", "", "STATE");
+  const QCommandLineOption minR("min-r", "", "MOHM");
+  const QCommandLineOption maxR("max-r", "", "MOHM");
+  const QCommandLineOption minCapacity("min-capacity", "", "MAH");
+  const QCommandLineOption maxCapacity("max-capacity", "", "MAH");
+  const QCommandLineOption sortBy("sort", "", "COLUMN");
+  const QCommandLineOption descending("descending", "");
+  const QCommandLineOption limit("limit", "", "N");
+  const QCommandLineOption idColumn("id", "", "COL");
+  const QCommandLineOption capacityColumn("capacity", "", "COL");
+  const QCommandLineOption unit("unit", "", "UNIT");
+  const QCommandLineOption dcIr("dc-ir", "", "COL");
+  const QCommandLineOption endVoltage("end-voltage", "", "COL");
+  const QCommandLineOption date("date", "", "COL");
+  const QCommandLineOption encoding("encoding", "", "ENC");
+  const QCommandLineOption separator("separator", "", "SEP");
+  const QCommandLineOption header("header", "", "yes|no");
+  const QCommandLineOption mapping("mapping", "", "NAME");
+  const QCommandLineOption saveMapping("save-mapping", "", "NAME");
+  const QCommandLineOption create("create", "");
+  const QCommandLineOption dryRun("dry-run", "");
+  const QCommandLineOption verbose("verbose", "");
+  const QCommandLineOption location("location", "", "TEXT");
+  const QCommandLineOption notes("notes", "", "TEXT");
+  parser.addOptions({help,     version,        port,   device,  timeout,     noLog,       logFile,  output,     fast,
+                     count,    interval,       format, session, sorting,     from,        to,       text,       model,
+                     grade,    state,          minR,   maxR,    minCapacity, maxCapacity, sortBy,   descending, limit,
+                     idColumn, capacityColumn, unit,   dcIr,    endVoltage,  date,        encoding, separator,  header,
+                     mapping,  saveMapping,    create, dryRun,  verbose,     location,    notes});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -95,14 +148,23 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   }
 
   QStringList words = parser.positionalArguments();
-  if (words.isEmpty()) return fail(QStringLiteral("no command given (ports, counts, download, live, set-clock, log)"));
+  if (words.isEmpty())
+    return fail(QStringLiteral("no command given (ports, counts, download, live, set-clock, log, cells)"));
   CliOptions o;
   const QString verbWord = words.takeFirst();
   if (verbWord == QStringLiteral("log")) {
     if (words.isEmpty()) return fail(QStringLiteral("log: say what: sessions, downloads, sorting or export ID"));
     const QString what = words.takeFirst();
     const auto v = kLogVerbs.find(what);
-    if (v == kLogVerbs.end()) return fail(QStringLiteral("log: unknown '%1' (sessions, downloads, sorting, export)").arg(what));
+    if (v == kLogVerbs.end())
+      return fail(QStringLiteral("log: unknown '%1' (sessions, downloads, sorting, export)").arg(what));
+    o.verb = v->second;
+  } else if (verbWord == QStringLiteral("cells")) {
+    if (words.isEmpty()) return fail(QStringLiteral("cells: say what: list, show, import, set or export"));
+    const QString what = words.takeFirst();
+    const auto v = kCellsVerbs.find(what);
+    if (v == kCellsVerbs.end())
+      return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
     o.verb = v->second;
   } else {
     const auto v = kVerbs.find(verbWord);
@@ -113,8 +175,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const std::set<QString> allowed = allowedFor(o.verb);
   for (const QString& name : parser.optionNames()) {
     const QString longName = name == QStringLiteral("o") ? QStringLiteral("output") : name;
-    if (!allowed.count(longName))
-      return fail(QStringLiteral("%1: option --%2 does not apply").arg(verbWord, longName));
+    if (!allowed.count(longName)) return fail(QStringLiteral("%1: option --%2 does not apply").arg(verbWord, longName));
   }
 
   // Positional arguments of the verb.
@@ -130,6 +191,19 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
     if (!id) return fail(QStringLiteral("log export: '%1' is not an ID").arg(idText));
     o.id = *id;
+  } else if (o.verb == Verb::CellsShow) {
+    if (words.size() != 1) return fail(QStringLiteral("cells show: give one battery ID"));
+    o.cellIds.push_back(words.takeFirst().toStdString());
+  } else if (o.verb == Verb::CellsImport) {
+    if (words.size() != 1) return fail(QStringLiteral("cells import: give one file"));
+    o.file = words.takeFirst().toStdString();
+  } else if (o.verb == Verb::CellsSet) {
+    if (words.isEmpty()) return fail(QStringLiteral("cells set: give one or more battery IDs"));
+    for (const QString& w : words) o.cellIds.push_back(w.toStdString());
+    words.clear();
+  } else if (o.verb == Verb::CellsExport) {
+    if (words.size() > 1) return fail(QStringLiteral("cells export: give at most one battery ID (its history)"));
+    if (!words.isEmpty()) o.cellIds.push_back(words.takeFirst().toStdString());
   }
   if (!words.isEmpty()) return fail(QStringLiteral("%1: unexpected '%2'").arg(verbWord, words.first()));
 
@@ -152,7 +226,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(timeout)) {
     const auto t = wholeNumber(parser.value(timeout), 1, kMaxTimeoutS);
-    if (!t) return fail(QStringLiteral("--timeout: '%1' is not a number of seconds 1..%2").arg(parser.value(timeout)).arg(kMaxTimeoutS));
+    if (!t)
+      return fail(QStringLiteral("--timeout: '%1' is not a number of seconds 1..%2")
+                      .arg(parser.value(timeout))
+                      .arg(kMaxTimeoutS));
     o.timeoutS = static_cast<int>(*t);
   }
   o.noLog = parser.isSet(noLog);
@@ -186,11 +263,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QString f = parser.value(format);
     if (f == QStringLiteral("csv")) {
       o.format = LiveFormat::Csv;
-    } else if (f == QStringLiteral("jsonl")) {
+    } else if (f == QStringLiteral("jsonl") || (o.verb == Verb::CellsExport && f == QStringLiteral("xlsx"))) {
       o.format = LiveFormat::Jsonl;
     } else {
       return fail(QStringLiteral("--format: '%1' is not csv or jsonl").arg(f));
     }
+  }
+  if (o.verb == Verb::CellsExport && parser.isSet(format)) {
+    if (o.format != LiveFormat::Csv && parser.value(format) != QStringLiteral("xlsx"))
+      return fail(QStringLiteral("--format: '%1' is not csv or xlsx").arg(parser.value(format)));
+    o.numberedCsv = o.format == LiveFormat::Csv;
+    if (o.numberedCsv && !o.output.empty())
+      return fail(QStringLiteral("cells export: -o names the file; --format csv is for CellsN.csv"));
   }
   if (parser.isSet(session) && parser.isSet(sorting))
     return fail(QStringLiteral("log export: --session and --sorting cannot be used together"));
@@ -204,6 +288,54 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   o.from = parser.value(from).toStdString();
   o.to = parser.value(to).toStdString();
   o.text = parser.value(text).toStdString();
+
+  o.model = parser.value(model).toStdString();
+  for (const QString& g : parser.values(grade)) o.grades.push_back(g.toStdString());
+  for (const QString& st : parser.values(state)) o.states.push_back(st.toStdString());
+  const struct {
+    const QCommandLineOption* option;
+    std::optional<double>* value;
+  } numbers[] = {{&minR, &o.minR}, {&maxR, &o.maxR}, {&minCapacity, &o.minCapacity}, {&maxCapacity, &o.maxCapacity}};
+  for (const auto& n : numbers) {
+    if (!parser.isSet(*n.option)) continue;
+    bool ok = false;
+    const double v = parser.value(*n.option).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+      return fail(QStringLiteral("--%1: '%2' is not a number").arg(n.option->names().first(), parser.value(*n.option)));
+    *n.value = v;
+  }
+  if (parser.isSet(sortBy)) o.sort = parser.value(sortBy).toStdString();
+  o.descending = parser.isSet(descending);
+  if (parser.isSet(limit)) {
+    const auto n = wholeNumber(parser.value(limit), 1, std::numeric_limits<long long>::max());
+    if (!n) return fail(QStringLiteral("--limit: '%1' is not a whole number from 1").arg(parser.value(limit)));
+    o.limit = *n;
+  }
+  o.idColumn = parser.value(idColumn).toStdString();
+  o.capacityColumn = parser.value(capacityColumn).toStdString();
+  o.dcIrColumn = parser.value(dcIr).toStdString();
+  o.endVoltageColumn = parser.value(endVoltage).toStdString();
+  o.dateColumn = parser.value(date).toStdString();
+  o.unit = parser.value(unit).toStdString();
+  o.encoding = parser.value(encoding).toStdString();
+  o.separator = parser.value(separator).toStdString();
+  o.header = parser.value(header).toStdString();
+  o.mapping = parser.value(mapping).toStdString();
+  o.saveMapping = parser.value(saveMapping).toStdString();
+  o.create = parser.isSet(create);
+  o.dryRun = parser.isSet(dryRun);
+  o.verbose = parser.isSet(verbose);
+  if (o.verb == Verb::CellsImport && o.mapping.empty() && (o.idColumn.empty() || o.capacityColumn.empty()))
+    return fail(QStringLiteral("cells import: give --mapping NAME, or --id COL and --capacity COL"));
+  if (parser.isSet(state) && o.verb == Verb::CellsSet) {
+    if (o.states.size() != 1) return fail(QStringLiteral("cells set: give --state once"));
+    o.state = o.states.front();
+  }
+  if (parser.isSet(location)) o.location = parser.value(location).toStdString();
+  if (parser.isSet(notes)) o.notes = parser.value(notes).toStdString();
+  if (o.verb == Verb::CellsSet && parser.isSet(model)) o.setModel = o.model;
+  if (o.verb == Verb::CellsSet && !o.state && !o.location && !o.notes && !o.setModel)
+    return fail(QStringLiteral("cells set: say what to set: --state, --location, --notes or --model"));
   result.options = o;
   return result;
 }
@@ -239,6 +371,33 @@ Commands:
       --sorting             ID is a sorting session: the workbench's own export of it
       -o, --output FILE     as for download (default: DataN.xlsx, SortN.xlsx for
                             --sorting, in the export folder)
+
+  cells list                the battery records, one line each
+      --text TEXT           IDs holding TEXT;  --model TEXT  models holding TEXT
+      --grade G, --state S  any of these (each may be given again); states:
+                            incoming, tested, in-stock, in-pack, scrapped (or 待测,
+                            已测, 库存, 已组包, 报废)
+      --from DATE, --to DATE  last measured on these days
+      --min-r, --max-r MOHM; --min-capacity, --max-capacity MAH
+      --sort COLUMN         id, model, r, v, t, capacity, self-discharge, grade, state,
+                            location, pack, measured (default id); --descending
+      --limit N             the first N only
+  cells show ID             the battery's row, then its whole history in time order
+  cells import FILE         a capacity tester's CSV: all rows or none (exit 4 and the
+                            line and column named when a cell cannot be read)
+      --id COL, --capacity COL  the columns (a header text, or a number from 1)
+      --unit mAh|Ah|Wh|mWh  (default: the capacity column's header says it)
+      --dc-ir COL, --end-voltage COL, --date COL  optional columns
+      --encoding utf-8|gb18030|utf-16, --separator comma|semicolon|tab,
+      --header yes|no       (default: found from the file)
+      --mapping NAME        a saved mapping;  --save-mapping NAME  keep this one
+      --create              make records of unknown IDs (default: skip their rows)
+      --dry-run             read and count, import nothing;  --verbose  every problem
+  cells set ID...           --state S, --location TEXT, --notes TEXT, --model TEXT on
+                            every ID (an ID without a record changes none of them)
+  cells export [ID]         the list (the filters of cells list), or the battery's
+                            history, to the next free CellsN.xlsx (--format csv:
+                            CellsN.csv), or -o FILE.xlsx, FILE.csv, -
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

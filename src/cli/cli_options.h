@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnodek::cli {
 
@@ -22,7 +23,22 @@ inline constexpr int kDefaultLiveIntervalMs = 1000;
 inline constexpr int kMinLiveIntervalMs = 200;
 inline constexpr int kMaxLiveIntervalMs = 3'600'000;
 
-enum class Verb { Ports, Counts, Download, Live, SetClock, LogSessions, LogDownloads, LogSorting, LogExport };
+enum class Verb {
+  Ports,
+  Counts,
+  Download,
+  Live,
+  SetClock,
+  LogSessions,
+  LogDownloads,
+  LogSorting,
+  LogExport,
+  CellsList,
+  CellsShow,
+  CellsImport,
+  CellsSet,
+  CellsExport,
+};
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
 
@@ -46,6 +62,27 @@ struct CliOptions {
   long long id = 0;  // log export
   ExportKind kind = ExportKind::Download;
   std::string from, to, text;  // log lists: YYYY-MM-DD, and the window's filter text
+
+  // cells: the IDs (show, set, export of a history), the list's filters and sort.
+  std::vector<std::string> cellIds;
+  std::string model;
+  std::vector<std::string> grades;
+  std::vector<std::string> states;  // as given; checked by the verb
+  std::optional<double> minR, maxR, minCapacity, maxCapacity;
+  std::string sort = "id";
+  bool descending = false;
+  std::optional<long long> limit;
+  // cells import: the file, its mapping (a saved one, or columns given), and what to do.
+  std::string file;
+  std::string mapping, saveMapping;
+  std::string idColumn, capacityColumn, dcIrColumn, endVoltageColumn, dateColumn;
+  std::string unit, encoding, separator, header;
+  bool create = false;
+  bool dryRun = false;
+  bool verbose = false;
+  bool numberedCsv = false;  // cells export --format csv: CellsN.csv
+  // cells set
+  std::optional<std::string> state, location, notes, setModel;
 };
 
 struct ParsedCommandLine {

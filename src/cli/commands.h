@@ -11,5 +11,6 @@ int runDownload(const CliOptions& options);
 int runLive(const CliOptions& options);
 int runSetClock(const CliOptions& options);
 int runLog(const CliOptions& options);
+int runCells(const CliOptions& options);
 
 }  // namespace varnodek::cli

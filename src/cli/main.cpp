@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
     case Verb::LogDownloads:
     case Verb::LogSorting:
     case Verb::LogExport: return runLog(o);
+    case Verb::CellsList:
+    case Verb::CellsShow:
+    case Verb::CellsImport:
+    case Verb::CellsSet:
+    case Verb::CellsExport: return runCells(o);
   }
   return kExitUsage;
 }

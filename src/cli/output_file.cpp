@@ -20,7 +20,6 @@ namespace varnodek::cli {
 
 namespace {
 
-constexpr const char* kBaseName = "Data";
 constexpr ColumnRange kHistoryColumns{1, kGridColumns - 1};
 
 bool endsWithNoCase(const std::string& s, const std::string& tail) {
@@ -121,10 +120,10 @@ int writeHistoryTable(const CellSource& table, const OutputTarget& target) {
   return kExitFile;
 }
 
-int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target) {
+int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target, std::string_view baseName) {
   switch (target.kind) {
     case OutputTarget::Kind::Numbered:
-      return reported(table, [&] { return SaveTableWorkbook(table, columns, defaultExportFolder(), kBaseName); });
+      return reported(table, [&] { return SaveTableWorkbook(table, columns, defaultExportFolder(), baseName); });
     case OutputTarget::Kind::Workbook:
       return reported(table, [&] { return SaveTableWorkbookToPath(table, columns, target.path); });
     case OutputTarget::Kind::Csv:
@@ -142,6 +141,10 @@ int stdoutFinished() {
   std::clearerr(stdout);
   complain(std::string("cannot write standard output: ") + std::strerror(err));
   return kExitFile;
+}
+
+int writeNumberedCsv(const CellSource& table, ColumnRange columns, std::string_view baseName) {
+  return reported(table, [&] { return SaveTableCsv(table, columns, defaultExportFolder(), baseName); });
 }
 
 int writeSheets(std::span<const SheetSpec> sheets, std::string_view baseName, const OutputTarget& target) {

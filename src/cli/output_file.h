@@ -3,9 +3,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "export/cell_source.h"
@@ -32,7 +31,11 @@ std::string cannotWrite(const OutputTarget& target);
 int writeHistoryTable(const CellSource& table, const OutputTarget& target);
 
 // Any other table of the log: columns, in a workbook's one sheet or as CSV.
-int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target);
+int writeTable(const CellSource& table, ColumnRange columns, const OutputTarget& target,
+               std::string_view baseName = "Data");
+
+// As the next free <baseName>N.csv in the export folder.
+int writeNumberedCsv(const CellSource& table, ColumnRange columns, std::string_view baseName);
 
 // After a command's lines on standard output: kExitOk when all of them went out, else
 // kExitFile with one line saying why (a full disk, a reader that went away).

@@ -285,7 +285,12 @@ Attempt tryOpen(const std::string& path) {
   if (mode.value.empty() || mode.value.front() != "wal") {
     return cannotOpen(path, "the journal mode stayed " + (mode.value.empty() ? std::string("?") : mode.value.front()));
   }
-  if (auto set = db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", "set the pragmas"); !set.ok()) {
+  // Statement journals in memory: each write of a battery row inside an import's transaction
+  // keeps the old content of every page it changes (the table and its indexes) for its own
+  // rollback, and in a temporary file that was a write to disk for each (100,000 rows: 36 s).
+  if (auto set = db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;",
+                         "set the pragmas");
+      !set.ok()) {
     return failure(path, db, *set.error);
   }
 

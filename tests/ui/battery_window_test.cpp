@@ -324,14 +324,15 @@ TEST_F(BatteryWindowTest, HistoryAcrossSessionsIsInTimeOrderWithItsMarks) {
   auto w = openWindow();
   ASSERT_TRUE(w->openBattery(QStringLiteral("K1")));
   const CellSource& t = *w->historyModel()->table();
-  const std::vector<std::pair<std::string, std::string>> want = {{"采集", "已被复测"}, {"采集", "复测"}, {"采集", ""},
-                                                                 {"采集", "已撤销"},   {"容量", ""},     {"组包", ""},
-                                                                 {"修改", ""},         {"修改", ""}};
+  // Each event once, in time order; the marks of the captures in the last column.
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"分选采集", "已被复测"}, {"分选采集", "复测"}, {"分选采集", ""}, {"分选采集", "已撤销"},
+      {"容量导入", ""},         {"组入电池组", ""},   {"修改", ""},     {"修改", ""}};
   ASSERT_EQ(t.rowCount(), static_cast<int>(want.size()) + 1);
   for (int r = 1; r < t.rowCount(); ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(std::string(t.cell(2, r)), want[static_cast<std::size_t>(r - 1)].first);
-    if (want[static_cast<std::size_t>(r - 1)].first == "采集") {
+    if (want[static_cast<std::size_t>(r - 1)].first == "分选采集") {
       EXPECT_EQ(std::string(t.cell(10, r)), want[static_cast<std::size_t>(r - 1)].second);
     }
     if (r > 1) {
@@ -370,7 +371,7 @@ TEST_F(BatteryWindowTest, ExportsHoldTheFilteredListAndTheHistoryNumberedWithIds
   const CsvReadback csv = readCsvBack(opened.back().toStdString());
   ASSERT_EQ(csv.status, 0) << csv.raw;
   ASSERT_EQ(csv.rows.size(), 3u) << csv.raw;
-  EXPECT_EQ(csv.rows[0][0], "编号");
+  EXPECT_EQ(csv.rows[0][0], "电池编号");
   EXPECT_EQ(csv.rows[0].size(), static_cast<std::size_t>(log::kBatteryColumnCount));
   EXPECT_EQ(csv.rows[1][0], "12345");
   EXPECT_EQ(csv.rows[1][2], "21.000");
@@ -391,7 +392,7 @@ TEST_F(BatteryWindowTest, ExportsHoldTheFilteredListAndTheHistoryNumberedWithIds
   EXPECT_TRUE(opened.back().endsWith(QStringLiteral("Varnodek/Cells2.csv"))) << "never over the first";
   const CsvReadback history = readCsvBack(opened.back().toStdString());
   ASSERT_EQ(history.rows.size(), 2u) << history.raw;
-  EXPECT_EQ(history.rows[1][1], "采集");
+  EXPECT_EQ(history.rows[1][1], "分选采集");
   EXPECT_EQ(history.rows[1][3], "21.000");
 }
 
