@@ -58,8 +58,8 @@ bool makeLog(const std::string& path) {
       log::Capture c;
       c.cellId = cellId(i);
       c.capturedMs = kStart + s * kDay + i * 500LL;
-      c.resistanceMilliohm = 18.0 + (i * 7919 % 1000) / 100.0 + s * 0.01;
-      c.voltageVolt = 3.55 + (i * 104729 % 200) / 1000.0;
+      c.resistanceMilliohm = 18.0 + static_cast<double>(i * 7919LL % 1000) / 100.0 + s * 0.01;
+      c.voltageVolt = 3.55 + static_cast<double>(i * 104729LL % 200) / 1000.0;
       c.temperatureCelsius = 25.0;
       c.instrumentVerdict = 1;
       c.grade = sorting::gradeOf(profile, c.resistanceMilliohm, c.voltageVolt);
@@ -73,7 +73,7 @@ bool makeLog(const std::string& path) {
   file.fileName = "capacity.csv";
   file.fileHash = "bench";
   for (int i = 0; i < kBatteries; ++i)
-    file.rows.push_back({cellId(i), i + 2, 2900.0 + (i * 31 % 200), {}, 30.0, 2.75, kStart + 5 * kDay});
+    file.rows.push_back({cellId(i), i + 2, 2900.0 + static_cast<double>(i * 31 % 200), {}, 30.0, 2.75, kStart + 5 * kDay});
   return l.batteryRecords()->importCapacities(file).ok();
 }
 
