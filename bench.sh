@@ -42,7 +42,7 @@ QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite
 echo "== 13 battery records: capacity CSV reading, combined grades"
 "$bin/cells_bench" "${gbench[@]}" --benchmark_out="$out/cells.json"
 "$bin/records_bench" "${gbench[@]}" --benchmark_out="$out/records.json"
-echo "== 14 电池档案 window (makes a log of 100,000 batteries and 1,000,000 captures first: about 12 minutes)"
+echo "== 15 电池档案 window (makes a log of 100,000 batteries and 1,000,000 captures first: about 12 minutes)"
 "$bin/cells_window_bench" --log "$out/cells-fixture.sqlite" "${gbench[@]}" --benchmark_out="$out/cells_window.json"
 rm -f "$out"/cells-fixture.sqlite*
 echo "== 2 table"

@@ -177,9 +177,9 @@ def main():
                                     ("BM_FilterChange", "a filter change, painted", 100),
                                     ("BM_DetailWithChart", "a battery's detail with its chart", 30)):
             if name in cw:
-                row(f"14 电池档案: {label}", f"{ms_of(cw[name]):.1f} ms", f"< {budget} ms", ms_of(cw[name]) < budget)
+                row(f"15 电池档案: {label}", f"{ms_of(cw[name]):.1f} ms", f"< {budget} ms", ms_of(cw[name]) < budget)
     else:
-        missing("14 电池档案 window")
+        missing("15 电池档案 window")
 
     machine = next((doc["machine"] for doc in (d, e, i, s) if doc and "machine" in doc), "unknown machine")
     print()

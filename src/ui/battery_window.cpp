@@ -435,6 +435,16 @@ bool BatteryWindow::openBattery(const QString& cellId) {
   shown_.reset();
   refresh();
   if (records_ == nullptr || !model_->failure().isEmpty()) return false;
+  // An unknown ID is said at once, without a walk through every battery its text matches.
+  const auto known = records_->battery(id);
+  if (!known.ok()) {
+    showStatus(tr("读取电池档案失败: %1").arg(fromUtf8(known.error->message)));
+    return false;
+  }
+  if (!known.value) {
+    showStatus(tr("没有编号为 %1 的电池档案").arg(cellId.trimmed()));
+    return false;
+  }
   // The ID's own row: by cell ID, the exact ID comes first among those that hold it.
   for (int row = 0; row < model_->rowCount(); ++row) {
     const auto b = model_->battery(row);

@@ -367,9 +367,9 @@ void CapacityImportDialog::applyMapping(const cells::CapacityMapping& m) {
   choose(separator_, m.read.separator);
   choose(header_, m.read.header);
   fillColumns();
+  cells::CapacityMapping chosen = m;
   for (int r = 0; r < kRoles; ++r) {
-    const auto found =
-        cells::findColumn(choiceOf(const_cast<cells::CapacityMapping&>(m), static_cast<Role>(r)), shape_);
+    const auto found = cells::findColumn(choiceOf(chosen, static_cast<Role>(r)), shape_);
     setColumn(static_cast<Role>(r), found.index ? static_cast<int>(*found.index) : -1);
   }
   const int u = unit_->findData(m.capacityUnit ? static_cast<int>(*m.capacityUnit) : -1);
