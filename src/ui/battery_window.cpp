@@ -283,13 +283,7 @@ void BatteryWindow::buildControls() {
   connect(modelChoice_->lineEdit(), &QLineEdit::returnPressed, this, [this] { refresh(); });
   connect(grade_, &QComboBox::activated, this, [this] { refresh(); });
   connect(state_, &QComboBox::activated, this, [this] { refresh(); });
-  connect(byDate_, &QCheckBox::toggled, this, [this](bool on) {
-    from_->setEnabled(on);
-    to_->setEnabled(on);
-    refresh();
-  });
-  connect(from_, &QDateEdit::dateChanged, this, [this] { refresh(); });
-  connect(to_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+  connectDateRange(byDate_, {from_, to_}, this, [this] { refresh(); });
   for (QLineEdit* e : {minR_, maxR_, minCapacity_, maxCapacity_})
     connect(e, &QLineEdit::returnPressed, this, [this] { refresh(); });
   connect(find_, &QPushButton::clicked, this, [this] { refresh(); });

@@ -1,6 +1,7 @@
 // Local days, as the operator reads them on the calendar.
 #include "ui/date_range.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
 
@@ -17,6 +18,16 @@ DateRangeEdits makeDateRange(QWidget* parent) {
     d->setEnabled(false);
   }
   return edits;
+}
+
+void connectDateRange(QCheckBox* on, const DateRangeEdits& dates, QObject* context, std::function<void()> changed) {
+  QObject::connect(on, &QCheckBox::toggled, context, [dates, changed](bool checked) {
+    dates.from->setEnabled(checked);
+    dates.to->setEnabled(checked);
+    changed();
+  });
+  QObject::connect(dates.from, &QDateEdit::dateChanged, context, [changed] { changed(); });
+  QObject::connect(dates.to, &QDateEdit::dateChanged, context, [changed] { changed(); });
 }
 
 std::pair<log::TimeMs, log::TimeMs> dayRangeMs(const QDate& from, const QDate& to) {

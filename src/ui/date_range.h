@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QDate>
+#include <functional>
 #include <utility>
 
 #include "log/measurement_log.h"
 
+class QCheckBox;
 class QDateEdit;
+class QObject;
 class QWidget;
 
 namespace varnodek {
@@ -17,6 +20,9 @@ struct DateRangeEdits {
   QDateEdit* to = nullptr;    // ToDate
 };
 DateRangeEdits makeDateRange(QWidget* parent);
+
+// The check box turns the dates on and off; each of the three changes calls changed.
+void connectDateRange(QCheckBox* on, const DateRangeEdits& dates, QObject* context, std::function<void()> changed);
 
 // From the start of the first day to the start of the day after the last: the "to" day is
 // included whole.

@@ -187,13 +187,7 @@ void LogWindow::buildControls() {
   status_->setObjectName(QStringLiteral("LogStatus"));
   statusBar()->addWidget(status_, 1);
 
-  connect(byDate_, &QCheckBox::toggled, this, [this](bool on) {
-    from_->setEnabled(on);
-    to_->setEnabled(on);
-    refresh();
-  });
-  connect(from_, &QDateEdit::dateChanged, this, [this] { refresh(); });
-  connect(to_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+  connectDateRange(byDate_, {from_, to_}, this, [this] { refresh(); });
   connect(text_, &QLineEdit::returnPressed, this, [this] { refresh(); });
   connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
   connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { showEntry(row); });
