@@ -44,6 +44,9 @@ QT_QPA_PLATFORM=offscreen "$bin/log_window_bench" --log "$out/log-fixture.sqlite
 echo "== 16 battery records: capacity CSV reading, combined grades"
 "$bin/cells_bench" "${gbench[@]}" --benchmark_out="$out/cells.json"
 "$bin/records_bench" "${gbench[@]}" --benchmark_out="$out/records.json"
+echo "== 19 电池档案 window (makes a log of 100,000 batteries and 1,000,000 captures first: about 12 minutes)"
+"$bin/cells_window_bench" --log "$out/cells-fixture.sqlite" "${gbench[@]}" --benchmark_out="$out/cells_window.json"
+rm -f "$out"/cells-fixture.sqlite*
 echo "== 18 server batches (a PostgreSQL 15 of its own, fsync on)"
 "$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
 echo "== 2 table"

@@ -207,6 +207,16 @@ def main():
     else:
         missing("15 labels to PDF")
 
+    cw = gbench_medians(load(folder, "cells_window.json"))
+    if cw:
+        for name, label, budget in (("BM_OpenAndPaintTheList", "open and paint the list", 150),
+                                    ("BM_FilterChange", "a filter change, painted", 100),
+                                    ("BM_DetailWithChart", "a battery's detail with its chart", 30)):
+            if name in cw:
+                row(f"19 电池档案: {label}", f"{ms_of(cw[name]):.1f} ms", f"< {budget} ms", ms_of(cw[name]) < budget)
+    else:
+        missing("19 电池档案 window")
+
     machine = next((doc["machine"] for doc in (d, e, i, s) if doc and "machine" in doc), "unknown machine")
     print()
     print(f"Varnodek host benchmarks, medians, on {machine}")

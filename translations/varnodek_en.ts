@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BatteryChart</name>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>Resistance (mΩ)</translation>
+    </message>
+    <message>
+        <source>容量 (mAh)</source>
+        <translation>Capacity (mAh)</translation>
+    </message>
+</context>
+<context>
     <name>BatteryTables</name>
     <message>
         <source>待测</source>
@@ -129,7 +140,7 @@
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天</source>
-        <translation>Drop %1 mV after %2 days' rest</translation>
+        <translation>Drop %1 mV after %2 days&apos; rest</translation>
     </message>
     <message>
         <source>自放电复测</source>
@@ -150,6 +161,420 @@
     <message>
         <source>修改</source>
         <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>BatteryWindow</name>
+    <message>
+        <source>编号的一部分</source>
+        <translation>part of the ID</translation>
+    </message>
+    <message>
+        <source>最后测量</source>
+        <translation>Last measured</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>编号:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>型号:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>等级:</source>
+        <translation>Grade:</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ):</source>
+        <translation>R(mΩ):</translation>
+    </message>
+    <message>
+        <source>容量(mAh):</source>
+        <translation>Capacity(mAh):</translation>
+    </message>
+    <message>
+        <source>应用到所选电池</source>
+        <translation>Apply to selected</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>读取电池档案失败: %1</source>
+        <translation>Reading the battery records failed: %1</translation>
+    </message>
+    <message>
+        <source>导入容量数据...</source>
+        <translation>Import capacities...</translation>
+    </message>
+    <message>
+        <source>导出列表工作簿</source>
+        <translation>Export list workbook</translation>
+    </message>
+    <message>
+        <source>导出列表CSV</source>
+        <translation>Export list CSV</translation>
+    </message>
+    <message>
+        <source>导出履历工作簿</source>
+        <translation>Export history workbook</translation>
+    </message>
+    <message>
+        <source>导出履历CSV</source>
+        <translation>Export history CSV</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>（不变）</source>
+        <translation>(unchanged)</translation>
+    </message>
+    <message>
+        <source>测量记录不可用</source>
+        <translation>Measurement log not available</translation>
+    </message>
+    <message>
+        <source>此测量记录由旧版程序写入，没有电池档案</source>
+        <translation>This measurement log was written by an older program and holds no battery records</translation>
+    </message>
+    <message>
+        <source>%1 节电池</source>
+        <translation>%1 batteries</translation>
+    </message>
+    <message>
+        <source>没有编号为 %1 的电池档案</source>
+        <translation>No battery record with the ID %1</translation>
+    </message>
+    <message>
+        <source>未选择电池</source>
+        <translation>No battery selected</translation>
+    </message>
+    <message>
+        <source>电池 %1</source>
+        <translation>Battery %1</translation>
+    </message>
+    <message>
+        <source>已选择 %1 节电池</source>
+        <translation>%1 batteries selected</translation>
+    </message>
+    <message>
+        <source>请先选择电池</source>
+        <translation>Select batteries first</translation>
+    </message>
+    <message>
+        <source>没有要修改的内容：请选择状态，或修改位置、备注</source>
+        <translation>Nothing to change: choose a state, or edit the location or notes</translation>
+    </message>
+    <message>
+        <source>修改失败: %1</source>
+        <translation>The change failed: %1</translation>
+    </message>
+    <message>
+        <source>修改未进行：%1 没有电池档案</source>
+        <translation>Nothing changed: %1 has no battery record</translation>
+    </message>
+    <message>
+        <source>已修改 %1 节电池（%2 处改动）</source>
+        <translation>%1 batteries changed (%2 changes)</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>没有可导出的电池档案</source>
+        <translation>No battery records to export</translation>
+    </message>
+    <message>
+        <source>读取电池档案失败，未导出: %1</source>
+        <translation>Reading the battery records failed, nothing exported: %1</translation>
+    </message>
+    <message>
+        <source>请先选择一节电池</source>
+        <translation>Select a battery first</translation>
+    </message>
+    <message>
+        <source>电池档案</source>
+        <translation>Battery records</translation>
+    </message>
+</context>
+<context>
+    <name>CapacityImportDialog</name>
+    <message>
+        <source>导入容量数据</source>
+        <translation>Import capacities</translation>
+    </message>
+    <message>
+        <source>（未选择）</source>
+        <translation>(none chosen)</translation>
+    </message>
+    <message>
+        <source>文件:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>选择文件...</source>
+        <translation>Choose file...</translation>
+    </message>
+    <message>
+        <source>读取方式</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>逗号</source>
+        <translation>comma</translation>
+    </message>
+    <message>
+        <source>分号</source>
+        <translation>semicolon</translation>
+    </message>
+    <message>
+        <source>制表符</source>
+        <translation>tab</translation>
+    </message>
+    <message>
+        <source>有表头</source>
+        <translation>header row</translation>
+    </message>
+    <message>
+        <source>无表头</source>
+        <translation>no header row</translation>
+    </message>
+    <message>
+        <source>编码</source>
+        <translation>Encoding</translation>
+    </message>
+    <message>
+        <source>分隔符</source>
+        <translation>Separator</translation>
+    </message>
+    <message>
+        <source>表头</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>列对应</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>容量</source>
+        <translation>Capacity</translation>
+    </message>
+    <message>
+        <source>直流内阻(mΩ)</source>
+        <translation>DC IR(mΩ)</translation>
+    </message>
+    <message>
+        <source>终止电压(V)</source>
+        <translation>End voltage(V)</translation>
+    </message>
+    <message>
+        <source>测试时间</source>
+        <translation>Test time</translation>
+    </message>
+    <message>
+        <source>按表头</source>
+        <translation>from header</translation>
+    </message>
+    <message>
+        <source>容量单位</source>
+        <translation>Capacity unit</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>保存列对应</source>
+        <translation>Save mapping</translation>
+    </message>
+    <message>
+        <source>已保存的列对应</source>
+        <translation>Saved mappings</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>容量(mAh)</source>
+        <translation>Capacity(mAh)</translation>
+    </message>
+    <message>
+        <source>能量(Wh)</source>
+        <translation>Energy(Wh)</translation>
+    </message>
+    <message>
+        <source>问题</source>
+        <translation>Problems</translation>
+    </message>
+    <message>
+        <source>为新编号建立档案</source>
+        <translation>Create records for new IDs</translation>
+    </message>
+    <message>
+        <source>跳过新编号</source>
+        <translation>Skip new IDs</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>选择容量数据文件</source>
+        <translation>Choose a capacity file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv *.txt);;所有文件 (*)</source>
+        <translation>CSV files (*.csv *.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法读取 %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>已选用保存的列对应“%1”</source>
+        <translation>Using the saved mapping &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>小数点</source>
+        <translation>point</translation>
+    </message>
+    <message>
+        <source>识别为 %1，%2分隔，%3，小数符号为%4</source>
+        <translation>Read as %1, %2 separated, %3, decimal %4</translation>
+    </message>
+    <message>
+        <source>（请选择）</source>
+        <translation>(choose)</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>第%1列</source>
+        <translation>column %1</translation>
+    </message>
+    <message>
+        <source>第%1列：%2</source>
+        <translation>column %1: %2</translation>
+    </message>
+    <message>
+        <source>请为列对应输入名称</source>
+        <translation>Enter a name for the mapping</translation>
+    </message>
+    <message>
+        <source>无法保存列对应：没有可用的设置文件夹</source>
+        <translation>Cannot save the mapping: no settings folder</translation>
+    </message>
+    <message>
+        <source>列对应未保存: %1</source>
+        <translation>Mapping not saved: %1</translation>
+    </message>
+    <message>
+        <source>已保存列对应“%1”</source>
+        <translation>Saved the mapping &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>读取电池档案失败: %1</source>
+        <translation>Reading the battery records failed: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>%1 行数据</source>
+        <translation>%1 rows</translation>
+    </message>
+    <message>
+        <source>无法导入，不会导入任何数据：%1</source>
+        <translation>Cannot import, nothing will be imported: %1</translation>
+    </message>
+    <message>
+        <source>文件无法读取</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <source>（共 %1 处问题）</source>
+        <translation> (%1 problems in all)</translation>
+    </message>
+    <message>
+        <source>%1，均可读取</source>
+        <translation>%1, all readable</translation>
+    </message>
+    <message>
+        <source>；%1 个编号重复出现</source>
+        <translation>; %1 IDs repeated</translation>
+    </message>
+    <message>
+        <source>；此文件已于 %1 导入过</source>
+        <translation>; this file was imported on %1</translation>
+    </message>
+    <message>
+        <source>%1 个编号均已有档案</source>
+        <translation>All %1 IDs have records</translation>
+    </message>
+    <message>
+        <source>%1 个编号已有档案，%2 个新编号将建立档案</source>
+        <translation>%1 IDs have records, %2 new IDs will get records</translation>
+    </message>
+    <message>
+        <source>%1 个编号已有档案，%2 个新编号的 %3 行将被跳过</source>
+        <translation>%1 IDs have records, the %3 rows of %2 new IDs will be skipped</translation>
+    </message>
+    <message>
+        <source>导入失败，未导入任何数据: %1</source>
+        <translation>The import failed, nothing imported: %1</translation>
+    </message>
+    <message>
+        <source>此文件已于 %1 导入过，未添加任何数据</source>
+        <translation>This file was imported on %1, nothing added</translation>
+    </message>
+    <message>
+        <source>已导入：新增 %1 条容量结果，新建 %2 个档案，跳过 %3 行</source>
+        <translation>Imported: %1 capacity results added, %2 records created, %3 rows skipped</translation>
+    </message>
+    <message>
+        <source>，%1 个编号重复出现</source>
+        <translation>, %1 IDs repeated</translation>
     </message>
 </context>
 <context>
@@ -2895,6 +3320,10 @@ before %3 V (%4) · now %5 V</translation>
     <message>
         <source>串口诊断</source>
         <translation>Port diagnosis</translation>
+    </message>
+    <message>
+        <source>电池档案</source>
+        <translation>Battery records</translation>
     </message>
 </context>
 </TS>

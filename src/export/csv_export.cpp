@@ -26,6 +26,8 @@ constexpr std::string_view kRecordEnd = "\r\n";
 constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
 constexpr std::string_view kQuotedChars = ",\"\r\n";
+constexpr std::string_view kFormulaLeads = "=+-@\t\r";
+constexpr char kFormulaEscape = '\'';
 // Encoded bytes gathered before each write.
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 

@@ -17,7 +17,9 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The mark, then one record per table row (row 0, the header, first), each ended by CR LF.
 // A field is the cell's text as the table holds it, bad UTF-8 bytes replaced by U+FFFD; it
 // is quoted, with its quotes doubled, when it holds a comma, a quote, CR or LF, or starts
-// or ends with a space (which readers would otherwise drop). An invalid range, or a table
+// or ends with a space (which readers would otherwise drop). A text that starts with = + - @
+// TAB or CR and is not a plain number gets an apostrophe before it, so that a spreadsheet
+// program shows it instead of running it as a formula. An invalid range, or a table
 // whose cells could not all be read, gives "".
 std::string csvText(const CellSource& table, ColumnRange columns);
 

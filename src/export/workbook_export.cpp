@@ -5,7 +5,6 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,7 @@
 // The battery records in SQLite. Events are rows of their own tables (the capture rows are a
 // battery's captures); the battery row's summary is read again from them by each write that
-// changes them, in the same transaction, and the grade is computed by the grader given.
+// changes them, in the same transaction (an import works it out from its own rows where it
+// can, so a record is written once), and the grade is computed by the grader given.
 // Every value is bound; the only SQL built at run time joins constant fragments chosen by
 // an enum (the list's sort).
 #include "log/sqlite_batteries.h"
@@ -62,7 +63,7 @@ constexpr const char* kById = "SELECT " VARNODEK_BATTERY_COLUMNS " FROM battery 
 constexpr const char* kByCellId = "SELECT " VARNODEK_BATTERY_COLUMNS " FROM battery WHERE cell_id = ?1";
 
 constexpr const char* kInsertBattery = R"sql(
-INSERT INTO battery (cell_id, state, created_ms) VALUES (?1, ?2, ?3) RETURNING id
+INSERT INTO battery (cell_id, state, created_ms) VALUES (?1, ?2, ?3)
 )sql";
 
 constexpr const char* kWriteSummary = R"sql(
@@ -71,6 +72,23 @@ UPDATE battery SET model = ?2, nominal_mah = ?3, state = ?4, location = ?5, note
   capacity_mah = ?13, energy_wh = ?14, dc_ir = ?15, capacity_ms = ?16, self_discharge = ?17,
   self_discharge_ms = ?18, grade = ?19, grade_stale = ?20, pack_id = ?21, pack_group = ?22,
   pack_position = ?23, last_measured_ms = ?24
+WHERE id = ?1
+)sql";
+
+// A record made with its summary: the summary's parameters as kWriteSummary's, ?1 the cell ID.
+// Without RETURNING, which doubled the cost of this insert (100,000 records: 2.4 s, 1.3 s without).
+constexpr const char* kInsertSummary = R"sql(
+INSERT INTO battery (cell_id, model, nominal_mah, state, location, notes, last_capture_id, captured_ms, r, v, t,
+  grading_session_id, capacity_mah, energy_wh, dc_ir, capacity_ms, self_discharge, self_discharge_ms, grade,
+  grade_stale, pack_id, pack_group, pack_position, last_measured_ms, created_ms)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24,
+  ?25)
+)sql";
+
+// What an import changes: only the indexes of these columns are touched.
+constexpr const char* kWriteCapacity = R"sql(
+UPDATE battery SET capacity_mah = ?2, energy_wh = ?3, dc_ir = ?4, capacity_ms = ?5, grade = ?6, grade_stale = ?7,
+  last_measured_ms = ?8
 WHERE id = ?1
 )sql";
 
@@ -261,6 +279,52 @@ BatterySummary summaryAt(const Statement& s) {
   return b;
 }
 
+// The newest value of one kind among results, offered in the order of their ids.
+struct Latest {
+  std::optional<double> value;
+  TimeMs atMs = 0;
+  void offer(const std::optional<double>& v, TimeMs at) {
+    if (!v || (value && at < atMs)) return;
+    value = v;
+    atMs = at;
+  }
+};
+
+void bindGrade(Statement& s, int position, const std::optional<std::string>& grade) {
+  if (grade) {
+    s.bind(position, std::string_view(*grade));
+  } else {
+    s.bindNull(position);
+  }
+}
+
+// ?2..?24 of kWriteSummary and kInsertSummary.
+void bindSummary(Statement& s, const BatterySummary& b) {
+  s.bind(2, b.model);
+  s.bind(3, b.nominalCapacityMilliampHour);
+  s.bind(4, static_cast<int>(b.state));
+  s.bind(5, b.location);
+  s.bind(6, b.notes);
+  s.bind(7, b.lastCaptureId);
+  s.bind(8, b.capturedMs);
+  s.bind(9, b.resistanceMilliohm);
+  s.bind(10, b.voltageVolt);
+  s.bind(11, b.temperatureCelsius);
+  s.bind(12, b.gradingSession);
+  s.bind(13, b.capacityMilliampHour);
+  s.bind(14, b.energyWattHour);
+  s.bind(15, b.dcResistanceMilliohm);
+  s.bind(16, b.capacityMs);
+  s.bind(17, b.selfDischargeMillivoltPerDay);
+  s.bind(18, b.selfDischargeMs);
+  bindGrade(s, 19, b.grade);
+  s.bind(20, b.gradeStale ? 1 : 0);
+  s.bind(21, b.packId);
+  s.bind(22, b.packGroup);
+  s.bind(23, b.packPosition);
+  s.bind(24, b.lastMeasuredMs);
+}
+
 // The kinds' order among events of the same time.
 int kindOrder(BatteryEventKind kind) { return static_cast<int>(kind); }
 
@@ -288,6 +352,8 @@ LogStatus SqliteBatteries::prepare(bool readOnly) {
       {&SqliteBatteries::importByHash_, kImportByHash, true},
       {&SqliteBatteries::insertBattery_, kInsertBattery, false},
       {&SqliteBatteries::writeSummary_, kWriteSummary, false},
+      {&SqliteBatteries::insertSummary_, kInsertSummary, false},
+      {&SqliteBatteries::writeCapacity_, kWriteCapacity, false},
       {&SqliteBatteries::insertChange_, kInsertChange, false},
       {&SqliteBatteries::setCaptureBattery_, kSetCaptureBattery, false},
       {&SqliteBatteries::latestCapture_, kLatestCapture, false},
@@ -627,34 +693,32 @@ LogStatus SqliteBatteries::write(const BatterySummary& b) {
   Statement& s = writeSummary_;
   StatementScope scope(s);
   s.bind(1, b.id);
-  s.bind(2, b.model);
-  s.bind(3, b.nominalCapacityMilliampHour);
-  s.bind(4, static_cast<int>(b.state));
-  s.bind(5, b.location);
-  s.bind(6, b.notes);
-  s.bind(7, b.lastCaptureId);
-  s.bind(8, b.capturedMs);
-  s.bind(9, b.resistanceMilliohm);
-  s.bind(10, b.voltageVolt);
-  s.bind(11, b.temperatureCelsius);
-  s.bind(12, b.gradingSession);
-  s.bind(13, b.capacityMilliampHour);
-  s.bind(14, b.energyWattHour);
-  s.bind(15, b.dcResistanceMilliohm);
-  s.bind(16, b.capacityMs);
-  s.bind(17, b.selfDischargeMillivoltPerDay);
-  s.bind(18, b.selfDischargeMs);
-  if (b.grade) {
-    s.bind(19, std::string_view(*b.grade));
-  } else {
-    s.bindNull(19);
-  }
-  s.bind(20, b.gradeStale ? 1 : 0);
-  s.bind(21, b.packId);
-  s.bind(22, b.packGroup);
-  s.bind(23, b.packPosition);
-  s.bind(24, b.lastMeasuredMs);
+  bindSummary(s, b);
   return s.run();
+}
+
+LogStatus SqliteBatteries::writeCapacity(const BatterySummary& b) {
+  Statement& s = writeCapacity_;
+  StatementScope scope(s);
+  s.bind(1, b.id);
+  s.bind(2, b.capacityMilliampHour);
+  s.bind(3, b.energyWattHour);
+  s.bind(4, b.dcResistanceMilliohm);
+  s.bind(5, b.capacityMs);
+  bindGrade(s, 6, b.grade);
+  s.bind(7, b.gradeStale ? 1 : 0);
+  s.bind(8, b.lastMeasuredMs);
+  return s.run();
+}
+
+LogResult<RowId> SqliteBatteries::insert(const BatterySummary& b) {
+  Statement& s = insertSummary_;
+  StatementScope scope(s);
+  s.bind(1, b.cellId);
+  bindSummary(s, b);
+  s.bind(25, b.createdMs);
+  if (auto done = s.run(); !done.ok()) return failed<RowId>(done.error);
+  return {db_.lastInsertedRowId(), std::nullopt};
 }
 
 LogResult<RowId> SqliteBatteries::create(const std::string& cellId, BatteryState state, TimeMs createdMs) {
@@ -662,7 +726,8 @@ LogResult<RowId> SqliteBatteries::create(const std::string& cellId, BatteryState
   insertBattery_.bind(1, cellId);
   insertBattery_.bind(2, static_cast<int>(state));
   insertBattery_.bind(3, createdMs);
-  return returnedId(insertBattery_);
+  if (auto done = insertBattery_.run(); !done.ok()) return failed<RowId>(done.error);
+  return {db_.lastInsertedRowId(), std::nullopt};
 }
 
 LogStatus SqliteBatteries::change(RowId battery, TimeMs atMs, BatteryField field, const std::string& oldValue,
@@ -874,33 +939,75 @@ LogResult<ImportOutcome> SqliteBatteries::importCapacities(const CapacityImport&
       if (!id.ok()) return Result{{}, id.error};
       importId = id.value;
     }
-    std::unordered_map<std::string, std::optional<RowId>> batteries;
-    std::vector<RowId> touched;
-    for (const CapacityResult& row : file.rows) {
-      auto known = batteries.find(row.cellId);
-      if (known == batteries.end()) {
-        const auto found = loadByCellId(row.cellId);
+    // Each ID's battery, found or to be made, in the order the file first names it, with the
+    // file's newest value of each kind; a result's id grows with its line, so among results of
+    // the same time the file's later line is the newer.
+    struct Target {
+      BatterySummary summary;
+      bool isNew = false;
+      Latest capacity, energy, dcResistance;
+      std::optional<TimeMs> newestMs;
+    };
+    std::vector<Target> targets;
+    std::unordered_map<std::string_view, std::optional<std::size_t>> targetOf;
+    std::vector<std::optional<std::size_t>> rowTarget(file.rows.size());
+    for (std::size_t i = 0; i < file.rows.size(); ++i) {
+      const CapacityResult& row = file.rows[i];
+      auto known = targetOf.find(row.cellId);
+      if (known == targetOf.end()) {
+        auto found = loadByCellId(row.cellId);
         if (!found.ok()) return Result{{}, found.error};
-        std::optional<RowId> id;
-        if (found.value) {
-          id = found.value->id;
-        } else if (file.createUnknown && !row.cellId.empty()) {
-          const auto made = create(row.cellId, BatteryState::kIncoming, file.importedMs);
-          if (!made.ok()) return Result{{}, made.error};
-          id = made.value;
-          ++out.value.created;
+        std::optional<std::size_t> at;
+        if (found.value || (file.createUnknown && !row.cellId.empty())) {
+          at = targets.size();
+          Target& t = targets.emplace_back();
+          if (found.value) {
+            t.summary = std::move(*found.value);
+          } else {
+            t.isNew = true;
+            t.summary.cellId = row.cellId;
+            t.summary.state = BatteryState::kIncoming;
+            t.summary.createdMs = file.importedMs;
+          }
         }
-        if (id) touched.push_back(*id);
-        known = batteries.emplace(row.cellId, id).first;
+        known = targetOf.emplace(row.cellId, at).first;
       }
+      rowTarget[i] = known->second;
       if (!known->second) {
         ++out.value.skipped;
         continue;
       }
+      Target& t = targets[*known->second];
+      const TimeMs atMs = row.testedMs.value_or(file.importedMs);
+      t.capacity.offer(row.capacityMilliampHour, atMs);
+      t.energy.offer(row.energyWattHour, atMs);
+      t.dcResistance.offer(row.dcResistanceMilliohm, atMs);
+      t.newestMs = newest({t.newestMs, atMs});
+    }
+
+    // New records are written once, with their summary (they have only this file's results).
+    for (Target& t : targets) {
+      if (!t.isNew) continue;
+      BatterySummary& b = t.summary;
+      b.capacityMilliampHour = t.capacity.value;
+      b.energyWattHour = t.energy.value;
+      b.dcResistanceMilliohm = t.dcResistance.value;
+      b.capacityMs = t.newestMs;
+      b.lastMeasuredMs = t.newestMs;
+      grade(b);
+      const auto made = insert(b);
+      if (!made.ok()) return Result{{}, made.error};
+      b.id = made.value;
+      ++out.value.created;
+    }
+
+    for (std::size_t i = 0; i < file.rows.size(); ++i) {
+      if (!rowTarget[i]) continue;
+      const CapacityResult& row = file.rows[i];
       Statement& s = insertResult_;
       StatementScope scope(s);
       s.bind(1, importId);
-      s.bind(2, *known->second);
+      s.bind(2, targets[*rowTarget[i]].summary.id);
       s.bind(3, row.line);
       s.bind(4, row.testedMs.value_or(file.importedMs));
       s.bind(5, row.testedMs);
@@ -911,11 +1018,24 @@ LogResult<ImportOutcome> SqliteBatteries::importCapacities(const CapacityImport&
       if (auto done = s.run(); !done.ok()) return Result{{}, done.error};
       ++out.value.added;
     }
-    for (const RowId id : touched) {
-      auto found = loadById(id);
-      if (!found.ok()) return Result{{}, found.error};
-      if (!found.value) continue;
-      if (auto done = refresh(*found.value, {false, true, false}); !done.ok()) return Result{{}, done.error};
+
+    // A record that had results: the file's newest value of a kind is the latest when it is no
+    // older than every earlier result; otherwise its results are read again.
+    for (Target& t : targets) {
+      if (t.isNew) continue;
+      BatterySummary& b = t.summary;
+      const auto newer = [&](const Latest& l) { return !l.value || !b.capacityMs || l.atMs >= *b.capacityMs; };
+      if (newer(t.capacity) && newer(t.energy) && newer(t.dcResistance)) {
+        if (t.capacity.value) b.capacityMilliampHour = t.capacity.value;
+        if (t.energy.value) b.energyWattHour = t.energy.value;
+        if (t.dcResistance.value) b.dcResistanceMilliohm = t.dcResistance.value;
+        b.capacityMs = newest({b.capacityMs, t.newestMs});
+        b.lastMeasuredMs = newest({b.capturedMs, b.capacityMs, b.selfDischargeMs});
+        grade(b);
+        if (auto done = writeCapacity(b); !done.ok()) return Result{{}, done.error};
+      } else if (auto done = refresh(b, {false, true, false}); !done.ok()) {
+        return Result{{}, done.error};
+      }
     }
     {
       Statement& s = finishImport_;
@@ -1069,11 +1189,7 @@ LogResult<std::int64_t> SqliteBatteries::recomputeGrades(bool staleOnly) {
       if (grade == in.grade && !in.stale) continue;
       StatementScope scope(setGrade_);
       setGrade_.bind(1, in.id);
-      if (grade) {
-        setGrade_.bind(2, std::string_view(*grade));
-      } else {
-        setGrade_.bindNull(2);
-      }
+      bindGrade(setGrade_, 2, grade);
       if (auto done = setGrade_.run(); !done.ok()) return failed<std::int64_t>(done.error);
       if (grade != in.grade) ++changed;
     }

@@ -64,6 +64,10 @@ class SqliteBatteries final : public BatteryRecords {
   LogStatus refresh(BatterySummary& battery, Parts parts);
   void grade(BatterySummary& battery);
   LogStatus write(const BatterySummary& battery);
+  // Only the columns a capacity import changes.
+  LogStatus writeCapacity(const BatterySummary& battery);
+  // A new record with its summary; its id.
+  LogResult<RowId> insert(const BatterySummary& battery);
   LogStatus change(RowId battery, TimeMs atMs, BatteryField field, const std::string& oldValue,
                    const std::string& newValue);
   LogStatus setState(BatterySummary& battery, BatteryState state, TimeMs atMs);
@@ -75,7 +79,7 @@ class SqliteBatteries final : public BatteryRecords {
   std::shared_ptr<BatteryGrader> grader_;
   // The profiles read in the current write, by session: a write reads each once.
   std::unordered_map<RowId, std::optional<std::string>> profiles_;
-  Statement count_, byId_, byCellId_, insertBattery_, writeSummary_, insertChange_, setCaptureBattery_,
+  Statement count_, byId_, byCellId_, insertBattery_, writeSummary_, insertSummary_, writeCapacity_, insertChange_, setCaptureBattery_,
       latestCapture_, latestCapacity_, latestSelfDischarge_, profile_, batteryOfCapture_, gradedBy_, insertPackMove_,
       previousPack_, packMembers_, importByHash_, insertImport_, finishImport_, insertResult_, insertSelfDischarge_,
       historyCaptures_, historyCapacity_, historySelfDischarge_, historyPacks_, historyChanges_, models_, grades_,

@@ -300,6 +300,8 @@ void Database::setLeaveWalOnClose(bool on) {
 
 bool Database::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
+std::int64_t Database::lastInsertedRowId() const { return sqlite3_last_insert_rowid(db_); }
+
 LogStatus Database::exec(const char* sql, const char* operation) {
   LogStatus out;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) out.error = error(operation);

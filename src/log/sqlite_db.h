@@ -113,6 +113,9 @@ class Database {
   void setLeaveWalOnClose(bool on);
   // True when SQLite could only open the file for reading.
   bool isReadOnly() const;
+  // The rowid of the connection's last successful INSERT: for a table with many indexes,
+  // RETURNING made an insert twice as slow.
+  std::int64_t lastInsertedRowId() const;
 
   // Runs constant SQL text that needs no bound values (schema changes, pragmas).
   LogStatus exec(const char* sql, const char* operation);

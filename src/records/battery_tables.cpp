@@ -92,13 +92,22 @@ std::optional<log::BatteryState> stateFromText(std::string_view text) {
   return std::nullopt;
 }
 
+// What each column holds, for the exports: a cell ID is text in a workbook, "12345" as much as
+// "B-7", and a model or a location typed as "=..." is never a formula in a CSV file.
+using K = ColumnKind;
+const TextTable::Kinds kListKinds{K::kCount, K::kId,     K::kText,   K::kNumber, K::kNumber, K::kNumber, K::kNumber,
+                                  K::kNumber, K::kText,  K::kText,   K::kText,   K::kText,   K::kText};
+const TextTable::Kinds kHistoryKinds{K::kCount,  K::kText,   K::kText,   K::kText, K::kNumber, K::kNumber,
+                                     K::kNumber, K::kNumber, K::kNumber, K::kText, K::kText};
+
 TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries) {
   TextTable t(header({QT_TRANSLATE_NOOP("BatteryTables", "电池编号"), QT_TRANSLATE_NOOP("BatteryTables", "型号"),
                       QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)"), QT_TRANSLATE_NOOP("BatteryTables", "电压(V)"),
                       QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)"), QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)"),
                       QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)"), QT_TRANSLATE_NOOP("BatteryTables", "等级"),
                       QT_TRANSLATE_NOOP("BatteryTables", "状态"), QT_TRANSLATE_NOOP("BatteryTables", "位置"),
-                      QT_TRANSLATE_NOOP("BatteryTables", "电池组"), QT_TRANSLATE_NOOP("BatteryTables", "最后测量")}));
+                      QT_TRANSLATE_NOOP("BatteryTables", "电池组"), QT_TRANSLATE_NOOP("BatteryTables", "最后测量")}),
+              kListKinds);
   int n = 0;
   for (const log::BatterySummary& b : batteries) {
     t.addRow({std::to_string(++n), b.cellId, b.model, opt(b.resistanceMilliohm, 3), opt(b.voltageVolt, 3),
@@ -115,7 +124,8 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
               QT_TRANSLATE_NOOP("BatteryTables", "来源"), QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)"),
               QT_TRANSLATE_NOOP("BatteryTables", "电压(V)"), QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)"),
               QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)"), QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)"),
-              QT_TRANSLATE_NOOP("BatteryTables", "等级"), QT_TRANSLATE_NOOP("BatteryTables", "说明")}));
+              QT_TRANSLATE_NOOP("BatteryTables", "等级"), QT_TRANSLATE_NOOP("BatteryTables", "说明")}),
+      kHistoryKinds);
   int n = 0;
   for (const log::BatteryEvent& e : events) {
     TextTable::Row row{std::to_string(++n), localStampText(e.atMs)};

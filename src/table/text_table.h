@@ -2,6 +2,7 @@
 // summary, a pack's groups): row 0 is the header. Cells past a row's end read as empty.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -27,6 +27,7 @@
 #include "log/stored_reply.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
+#include "ui/date_range.h"
 #include "ui/table_texts.h"
 #include "ui/trend_chart.h"
 #include "ui/window_state.h"
@@ -54,8 +55,6 @@ QString pathText(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
   return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
 }
-
-log::TimeMs startOfDay(const QDate& d) { return QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch(); }
 
 }  // namespace
 
@@ -97,15 +96,9 @@ void LogWindow::buildControls() {
   byDate_ = new QCheckBox(central);
   texts_.text(byDate_, QT_TR_NOOP("日期"));
   byDate_->setObjectName(QStringLiteral("ByDate"));
-  from_ = new QDateEdit(QDate::currentDate().addDays(-30), central);
-  from_->setObjectName(QStringLiteral("FromDate"));
-  to_ = new QDateEdit(QDate::currentDate(), central);
-  to_->setObjectName(QStringLiteral("ToDate"));
-  for (QDateEdit* d : {from_, to_}) {
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setEnabled(false);
-  }
+  const DateRangeEdits dates = makeDateRange(central);
+  from_ = dates.from;
+  to_ = dates.to;
   text_ = new QLineEdit(central);
   text_->setObjectName(QStringLiteral("FilterText"));
   texts_.placeholder(text_, QT_TR_NOOP("存储器、端口或电池编号"));
@@ -194,13 +187,7 @@ void LogWindow::buildControls() {
   status_->setObjectName(QStringLiteral("LogStatus"));
   statusBar()->addWidget(status_, 1);
 
-  connect(byDate_, &QCheckBox::toggled, this, [this](bool on) {
-    from_->setEnabled(on);
-    to_->setEnabled(on);
-    refresh();
-  });
-  connect(from_, &QDateEdit::dateChanged, this, [this] { refresh(); });
-  connect(to_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+  connectDateRange(byDate_, {from_, to_}, this, [this] { refresh(); });
   connect(text_, &QLineEdit::returnPressed, this, [this] { refresh(); });
   connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
   connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { showEntry(row); });
@@ -282,9 +269,9 @@ void LogWindow::clearDateRange() {
 log::LogFilter LogWindow::filter() const {
   log::LogFilter f;
   if (byDate_->isChecked()) {
-    f.fromMs = startOfDay(from_->date());
-    // The "to" day is included whole.
-    f.toMs = startOfDay(to_->date().addDays(1));
+    const auto [fromMs, toMs] = dayRangeMs(from_->date(), to_->date());
+    f.fromMs = fromMs;
+    f.toMs = toMs;
   }
   f.text = text_->text().trimmed().toStdString();
   return f;

@@ -27,6 +27,7 @@
 #include "ui/history_header_view.h"
 #include "ui/host_application.h"
 #include "ui/log_keeper.h"
+#include "ui/battery_window.h"
 #include "ui/log_window.h"
 #include "ui/history_table_model.h"
 #include "ui/table_texts.h"
@@ -167,6 +168,7 @@ TForm1::~TForm1() {
   // dialog before the controller it would tell.
   delete portDiagnosis_;
   delete workbench_;
+  delete batteryWindow_;
   delete logWindow_;
   // The controller and its port go before the widgets it shows in.
   link_.reset();
@@ -281,6 +283,7 @@ void TForm1::useLog(log::MeasurementLog* log, bool recorderToo) {
   if (workbench_ != nullptr) workbench_->controller().setLog(log);
   // The log window lists the log in use, not the one that is gone.
   if (logWindow_ != nullptr) logWindow_->refresh();
+  if (batteryWindow_ != nullptr) batteryWindow_->refresh();
 }
 
 void TForm1::setLiveLogging(bool on) {
@@ -363,9 +366,33 @@ void TForm1::openWorkbench() {
   workbench_->activateWindow();
 }
 
-void TForm1::openBatteryRecord(const QString& cellId) {
-  // The 电池档案 window takes it from here once it is part of the program.
-  Q_UNUSED(cellId);
+void TForm1::openBatteryRecord(const QString& cellId) { openBattery(cellId); }
+
+void TForm1::openBatteryWindow() {
+  if (batteryWindow_ == nullptr) {
+    BatteryWindowSeams seams;
+    seams.openLog = [this] { return reopenLog(); };
+    seams.problem = [this] { return logKeeper_->problem(); };
+    seams.exportFolder = exportFolder_;
+    seams.openFile = openFile_;
+    seams.settings = settings_.get();
+    // Beside the grade profiles.
+    seams.mappingsPath = profilesPath_.empty() ? std::filesystem::path()
+                                               : profilesPath_.parent_path() / "capacity_mappings.json";
+    batteryWindow_ = new BatteryWindow(std::move(seams));
+    batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });
+  } else {
+    batteryWindow_->refresh();
+  }
+  batteryWindow_->show();
+  batteryWindow_->raise();
+  batteryWindow_->activateWindow();
+}
+
+bool TForm1::openBattery(const QString& cellId) {
+  openBatteryWindow();
+  return batteryWindow_->openBattery(cellId);
 }
 
 void TForm1::workbenchClosed() {
@@ -563,6 +590,8 @@ void TForm1::buildToolsMenu() {
   connect(liveLoggingItem_, &QAction::toggled, this, &TForm1::setLiveLogging);
   workbenchItem_ = addItem("WorkbenchItem", kWorkbenchItemSource);
   connect(workbenchItem_, &QAction::triggered, this, [this] { openWorkbench(); });
+  batteryWindowItem_ = addItem("BatteryWindowItem", kBatteryWindowItemSource);
+  connect(batteryWindowItem_, &QAction::triggered, this, [this] { openBatteryWindow(); });
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
@@ -677,6 +706,7 @@ void TForm1::shutDown() {
   if (workbench_ != nullptr) workbench_->close();
   // The log window too: left open it would keep the program running.
   if (logWindow_ != nullptr) logWindow_->close();
+  if (batteryWindow_ != nullptr) batteryWindow_->close();
   // Waited for: the port is closed before the window goes.
   link_->query([](HostController& c) {
     c.closePort();

@@ -38,6 +38,7 @@ class LogKeeper;
 class LogWindow;
 class PortDiagnosisDialog;
 class WorkbenchWindow;
+class BatteryWindow;
 class HistoryTableModel;
 class HistoryCells;
 
@@ -79,6 +80,7 @@ inline constexpr const char* kToolsMenuSource = QT_TRANSLATE_NOOP("varnodek::TFo
 inline constexpr const char* kLogWindowItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "测量记录");
 inline constexpr const char* kLiveLoggingItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "记录实时数据");
 inline constexpr const char* kWorkbenchItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池分选");
+inline constexpr const char* kBatteryWindowItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池档案");
 inline constexpr const char* kFastReadItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "快速读取");
 inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
 inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
@@ -132,6 +134,12 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   WorkbenchWindow* workbench() const { return workbench_; }
   // A battery of the workbench opened in its record (a double click on its row).
   void openBatteryRecord(const QString& cellId) override;
+  // 工具 > 电池档案: the battery records' window (one; raised and read again when open).
+  void openBatteryWindow();
+  BatteryWindow* batteryWindow() const { return batteryWindow_; }
+  // That window, showing the battery of this cell ID (a double click in the workbench);
+  // false when the log has no record of it (the window then says so).
+  bool openBattery(const QString& cellId);
   // 工具 快速读取: downloads end each record's read as soon as it is complete (remembered,
   // off unless the operator turns it on).
   void setFastRead(bool on);
@@ -249,6 +257,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QAction* logWindowItem_ = nullptr;
   QAction* liveLoggingItem_ = nullptr;
   QAction* workbenchItem_ = nullptr;
+  QAction* batteryWindowItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
   QAction* portDiagnosisItem_ = nullptr;
@@ -266,6 +275,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   LogWindow* logWindow_ = nullptr;
   std::filesystem::path profilesPath_;
   WorkbenchWindow* workbench_ = nullptr;
+  BatteryWindow* batteryWindow_ = nullptr;
   int workbenchListener_ = 0;
   int workbenchRun_ = 0;  // which opening of the workbench the readings on their way are for
   PortDiagnosisDialog* portDiagnosis_ = nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -35,7 +37,14 @@ class TextTable final : public CellSource {
                                                        : std::string_view();
   }
 
+  // The columns named here hold IDs; the rest are typed from their texts.
+  ColumnKind kind(int column, int /*row*/) const override {
+    return std::find(textColumns.begin(), textColumns.end(), column) != textColumns.end() ? ColumnKind::kId
+                                                                                         : ColumnKind::kEntered;
+  }
+
   TextRows rows;
+  std::vector<int> textColumns;
 };
 
 inline std::string readFile(const fs::path& p) {

@@ -121,6 +121,23 @@ TEST_F(SheetExportTest, ChosenColumnsStartAtColumnA) {
   EXPECT_EQ(centredColumns(rb.columns), columnsUpTo(3)) << rb.raw;
 }
 
+// An ID column stays text: "12345" and "1" are cell IDs, not numbers; the other columns are
+// typed as ever.
+TEST_F(SheetExportTest, TextColumnsAreWrittenAsTheirTexts) {
+  TextTable ids({{"编号", "内阻(mΩ)"}, {"12345", " 0.123"}, {"1", "-20.0"}});
+  ids.textColumns = {0};
+  const ExportResult result = SaveTableWorkbook(ids, {0, 1}, folder_, "Cells");
+
+  ASSERT_TRUE(result.ok) << result.error;
+  const Readback rb = readBack(result.path);
+  ASSERT_EQ(rb.status, 0) << rb.raw;
+  expectSheet(rb.cells,
+              {{str("编号"), str("内阻(mΩ)")},
+               {str("12345"), num("0.123", kSignSlot3)},
+               {str("1"), num("-20", kSignSlot1)}},
+              rb.raw);
+}
+
 // Unlike the history table's export, a table of its header alone still shows the header.
 TEST_F(SheetExportTest, HeaderAloneIsWritten) {
   const TextTable header({kCells.rows[0]});

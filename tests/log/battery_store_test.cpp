@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "battery_store_fixture.h"
@@ -293,6 +294,79 @@ TYPED_TEST(BatteryStore, SummariesAndGradesFollowEachWrite) {
   EXPECT_EQ(this->battery("G1").grade, std::optional<std::string>("B"));
   EXPECT_FALSE(this->battery("G1").gradeStale);
   EXPECT_EQ(this->records().recomputeGrades(false).value, 0);
+}
+
+// The summary an import leaves is what the battery's capacity results say, read another way:
+// of each kind, the value of the newest result that has one (by time, then the later row).
+// Imports of random rows over a few IDs: repeated IDs, rows missing a kind, test dates older
+// and newer than the results before, ties in time, records made and records already there.
+TYPED_TEST(BatteryStore, AnImportsSummaryIsTheNewestResultOfEachKind) {
+  const RowId s = this->sortSession(kNeedsCapacity);
+  this->capture(s, "I1", 4000, 22);
+  this->capture(s, "I2", 30'000, 23);
+  std::mt19937 gen(23);
+  const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(gen) < percent; };
+  const auto some = [&](double low) -> std::optional<double> {
+    if (!chance(70)) return std::nullopt;
+    return low + std::uniform_int_distribution<int>(0, 400)(gen);
+  };
+  const std::vector<std::string> ids = {"I1", "I2", "I3", "I4", "I5"};
+  TimeMs importedMs = 10'000;
+  for (int file = 0; file < 12; ++file) {
+    importedMs += 1'000;
+    std::vector<CapacityResult> rows;
+    const int count = std::uniform_int_distribution<int>(1, 8)(gen);
+    for (int line = 2; line < 2 + count; ++line) {
+      CapacityResult r;
+      r.cellId = ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(gen)];
+      r.line = line;
+      r.capacityMilliampHour = some(2'800);
+      r.energyWattHour = some(10);
+      r.dcResistanceMilliohm = some(20);
+      // No date (the import's time), or one of a few, older or newer than the files before.
+      if (chance(60)) r.testedMs = 8'000 + 2'000 * std::uniform_int_distribution<int>(0, 6)(gen);
+      rows.push_back(r);
+    }
+    this->imported(importOf("f" + std::to_string(file), rows, chance(70), importedMs));
+
+    for (const std::string& id : ids) {
+      const auto found = this->records().battery(id);
+      ASSERT_TRUE(found.ok());
+      if (!found.value) continue;
+      const BatterySummary& b = *found.value;
+      std::vector<BatteryEvent> results;
+      std::optional<TimeMs> capturedMs;
+      for (const BatteryEvent& e : this->history(id)) {
+        if (e.kind == BatteryEventKind::kCapacity) results.push_back(e);
+        if (e.kind == BatteryEventKind::kCapture) capturedMs = e.atMs;
+      }
+      std::stable_sort(results.begin(), results.end(), [](const BatteryEvent& x, const BatteryEvent& y) {
+        return x.atMs != y.atMs ? x.atMs < y.atMs : x.id < y.id;
+      });
+      std::optional<double> capacity, energy, dcResistance;
+      std::optional<TimeMs> newestMs;
+      for (const BatteryEvent& e : results) {
+        const CapacityResult& r = e.capacity.result;
+        if (r.capacityMilliampHour) capacity = r.capacityMilliampHour;
+        if (r.energyWattHour) energy = r.energyWattHour;
+        if (r.dcResistanceMilliohm) dcResistance = r.dcResistanceMilliohm;
+        newestMs = e.atMs;
+      }
+      const std::string where = "file " + std::to_string(file) + ", " + id;
+      EXPECT_EQ(b.capacityMilliampHour, capacity) << where;
+      EXPECT_EQ(b.energyWattHour, energy) << where;
+      EXPECT_EQ(b.dcResistanceMilliohm, dcResistance) << where;
+      EXPECT_EQ(b.capacityMs, newestMs) << where;
+      EXPECT_EQ(b.lastMeasuredMs, capturedMs && (!newestMs || *capturedMs > *newestMs) ? capturedMs : newestMs)
+          << where;
+      if (capturedMs) {
+        EXPECT_EQ(b.grade, std::optional<std::string>(!capacity ? "pending" : *capacity >= 3000 ? "A" : "B")) << where;
+      } else {
+        EXPECT_EQ(b.state, BatteryState::kIncoming) << where;
+        EXPECT_FALSE(b.grade) << where;
+      }
+    }
+  }
 }
 
 TYPED_TEST(BatteryStore, EditsApplyToASelectionOrNotAtAll) {

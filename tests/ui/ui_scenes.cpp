@@ -9,11 +9,13 @@
 // "sort-pack" (the pack builder on them), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog, with limits on capacity, self-discharge and
 // DC resistance), "sort-known" (known cells measured again: their records beside the readings),
-// "sort-remeasure" (the 自放电复测 mode after a re-measure two weeks on), "diagnosis" (the 串口诊断 dialog alone over
-// the ports of the environment, the window not yet linked). A second argument "en" shows it
-// in English.
+// "sort-remeasure" (the 自放电复测 mode after a re-measure two weeks on), "cells" (the 电池档案
+// window over two sessions and an import), "cells-import" (its import dialog over a GB18030 file),
+// "diagnosis" (the 串口诊断 dialog alone over the ports of the environment, the window not yet
+// linked). A second argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -22,14 +24,20 @@
 
 #include "log/sqlite_db.h"
 #include "protocol/reply.h"
+#include "records/capacity_import.h"
+#include "records/profile_grader.h"
 #include "support/fake_comm.h"
+#include "ui/battery_window.h"
+#include "ui/capacity_import_dialog.h"
 #include "ui/host_application.h"
+#include "ui/log_keeper.h"
 #include "ui/log_window.h"
-#include "ui/pack_dialog.h"
 #include "ui/main_window.h"
+#include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
 #include "records/profile_grader.h"
+#include "workbench/profile_json.h"
 #include "workbench/profile_store.h"
 
 using namespace varnodek;
@@ -53,6 +61,84 @@ void playCell(TForm1& form, testing::FakeComm& comm, int microOhm, int millivolt
     form.controller().comunicationTimer();
     comm.push(encodeLiveReply(1, l));
   }
+}
+
+// Two sorting sessions of a crate and a capacity file imported, some cells moved to stock,
+// then 工具 > 电池档案 at the display's corner with one battery shown; or the import
+// dialog over a GB18030 file of the next crate.
+void showBatteryRecords(TForm1& form, const QTemporaryDir& scratch, bool importDialog) {
+  log::MeasurementLog* log = form.logKeeper().current();
+  if (log == nullptr || log->batteryRecords() == nullptr) return;
+  records::attachGrader(*log);
+  sorting::GradeProfile profile;
+  profile.name = "18650";
+  profile.bins = {{"A", "#2E7D32", 22.0, std::nullopt, 3.55, 3.75}, {"B", "#F9A825", 26.0, std::nullopt, 3.5, 3.8}};
+  const std::string json = profileToJson(profile);
+  const log::TimeMs start = QDateTime(QDate(2026, 3, 2), QTime(9, 0)).toMSecsSinceEpoch();
+  constexpr log::TimeMs kDay = 24 * 3600 * 1000LL;
+  std::string file = "Cell ID,Capacity(mAh),DCIR(mOhm),End V,Tested\r\n";
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto session =
+        log->beginSortSession({pass == 0 ? "来料 03-02" : "复测 03-16", json, start + pass * 14 * kDay});
+    for (int i = 0; i < 36; ++i) {
+      log::Capture c;
+      char id[16];
+      std::snprintf(id, sizeof id, "LG%05d", 2401 + i);
+      c.cellId = id;
+      c.capturedMs = start + pass * 14 * kDay + i * 7000;
+      c.resistanceMilliohm = 19.5 + (i * 37 % 60) / 10.0 + pass * 0.15;
+      c.voltageVolt = 3.62 + (i * 13 % 10) / 100.0 - pass * 0.004;
+      c.temperatureCelsius = 24.5;
+      c.instrumentVerdict = 1;
+      c.grade = sorting::gradeOf(profile, c.resistanceMilliohm, c.voltageVolt);
+      log->appendCapture(session.value, c);
+      if (pass == 0) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%s,%d,%.1f,2.750,2026-03-09 %02d:%02d\r\n", id, 2890 + (i * 53 % 160),
+                      c.resistanceMilliohm + 12, 10 + i / 6, (i % 6) * 10);
+        file += row;
+      }
+    }
+  }
+  cells::CapacityMapping mapping;
+  mapping.id.header = "Cell ID";
+  mapping.capacity.header = "Capacity(mAh)";
+  mapping.capacityUnit = cells::Unit::MilliampHour;
+  mapping.dcResistance.header = "DCIR(mOhm)";
+  mapping.endVoltage.header = "End V";
+  mapping.testDate.header = "Tested";
+  if (auto plan = records::planCapacityImport(*log->batteryRecords(), file, "capacity-0309.csv", mapping); plan.ok())
+    records::runCapacityImport(*log->batteryRecords(), plan.value, true, start + 7 * kDay);
+  std::vector<std::string> stock;
+  for (int i = 0; i < 12; ++i) stock.push_back("LG0" + std::to_string(2401 + i));
+  log::BatteryEdit edit;
+  edit.state = log::BatteryState::kInStock;
+  edit.location = "箱3";
+  edit.model = "18650 3000 mAh";
+  log->batteryRecords()->editBatteries(stock, edit, start + 15 * kDay);
+
+  form.openBatteryWindow();
+  BatteryWindow* w = form.batteryWindow();
+  w->move(0, 0);
+  // A battery chosen in the whole list.
+  w->list()->selectRow(4);
+  if (!importDialog) return;
+  // The next crate's file, as a Chinese Windows tester writes it: GB18030, semicolons,
+  // decimal commas; one cell it cannot read.
+  const std::string gb =
+      "\xB1\xE0\xBA\xC5;\xC8\xDD\xC1\xBF(mAh);\xC4\xDA\xD7\xE8(m\xA6\xB8)\r\n"
+      "LG02401;2987,5;31,2\r\nLG02402;3001;30,8\r\nLG02403;2950,0;32,1\r\nLG02499;2911,5;33,0\r\n"
+      "LG02404;29x5;31,0\r\nLG02405;2990;30,4\r\n";
+  const QString path = scratch.filePath(QStringLiteral("容量-0316.csv"));
+  QFile out(path);
+  if (out.open(QIODevice::WriteOnly)) out.write(gb.data(), static_cast<qint64>(gb.size()));
+  out.close();
+  w->setImportShown([path](CapacityImportDialog& d) {
+    d.loadFile(path);
+    d.move(0, 0);
+    d.exec();
+  });
+  QTimer::singleShot(200, w, [w] { w->openImport(); });
 }
 
 }  // namespace
@@ -82,6 +168,11 @@ int main(int argc, char** argv) {
       form.openPortDiagnosis();
       form.portDiagnosis()->move(0, 0);
     });
+    return app.exec();
+  }
+
+  if (std::strncmp(scene, "cells", 5) == 0) {
+    showBatteryRecords(form, scratch, std::strcmp(scene, "cells-import") == 0);
     return app.exec();
   }
 
@@ -127,7 +218,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(scene, "stale") == 0) form.controller().liveWatchTimer();
   if (damagedScene) {
-    auto db = log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
+    auto db =
+        log::sqlite::Database::open((std::filesystem::path(scratch.path().toStdString()) / "log.sqlite").string());
     (void)db.value.exec("UPDATE record SET r = 175.30 WHERE number IN (7, 12)", "change two stored values");
   }
   if (std::strcmp(scene, "log-gone") == 0) {
