@@ -60,15 +60,16 @@ const std::vector<FieldCase> kFieldCases = {
     {"Surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd, kFffd + kFffd + kFffd},
     {"InvalidBytesAndComma", "\xFF,", "\"" + kFffd + ",\"", kFffd + ","},
     {"OutsideTheBasicPlane", "\xF0\x9F\x94\x8B", "\xF0\x9F\x94\x8B", {}},
-    // Texts a spreadsheet program would run as formulas keep an apostrophe before them;
-    // numbers with a sign stay numbers.
+    // Texts a spreadsheet program would run as formulas keep an apostrophe before them; a
+    // number with a minus stays a number, a plus is not how our tables write one.
     {"Formula", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"", "'=HYPERLINK(\"x\")"},
     {"PlusFormula", "+A1", "'+A1", "'+A1"},
     {"MinusFormula", "-1+2", "'-1+2", "'-1+2"},
     {"AtFormula", "@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
     {"TabFirst", "\t=1", "'\t=1", "'\t=1"},
     {"CarriageReturnFirst", "\r=1", "\"'\r=1\"", "'\r=1"},
-    {"SignedNumbers", "+5", "+5", {}},
+    {"PlusSignedNumber", "+5", "'+5", "'+5"},
+    {"MinusSignedNumber", "-20.0", "-20.0", {}},
     {"MinusAlone", "-", "'-", "'-"},
 };
 
