@@ -63,7 +63,8 @@ PlacementLayout placementLayout(const PlacementMap& map, double widthMm, double 
     l.widthMm = 2 * kEndMm + perRow * kGroupWidthMm + (perRow - 1) * kGapMm;
     l.heightMm = l.rows * groupHeight + (l.rows - 1) * kRowGapMm;
     l.scale = std::min({1.0, widthMm / l.widthMm, heightMm / l.heightMm});
-    if (perRow == 1 || l.scale > best.scale + 1e-12) best = l;
+    // Among equal sizes, the fewest rows: the series order reads left to right.
+    if (perRow == 1 || l.scale >= best.scale - 1e-12) best = l;
   }
   return best;
 }
