@@ -13,6 +13,349 @@
     </message>
 </context>
 <context>
+    <name>BatteryPackDialog</name>
+    <message>
+        <source>组包（电池档案）</source>
+        <translation>Pack building (battery records)</translation>
+    </message>
+    <message>
+        <source>电池</source>
+        <translation>Batteries</translation>
+    </message>
+    <message>
+        <source>按筛选条件从电池档案中选取</source>
+        <translation>Chosen from the battery records by the filter</translation>
+    </message>
+    <message>
+        <source>库存</source>
+        <translation>In stock</translation>
+    </message>
+    <message>
+        <source>已测</source>
+        <translation>Tested</translation>
+    </message>
+    <message>
+        <source>库存和已测</source>
+        <translation>In stock and tested</translation>
+    </message>
+    <message>
+        <source>全部等级</source>
+        <translation>All grades</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>状态、等级、型号</source>
+        <translation>State, grade, model</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>容量</source>
+        <translation>Capacity</translation>
+    </message>
+    <message>
+        <source>内阻</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>范围</source>
+        <translation>Ranges</translation>
+    </message>
+    <message>
+        <source>组包方式</source>
+        <translation>How to build</translation>
+    </message>
+    <message>
+        <source>串联 × 并联</source>
+        <translation>Series × parallel</translation>
+    </message>
+    <message>
+        <source>按权重</source>
+        <translation>By weight</translation>
+    </message>
+    <message>
+        <source>容量优先，再内阻</source>
+        <translation>Capacity first, then R</translation>
+    </message>
+    <message>
+        <source>容量差在目标中所占的权重；其余为内阻差</source>
+        <translation>The capacity spread&apos;s weight in the objective; the rest is the resistance spread</translation>
+    </message>
+    <message>
+        <source>容量权重</source>
+        <translation>Capacity weight</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Objective</translation>
+    </message>
+    <message>
+        <source>单节内阻上限</source>
+        <translation>Cell R at most</translation>
+    </message>
+    <message>
+        <source>组内电压差上限</source>
+        <translation>Group voltage spread at most</translation>
+    </message>
+    <message>
+        <source>限制</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>生成</source>
+        <translation>Build</translation>
+    </message>
+    <message>
+        <source>保存组包</source>
+        <translation>Keep pack</translation>
+    </message>
+    <message>
+        <source>打印排布图</source>
+        <translation>Print map</translation>
+    </message>
+    <message>
+        <source>排布图PDF</source>
+        <translation>Map PDF</translation>
+    </message>
+    <message>
+        <source>打开组包</source>
+        <translation>Open pack</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>排布图已送往打印机。</source>
+        <translation>The placement map went to the printer.</translation>
+    </message>
+    <message>
+        <source>组包编号应为 P-0001 这样的形式。</source>
+        <translation>A pack ID looks like P-0001.</translation>
+    </message>
+    <message>
+        <source>排布图</source>
+        <translation>Placement map</translation>
+    </message>
+    <message>
+        <source>组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>并联内阻(mΩ)</source>
+        <translation>Parallel R (mΩ)</translation>
+    </message>
+    <message>
+        <source>容量和(mAh)</source>
+        <translation>Σ capacity (mAh)</translation>
+    </message>
+    <message>
+        <source>平均电压(V)</source>
+        <translation>Mean V (V)</translation>
+    </message>
+    <message>
+        <source>电压差(mV)</source>
+        <translation>V spread (mV)</translation>
+    </message>
+    <message>
+        <source>各组</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>按换上后的容量差和内阻差排列备用电池</source>
+        <translation>Ranks the spares by the capacity and resistance spreads the pack has with each</translation>
+    </message>
+    <message>
+        <source>换上选中的备用电池</source>
+        <translation>Put the chosen spare in</translation>
+    </message>
+    <message>
+        <source>取出</source>
+        <translation>Take out</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>容量(mAh)</source>
+        <translation>Capacity (mAh)</translation>
+    </message>
+    <message>
+        <source>容量差(%)</source>
+        <translation>Capacity spread (%)</translation>
+    </message>
+    <message>
+        <source>内阻差(%)</source>
+        <translation>R spread (%)</translation>
+    </message>
+    <message>
+        <source>组内电压差(mV)</source>
+        <translation>Group V spread (mV)</translation>
+    </message>
+    <message>
+        <source>电池档案中选中的 %1 节电池</source>
+        <translation>The %1 cells chosen in the battery records</translation>
+    </message>
+    <message>
+        <source>测量记录不可用：无法读取电池档案。</source>
+        <translation>The measurement log is not available: the battery records cannot be read.</translation>
+    </message>
+    <message>
+        <source>读取电池档案失败：%1</source>
+        <translation>Reading the battery records failed: %1</translation>
+    </message>
+    <message>
+        <source>%1S%2P：从 %3 节电池中选用 %4 节，%5 节备用。</source>
+        <translation>%1S%2P: %4 of %3 cells used, %5 spares.</translation>
+    </message>
+    <message>
+        <source>组间容量差 %1 mAh（%2%），下界 %3 mAh，距下界 %4 mAh；每组理想容量 %5 mAh。</source>
+        <translation>Capacity spread between groups %1 mAh (%2%), lower bound %3 mAh, %4 mAh above it; the ideal group holds %5 mAh.</translation>
+    </message>
+    <message>
+        <source>组间并联内阻差 %1 mΩ（%2%），下界 %3 mΩ，距下界 %4 mΩ。</source>
+        <translation>Parallel R spread between groups %1 mΩ (%2%), lower bound %3 mΩ, %4 mΩ above it.</translation>
+    </message>
+    <message>
+        <source>蛇形分配：容量差 %1%，内阻差 %2%。</source>
+        <translation>Serpentine dealing: capacity spread %1%, R spread %2%.</translation>
+    </message>
+    <message>
+        <source>蛇形分配：内阻差 %1 mΩ。</source>
+        <translation>Serpentine dealing: R spread %1 mΩ.</translation>
+    </message>
+    <message>
+        <source>各组电压差都在上限内。</source>
+        <translation>Every group&apos;s voltage spread is within the limit.</translation>
+    </message>
+    <message>
+        <source>有的组电压差超过上限，无法通过交换满足。</source>
+        <translation>Some groups&apos; voltage spread is over the limit; no exchange could mend it.</translation>
+    </message>
+    <message>
+        <source>已试过所有分组：没有更好的。</source>
+        <translation>Every grouping was tried: none is better.</translation>
+    </message>
+    <message>
+        <source>未使用：%1 个编号无档案，%2 节未测内阻电压，%3 节已在电池组中，%4 节已报废%5。</source>
+        <translation>Not used: %1 IDs without a record, %2 cells without R and V, %3 in a pack already, %4 scrapped%5.</translation>
+    </message>
+    <message>
+        <source>；筛选结果超过 %1 节，只读取了前 %1 节</source>
+        <translation>; the filter matched more than %1 cells, only the first %1 were read</translation>
+    </message>
+    <message>
+        <source>尚未保存：按“保存组包”保存到电池档案。</source>
+        <translation>Not kept yet: “Keep pack” keeps it in the battery records.</translation>
+    </message>
+    <message>
+        <source>组包 %1</source>
+        <translation>Pack %1</translation>
+    </message>
+    <message>
+        <source>保存组包失败：%1</source>
+        <translation>Keeping the pack failed: %1</translation>
+    </message>
+    <message>
+        <source>已保存为 %1：其中的电池状态为已组包。</source>
+        <translation>Kept as %1: its cells are now in a pack.</translation>
+    </message>
+    <message>
+        <source>读取组包失败：%1</source>
+        <translation>Reading the pack failed: %1</translation>
+    </message>
+    <message>
+        <source>没有组包 %1。</source>
+        <translation>There is no pack %1.</translation>
+    </message>
+    <message>
+        <source>组包 %1：%2S%3P，%4 节电池，保存于 %5。</source>
+        <translation>Pack %1: %2S%3P, %4 cells, kept on %5.</translation>
+    </message>
+    <message>
+        <source>组间容量差 %1 mAh（%2%），组间并联内阻差 %3 mΩ（%4%）：按电池档案中的现值。</source>
+        <translation>Capacity spread between groups %1 mAh (%2%), parallel R spread %3 mΩ (%4%): by the records&apos; values now.</translation>
+    </message>
+    <message>
+        <source>组间并联内阻差 %1 mΩ（%2%）：按电池档案中的现值。</source>
+        <translation>Parallel R spread between groups %1 mΩ (%2%): by the records&apos; values now.</translation>
+    </message>
+    <message>
+        <source>有的位置已取出电池，尚未换上。</source>
+        <translation>Some places were emptied and not filled again.</translation>
+    </message>
+    <message>
+        <source>先保存或打开一个组包。</source>
+        <translation>Keep or open a pack first.</translation>
+    </message>
+    <message>
+        <source>%1 节备用电池可换上 %2，最好的在最前；%3 节不能用。</source>
+        <translation>%1 spares can replace %2, the best first; %3 cannot.</translation>
+    </message>
+    <message>
+        <source>先按“替换”并选中一节备用电池。</source>
+        <translation>Press “Replace” and choose a spare first.</translation>
+    </message>
+    <message>
+        <source>替换失败：%1</source>
+        <translation>Replacing failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 已取出，%2 已换上。</source>
+        <translation>%1 taken out, %2 put in.</translation>
+    </message>
+    <message>
+        <source>取出失败：%1</source>
+        <translation>Taking out failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 已取出。</source>
+        <translation>%1 taken out.</translation>
+    </message>
+    <message>
+        <source>组包 %1 排布图（%2）</source>
+        <translation>Pack %1 placement map (%2)</translation>
+    </message>
+    <message>
+        <source>组包排布图（%1，未保存）</source>
+        <translation>Pack placement map (%1, not kept)</translation>
+    </message>
+    <message>
+        <source>没有可打印的排布图：请先生成或打开组包。</source>
+        <translation>There is no placement map to print: build or open a pack first.</translation>
+    </message>
+    <message>
+        <source>无法开始打印。</source>
+        <translation>Printing could not begin.</translation>
+    </message>
+    <message>
+        <source>没有可导出的排布图：请先生成或打开组包。</source>
+        <translation>There is no placement map to export: build or open a pack first.</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
+    </message>
+</context>
+<context>
     <name>BatteryTables</name>
     <message>
         <source>待测</source>
@@ -938,7 +1281,7 @@
     </message>
     <message>
         <source>模板“%1”的标签在这种纸上按这样的页边距和间距一张也排不下</source>
-        <translation>Not one label of template "%1" fits on this paper with these margins and gaps</translation>
+        <translation>Not one label of template &quot;%1&quot; fits on this paper with these margins and gaps</translation>
     </message>
     <message>
         <source>第 %1 张标签：%2</source>
@@ -984,35 +1327,35 @@
     </message>
     <message>
         <source>未知的键“%1”</source>
-        <translation>unknown key "%1"</translation>
+        <translation>unknown key &quot;%1&quot;</translation>
     </message>
     <message>
         <source>“%1”须为数字</source>
-        <translation>"%1" must be a number</translation>
+        <translation>&quot;%1&quot; must be a number</translation>
     </message>
     <message>
         <source>“%1”须为文字</source>
-        <translation>"%1" must be a text</translation>
+        <translation>&quot;%1&quot; must be a text</translation>
     </message>
     <message>
         <source>“%1”须为 true 或 false</source>
-        <translation>"%1" must be true or false</translation>
+        <translation>&quot;%1&quot; must be true or false</translation>
     </message>
     <message>
         <source>“%1”须为对象</source>
-        <translation>"%1" must be an object</translation>
+        <translation>&quot;%1&quot; must be an object</translation>
     </message>
     <message>
         <source>“%1”须为列表</source>
-        <translation>"%1" must be a list</translation>
+        <translation>&quot;%1&quot; must be a list</translation>
     </message>
     <message>
         <source>“%1”的值“%2”无效，可用：%3</source>
-        <translation>"%1" cannot be "%2"; use one of: %3</translation>
+        <translation>&quot;%1&quot; cannot be &quot;%2&quot;; use one of: %3</translation>
     </message>
     <message>
         <source>缺少“%1”</source>
-        <translation>"%1" is missing</translation>
+        <translation>&quot;%1&quot; is missing</translation>
     </message>
     <message>
         <source>字段须为对象</source>
@@ -1044,7 +1387,7 @@
     </message>
     <message>
         <source>模板名称“%1”重复</source>
-        <translation>template name "%1" is used twice</translation>
+        <translation>template name &quot;%1&quot; is used twice</translation>
     </message>
     <message>
         <source>不是有效的JSON：%1（第 %2 个字节）</source>
@@ -1052,7 +1395,7 @@
     </message>
     <message>
         <source>缺少“templates”列表</source>
-        <translation>no "templates" list</translation>
+        <translation>no &quot;templates&quot; list</translation>
     </message>
     <message>
         <source>第 %1 个模板：%2</source>
@@ -1071,19 +1414,19 @@
     </message>
     <message>
         <source>编号“%1”含有条码扫描器无法输入的字符：只能用空格和可打印的ASCII字符</source>
-        <translation>ID "%1" has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
+        <translation>ID &quot;%1&quot; has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
     </message>
     <message>
         <source>编号“%1”太长，%2 容纳不下</source>
-        <translation>ID "%1" is too long for %2</translation>
+        <translation>ID &quot;%1&quot; is too long for %2</translation>
     </message>
     <message>
         <source>编号“%1”的 %2 在 %3×%4 毫米的条码区里模块会小于 %5 毫米，无法可靠扫描：请用更短的编号、更大的条码区或别的条码</source>
-        <translation>In the %3 × %4 mm symbol area the %2 of ID "%1" would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
+        <translation>In the %3 × %4 mm symbol area the %2 of ID &quot;%1&quot; would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
     </message>
     <message>
         <source>无法生成编号“%1”的条码：%2</source>
-        <translation>Cannot make the barcode of ID "%1": %2</translation>
+        <translation>Cannot make the barcode of ID &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>打印分辨率须在 %1 到 %2 dpi 之间</source>
@@ -1135,47 +1478,47 @@
     </message>
     <message>
         <source>标签模板名称须为不超过 %1 字节的普通文字</source>
-        <translation>A label template's name must be plain text of at most %1 bytes</translation>
+        <translation>A label template&apos;s name must be plain text of at most %1 bytes</translation>
     </message>
     <message>
         <source>模板“%1”：标签的宽和高须在 %2 到 %3 毫米之间</source>
-        <translation>Template "%1": the label's width and height must be between %2 and %3 mm</translation>
+        <translation>Template &quot;%1&quot;: the label&apos;s width and height must be between %2 and %3 mm</translation>
     </message>
     <message>
         <source>模板“%1”：条码区须在标签之内</source>
-        <translation>Template "%1": the symbol area must lie within the label</translation>
+        <translation>Template &quot;%1&quot;: the symbol area must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：条码区太小，%2 须至少 %3×%4 毫米</source>
-        <translation>Template "%1": the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
+        <translation>Template &quot;%1&quot;: the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
     </message>
     <message>
         <source>模板“%1”：字段太多（最多 %2 个）</source>
-        <translation>Template "%1": too many fields (at most %2)</translation>
+        <translation>Template &quot;%1&quot;: too many fields (at most %2)</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”须在标签之内</source>
-        <translation>Template "%1": field "%2" must lie within the label</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”压在条码区上</source>
-        <translation>Template "%1": field "%2" lies over the symbol area</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; lies over the symbol area</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”与字段“%3”重叠</source>
-        <translation>Template "%1": field "%2" overlaps field "%3"</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; overlaps field &quot;%3&quot;</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号须在 %3 到 %4 磅之间</source>
-        <translation>Template "%1": the font size of field "%2" must be between %3 and %4 pt</translation>
+        <translation>Template &quot;%1&quot;: the font size of field &quot;%2&quot; must be between %3 and %4 pt</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号大于字段的高度</source>
-        <translation>Template "%1": the font of field "%2" is taller than the field</translation>
+        <translation>Template &quot;%1&quot;: the font of field &quot;%2&quot; is taller than the field</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的说明文字须为不超过 %3 字节的普通文字</source>
-        <translation>Template "%1": the caption of field "%2" must be plain text of at most %3 bytes</translation>
+        <translation>Template &quot;%1&quot;: the caption of field &quot;%2&quot; must be plain text of at most %3 bytes</translation>
     </message>
 </context>
 <context>
@@ -1858,6 +2201,10 @@ unit</translation>
         <source>自放电上限</source>
         <translation>the self-discharge limit</translation>
     </message>
+    <message>
+        <source>等级（自上而下，电池归入第一个符合的等级；限值含边界，内阻下限可空）</source>
+        <translation>Grades (top down: a cell takes the first grade it meets; limits are inclusive, R min may be empty)</translation>
+    </message>
 </context>
 <context>
     <name>ProfileJson</name>
@@ -2372,7 +2719,7 @@ unit</translation>
     </message>
     <message>
         <source>电池包的数据不完整，无法替换</source>
-        <translation>The pack's data is incomplete: no replacement can be proposed</translation>
+        <translation>The pack&apos;s data is incomplete: no replacement can be proposed</translation>
     </message>
     <message>
         <source>要替换的电池不在这个电池包里</source>
@@ -3324,6 +3671,10 @@ before %3 V (%4) · now %5 V</translation>
     <message>
         <source>电池档案</source>
         <translation>Battery records</translation>
+    </message>
+    <message>
+        <source>电池组包</source>
+        <translation>Pack building</translation>
     </message>
 </context>
 </TS>

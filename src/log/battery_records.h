@@ -270,6 +270,39 @@ struct KnownIds {
   std::vector<std::string> unknown;  // each once, in the order first given
 };
 
+// --- packs built from the records ---
+
+// A pack of batteries chosen from the records, by cell ID. The store reads each cell's R, V,
+// grade and last capture from its record; the log keeps every pack under a sorting session,
+// so one is made for it (named and profiled as given, finished at once).
+struct BatteryPackCell {
+  int group = 0;     // 1..S
+  int position = 0;  // 1..P within the group
+  std::string cellId;
+};
+
+struct BatteryPackRequest {
+  TimeMs madeMs = 0;
+  std::string holderName;
+  std::string holderProfileJson;
+  int series = 0;
+  int parallel = 0;
+  bool matchVoltage = false;
+  double voltageLimitVolt = 0;
+  double spreadMilliohm = 0;
+  double spreadPercent = 0;
+  std::vector<BatteryPackCell> cells;
+};
+
+// One move of a pack's history: a cell went in or left, at its group and position.
+struct PackHistoryRow {
+  RowId id = 0;
+  TimeMs atMs = 0;
+  std::string cellId;
+  bool joined = true;
+  int group = 0, position = 0;
+};
+
 class BatteryRecords {
  public:
   virtual ~BatteryRecords() = default;
@@ -310,6 +343,23 @@ class BatteryRecords {
                                                TimeMs atMs) = 0;
   // Every battery's grade computed again (a grader is needed); the count that changed.
   virtual LogResult<std::int64_t> recomputeGrades(bool staleOnly = false) = 0;
+
+  // --- packs ---
+
+  // The pack saved whole: each cell's battery goes into it (已组包, the pack's ID, its group
+  // and position). Refused, nothing written, when a cell has no record or no R and V, is
+  // scrapped, is in a pack already, is named twice, or two cells share a place.
+  virtual LogResult<RowId> saveBatteryPack(const BatteryPackRequest& pack) = 0;
+  // A pack by its ID (any pack, a sorting session's too), with its cells now; none when unknown.
+  virtual LogResult<std::optional<PackRow>> packById(RowId packId) = 0;
+  // Every move of the pack's cells, in time order.
+  virtual LogResult<std::vector<PackHistoryRow>> packHistory(RowId packId) = 0;
+  // The cell taken out of the pack (spareId empty), or the spare put in its place: the cell
+  // leaves (已测 again), the spare joins at the same group and position; each move an event
+  // of the pack and of the battery. Refused when the cell is not in the pack or the spare
+  // cannot join (as saveBatteryPack refuses a cell).
+  virtual LogStatus changePackCell(RowId packId, const std::string& cellId, const std::string& spareId,
+                                   TimeMs atMs) = 0;
 };
 
 }  // namespace varnodek::log

@@ -907,6 +907,21 @@ LogResult<EditOutcome> PgBatteries::editBatteries(const std::vector<std::string>
   });
 }
 
+namespace {
+constexpr const char* kOpBatteryPack = "battery pack";
+LogError packsNotOnServer() { return LogError{kOpBatteryPack, "packs of the battery records are not kept on the server yet"}; }
+}  // namespace
+
+LogResult<RowId> PgBatteries::saveBatteryPack(const BatteryPackRequest&) { return {0, packsNotOnServer()}; }
+
+LogResult<std::optional<PackRow>> PgBatteries::packById(RowId) { return {std::nullopt, packsNotOnServer()}; }
+
+LogResult<std::vector<PackHistoryRow>> PgBatteries::packHistory(RowId) { return {{}, packsNotOnServer()}; }
+
+LogStatus PgBatteries::changePackCell(RowId, const std::string&, const std::string&, TimeMs) {
+  return LogStatus{packsNotOnServer()};
+}
+
 LogResult<std::int64_t> PgBatteries::recomputeGrades(bool staleOnly) {
   return guarded(kOpRecompute, [&]() -> LogResult<std::int64_t> {
     if (!grader_) return {0, LogError{kOpRecompute, "no grading rules given"}};

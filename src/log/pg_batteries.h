@@ -36,6 +36,13 @@ class PgBatteries final : public BatteryRecords {
                                        TimeMs atMs) override;
   LogResult<std::int64_t> recomputeGrades(bool staleOnly) override;
 
+  // Packs built from the records are kept in a bench's own log for now: the server refuses
+  // them with an error value, and the forwarder does not ship them yet.
+  LogResult<RowId> saveBatteryPack(const BatteryPackRequest& pack) override;
+  LogResult<std::optional<PackRow>> packById(RowId packId) override;
+  LogResult<std::vector<PackHistoryRow>> packHistory(RowId packId) override;
+  LogStatus changePackCell(RowId packId, const std::string& cellId, const std::string& spareId, TimeMs atMs) override;
+
   // --- steps inside the store's open write transaction ---
   LogStatus captureAdded(RowId captureId, const std::string& cellId, TimeMs capturedMs);
   LogStatus captureChanged(RowId captureId);

@@ -10,9 +10,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <unordered_set>
 
+#include "log/pack_id.h"
 #include "log/sqlite_helpers.h"
 
 namespace varnodek::log::sqlite {
@@ -207,7 +209,50 @@ FROM battery WHERE (?1 = 0 OR grade_stale = 1) ORDER BY id
 
 constexpr const char* kSetGrade = "UPDATE battery SET grade = ?2, grade_stale = 0 WHERE id = ?1";
 
+// --- packs built from the records ---
+
+constexpr const char* kInsertHolder = R"sql(
+INSERT INTO sort_session (name, profile_json, started_ms, finished_ms) VALUES (?1, ?2, ?3, ?3) RETURNING id
+)sql";
+
+constexpr const char* kInsertBatteryPack = R"sql(
+INSERT INTO pack (sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id
+)sql";
+
+// A pack's place filled from the battery's record as it is now.
+constexpr const char* kInsertPackCellOf = R"sql(
+INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v, grade)
+SELECT ?1, ?2, ?3, last_capture_id, cell_id, r, v, coalesce(grade, '') FROM battery WHERE id = ?4
+)sql";
+
+constexpr const char* kRefillPackCell = R"sql(
+UPDATE pack_cell SET (capture_id, cell_id, r, v, grade) =
+  (SELECT last_capture_id, cell_id, r, v, coalesce(grade, '') FROM battery WHERE id = ?4)
+WHERE pack_id = ?1 AND grp = ?2 AND position = ?3
+)sql";
+
+constexpr const char* kDeletePackCell = "DELETE FROM pack_cell WHERE pack_id = ?1 AND grp = ?2 AND position = ?3";
+
+constexpr const char* kPackCellPlace = "SELECT grp, position FROM pack_cell WHERE pack_id = ?1 AND cell_id = ?2";
+
+constexpr const char* kPackById = R"sql(
+SELECT id, sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct
+FROM pack WHERE id = ?1
+)sql";
+
+constexpr const char* kCellsOfPack = R"sql(
+SELECT grp, position, capture_id, cell_id, r, v, grade FROM pack_cell WHERE pack_id = ?1 ORDER BY grp, position
+)sql";
+
+constexpr const char* kPackHistory = R"sql(
+SELECT m.id, m.at_ms, b.cell_id, m.joined, m.grp, m.position
+FROM pack_move AS m JOIN battery AS b ON b.id = m.battery_id WHERE m.pack_id = ?1 ORDER BY m.at_ms, m.id
+)sql";
+
 constexpr const char* kOpBatteries = "read battery records";
+constexpr const char* kOpSavePack = "save a pack of batteries";
+constexpr const char* kOpChangePack = "change a pack's cell";
 constexpr const char* kOpImport = "import capacity results";
 constexpr const char* kOpSelfDischarge = "record self-discharge";
 constexpr const char* kOpEdit = "edit battery records";
@@ -371,6 +416,15 @@ LogStatus SqliteBatteries::prepare(bool readOnly) {
       {&SqliteBatteries::insertSelfDischarge_, kInsertSelfDischarge, false},
       {&SqliteBatteries::gradeInputs_, kGradeInputs, false},
       {&SqliteBatteries::setGrade_, kSetGrade, false},
+      {&SqliteBatteries::packById_, kPackById, true},
+      {&SqliteBatteries::cellsOfPack_, kCellsOfPack, true},
+      {&SqliteBatteries::packHistory_, kPackHistory, true},
+      {&SqliteBatteries::insertHolder_, kInsertHolder, false},
+      {&SqliteBatteries::insertBatteryPack_, kInsertBatteryPack, false},
+      {&SqliteBatteries::insertPackCellOf_, kInsertPackCellOf, false},
+      {&SqliteBatteries::refillPackCell_, kRefillPackCell, false},
+      {&SqliteBatteries::deletePackCell_, kDeletePackCell, false},
+      {&SqliteBatteries::packCellPlace_, kPackCellPlace, false},
   };
   for (const Prepared& p : all) {
     if (readOnly && !p.reads) continue;
@@ -1196,6 +1250,217 @@ LogResult<std::int64_t> SqliteBatteries::recomputeGrades(bool staleOnly) {
     if (auto committed = tx.commit(); !committed.ok()) return failed<std::int64_t>(committed.error);
     return {changed, std::nullopt};
   });
+}
+
+// --- packs ---
+
+// Why the battery cannot join a pack, or nothing when it can.
+std::optional<std::string> SqliteBatteries::cannotJoin(const std::optional<BatterySummary>& b, const std::string& cellId) {
+  if (!b) return "battery " + cellId + " has no record";
+  if (!b->resistanceMilliohm || !b->voltageVolt) return "battery " + cellId + " has no R and V measured";
+  if (b->state == BatteryState::kScrapped) return "battery " + cellId + " is scrapped";
+  if (b->packId) return "battery " + cellId + " is in pack " + packIdText(*b->packId) + " already";
+  return std::nullopt;
+}
+
+LogStatus SqliteBatteries::movePackCell(BatterySummary& b, RowId packId, bool joined, int group, int position,
+                                        TimeMs atMs) {
+  {
+    StatementScope scope(insertPackMove_);
+    insertPackMove_.bind(1, b.id);
+    insertPackMove_.bind(2, packId);
+    insertPackMove_.bind(3, atMs);
+    insertPackMove_.bind(4, joined ? 1 : 0);
+    insertPackMove_.bind(5, group);
+    insertPackMove_.bind(6, position);
+    if (auto done = insertPackMove_.run(); !done.ok()) return done;
+  }
+  if (joined) {
+    b.packId = packId;
+    b.packGroup = group;
+    b.packPosition = position;
+    if (b.state < BatteryState::kInPack) {
+      if (auto done = setState(b, BatteryState::kInPack, atMs); !done.ok()) return done;
+    }
+  } else if (b.packId == packId) {
+    b.packId.reset();
+    b.packGroup = b.packPosition = 0;
+    if (b.state == BatteryState::kInPack) {
+      if (auto done = setState(b, BatteryState::kTested, atMs); !done.ok()) return done;
+    }
+  }
+  return write(b);
+}
+
+LogResult<RowId> SqliteBatteries::saveBatteryPack(const BatteryPackRequest& pack) {
+  return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
+    const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpSavePack, std::move(why)}}; };
+    if (readOnly_) return refused("the log is open for reading only");
+    if (pack.series < 1 || pack.parallel < 1 ||
+        pack.cells.size() != static_cast<std::size_t>(pack.series) * static_cast<std::size_t>(pack.parallel))
+      return refused("a pack of " + std::to_string(pack.series) + "S" + std::to_string(pack.parallel) + "P needs " +
+                     "every place filled once");
+    std::set<std::pair<int, int>> places;
+    std::set<std::string> ids;
+    for (const BatteryPackCell& c : pack.cells) {
+      if (c.group < 1 || c.group > pack.series || c.position < 1 || c.position > pack.parallel ||
+          !places.insert({c.group, c.position}).second)
+        return refused("the place S" + std::to_string(c.group) + " P" + std::to_string(c.position) +
+                       " is outside the pack or taken twice");
+      if (!ids.insert(c.cellId).second) return refused("battery " + c.cellId + " is named twice");
+    }
+    Transaction tx(db_, kOpSavePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    profiles_.clear();
+    std::vector<BatterySummary> batteries;
+    for (const BatteryPackCell& c : pack.cells) {
+      auto found = loadByCellId(c.cellId);
+      if (!found.ok()) return failed<RowId>(found.error);
+      if (auto why = cannotJoin(found.value, c.cellId)) return refused(*why);
+      batteries.push_back(std::move(*found.value));
+    }
+    LogResult<RowId> holder;
+    {
+      StatementScope scope(insertHolder_);
+      insertHolder_.bind(1, pack.holderName);
+      insertHolder_.bind(2, pack.holderProfileJson);
+      insertHolder_.bind(3, pack.madeMs);
+      holder = returnedId(insertHolder_);
+    }
+    if (!holder.ok()) return holder;
+    LogResult<RowId> id;
+    {
+      Statement& s = insertBatteryPack_;
+      StatementScope scope(s);
+      s.bind(1, holder.value);
+      s.bind(2, pack.madeMs);
+      s.bind(3, pack.series);
+      s.bind(4, pack.parallel);
+      s.bind(5, pack.matchVoltage ? 1 : 0);
+      s.bind(6, pack.voltageLimitVolt);
+      s.bind(7, pack.spreadMilliohm);
+      s.bind(8, pack.spreadPercent);
+      id = returnedId(s);
+    }
+    if (!id.ok()) return id;
+    for (std::size_t i = 0; i < pack.cells.size(); ++i) {
+      const BatteryPackCell& c = pack.cells[i];
+      {
+        StatementScope scope(insertPackCellOf_);
+        insertPackCellOf_.bind(1, id.value);
+        insertPackCellOf_.bind(2, c.group);
+        insertPackCellOf_.bind(3, c.position);
+        insertPackCellOf_.bind(4, batteries[i].id);
+        if (auto done = insertPackCellOf_.run(); !done.ok()) return failed<RowId>(done.error);
+      }
+      if (auto moved = movePackCell(batteries[i], id.value, true, c.group, c.position, pack.madeMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
+
+LogResult<std::optional<PackRow>> SqliteBatteries::packById(RowId packId) {
+  return guarded(kOpBatteries, [&]() -> LogResult<std::optional<PackRow>> {
+    LogResult<std::optional<PackRow>> out;
+    {
+      StatementScope scope(packById_);
+      packById_.bind(1, packId);
+      const auto row = packById_.step();
+      if (!row.ok()) return {{}, row.error};
+      if (!row.value) return out;
+      const Statement& s = packById_;
+      PackRow p;
+      p.id = s.int64(0);
+      p.sortSession = s.int64(1);
+      p.pack.madeMs = s.int64(2);
+      p.pack.series = intAt(s, 3);
+      p.pack.parallel = intAt(s, 4);
+      p.pack.matchVoltage = s.int64(5) != 0;
+      p.pack.voltageLimitVolt = s.real(6);
+      p.pack.spreadMilliohm = s.real(7);
+      p.pack.spreadPercent = s.real(8);
+      out.value = std::move(p);
+    }
+    StatementScope scope(cellsOfPack_);
+    cellsOfPack_.bind(1, packId);
+    auto cells = collect<PackCellEntry>(cellsOfPack_, [](const Statement& s) {
+      PackCellEntry c;
+      c.group = intAt(s, 0);
+      c.position = intAt(s, 1);
+      c.captureId = s.optionalInt64(2).value_or(0);
+      c.cellId = s.text(3);
+      c.resistanceMilliohm = s.real(4);
+      c.voltageVolt = s.real(5);
+      c.grade = s.text(6);
+      return c;
+    });
+    if (!cells.ok()) return {{}, cells.error};
+    out.value->pack.cells = std::move(cells.value);
+    return out;
+  });
+}
+
+LogResult<std::vector<PackHistoryRow>> SqliteBatteries::packHistory(RowId packId) {
+  return guarded(kOpBatteries, [&] {
+    StatementScope scope(packHistory_);
+    packHistory_.bind(1, packId);
+    return collect<PackHistoryRow>(packHistory_, [](const Statement& s) {
+      return PackHistoryRow{s.int64(0), s.int64(1), s.text(2), s.int64(3) != 0, intAt(s, 4), intAt(s, 5)};
+    });
+  });
+}
+
+LogStatus SqliteBatteries::changePackCell(RowId packId, const std::string& cellId, const std::string& spareId,
+                                          TimeMs atMs) {
+  const auto result = guarded(kOpChangePack, [&]() -> LogResult<RowId> {
+    const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpChangePack, std::move(why)}}; };
+    if (readOnly_) return refused("the log is open for reading only");
+    Transaction tx(db_, kOpChangePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    profiles_.clear();
+    int group = 0, position = 0;
+    {
+      StatementScope scope(packCellPlace_);
+      packCellPlace_.bind(1, packId);
+      packCellPlace_.bind(2, cellId);
+      const auto row = packCellPlace_.step();
+      if (!row.ok()) return failed<RowId>(row.error);
+      if (!row.value) return refused("battery " + cellId + " is not in pack " + packIdText(packId));
+      group = intAt(packCellPlace_, 0);
+      position = intAt(packCellPlace_, 1);
+    }
+    auto leaving = loadByCellId(cellId);
+    if (!leaving.ok()) return failed<RowId>(leaving.error);
+    std::optional<BatterySummary> joining;
+    if (!spareId.empty()) {
+      auto found = loadByCellId(spareId);
+      if (!found.ok()) return failed<RowId>(found.error);
+      if (auto why = cannotJoin(found.value, spareId)) return refused(*why);
+      joining = std::move(found.value);
+    }
+    if (leaving.value) {
+      if (auto moved = movePackCell(*leaving.value, packId, false, group, position, atMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    Statement& place = joining ? refillPackCell_ : deletePackCell_;
+    {
+      StatementScope scope(place);
+      place.bind(1, packId);
+      place.bind(2, group);
+      place.bind(3, position);
+      if (joining) place.bind(4, joining->id);
+      if (auto done = place.run(); !done.ok()) return failed<RowId>(done.error);
+    }
+    if (joining) {
+      if (auto moved = movePackCell(*joining, packId, true, group, position, atMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return LogResult<RowId>{packId, std::nullopt};
+  });
+  return LogStatus{result.error};
 }
 
 }  // namespace varnodek::log::sqlite

@@ -40,6 +40,11 @@ class SqliteBatteries final : public BatteryRecords {
                                        TimeMs atMs) override;
   LogResult<std::int64_t> recomputeGrades(bool staleOnly) override;
 
+  LogResult<RowId> saveBatteryPack(const BatteryPackRequest& pack) override;
+  LogResult<std::optional<PackRow>> packById(RowId packId) override;
+  LogResult<std::vector<PackHistoryRow>> packHistory(RowId packId) override;
+  LogStatus changePackCell(RowId packId, const std::string& cellId, const std::string& spareId, TimeMs atMs) override;
+
   // --- steps inside the store's open write transaction ---
 
   // A capture was inserted: its battery made or found, the capture tied to it, the state
@@ -72,6 +77,9 @@ class SqliteBatteries final : public BatteryRecords {
                    const std::string& newValue);
   LogStatus setState(BatterySummary& battery, BatteryState state, TimeMs atMs);
   LogResult<std::optional<std::string>> profileOf(RowId sortSession);
+  static std::optional<std::string> cannotJoin(const std::optional<BatterySummary>& battery, const std::string& cellId);
+  // A move into (joined) or out of the pack, and the battery's summary and state with it.
+  LogStatus movePackCell(BatterySummary& battery, RowId packId, bool joined, int group, int position, TimeMs atMs);
   Statement& pageStatement(const BatterySort& sort);
 
   Database& db_;
@@ -83,7 +91,8 @@ class SqliteBatteries final : public BatteryRecords {
       latestCapture_, latestCapacity_, latestSelfDischarge_, profile_, batteryOfCapture_, gradedBy_, insertPackMove_,
       previousPack_, packMembers_, importByHash_, insertImport_, finishImport_, insertResult_, insertSelfDischarge_,
       historyCaptures_, historyCapacity_, historySelfDischarge_, historyPacks_, historyChanges_, models_, grades_,
-      voltages_, gradeInputs_, setGrade_;
+      voltages_, gradeInputs_, setGrade_, packById_, cellsOfPack_, packHistory_, insertHolder_, insertBatteryPack_,
+      insertPackCellOf_, refillPackCell_, deletePackCell_, packCellPlace_;
   std::vector<Statement> pages_;  // by sort: column * 2 + descending, prepared on first use
 };
 

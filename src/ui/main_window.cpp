@@ -26,6 +26,7 @@
 #include "ui/history_cell_delegate.h"
 #include "ui/history_header_view.h"
 #include "ui/host_application.h"
+#include "ui/battery_pack_dialog.h"
 #include "ui/log_keeper.h"
 #include "ui/battery_window.h"
 #include "ui/log_window.h"
@@ -592,6 +593,8 @@ void TForm1::buildToolsMenu() {
   connect(workbenchItem_, &QAction::triggered, this, [this] { openWorkbench(); });
   batteryWindowItem_ = addItem("BatteryWindowItem", kBatteryWindowItemSource);
   connect(batteryWindowItem_, &QAction::triggered, this, [this] { openBatteryWindow(); });
+  packItem_ = addItem("PackItem", kPackItemSource);
+  connect(packItem_, &QAction::triggered, this, [this] { openPackDialog(); });
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
@@ -603,6 +606,21 @@ void TForm1::buildToolsMenu() {
   languageItem_ = Tools1->addAction(QString());
   languageItem_->setObjectName(QStringLiteral("LanguageItem"));
   connect(languageItem_, &QAction::triggered, this, [this] { setLanguage(otherLanguage(currentLanguage())); });
+}
+
+void TForm1::openPackDialog(std::vector<std::string> cellIds) {
+  if (packDialog_ != nullptr) packDialog_->close();
+  BatteryPackSeams seams;
+  seams.openLog = [this] { return reopenLog(); };
+  seams.exportFolder = exportFolder_;
+  seams.openFile = openFile_;
+  packDialog_ = new BatteryPackDialog(std::move(seams));
+  packDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(packDialog_, &QObject::destroyed, this, [this] { packDialog_ = nullptr; });
+  if (!cellIds.empty()) packDialog_->useBatteries(std::move(cellIds));
+  packDialog_->show();
+  packDialog_->raise();
+  packDialog_->activateWindow();
 }
 
 void TForm1::openPortDiagnosis() {

@@ -35,6 +35,7 @@ namespace varnodek {
 
 class HistoryCellDelegate;
 class LogKeeper;
+class BatteryPackDialog;
 class LogWindow;
 class PortDiagnosisDialog;
 class WorkbenchWindow;
@@ -82,6 +83,7 @@ inline constexpr const char* kLiveLoggingItemSource = QT_TRANSLATE_NOOP("varnode
 inline constexpr const char* kWorkbenchItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池分选");
 inline constexpr const char* kBatteryWindowItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池档案");
 inline constexpr const char* kFastReadItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "快速读取");
+inline constexpr const char* kPackItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池组包");
 inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
 inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
 inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource);
@@ -149,6 +151,10 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // port the host is linked through is left alone; before the link the scan waits for it.
   void openPortDiagnosis();
   PortDiagnosisDialog* portDiagnosis() const { return portDiagnosis_; }
+  // The 组包 dialog over the battery records; with IDs, those batteries alone (a selection
+  // in 电池档案).
+  void openPackDialog(std::vector<std::string> cellIds = {});
+  BatteryPackDialog* packDialog() const { return packDialog_; }
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -258,6 +264,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QAction* liveLoggingItem_ = nullptr;
   QAction* workbenchItem_ = nullptr;
   QAction* batteryWindowItem_ = nullptr;
+  QAction* packItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
   QAction* portDiagnosisItem_ = nullptr;
@@ -279,6 +286,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   int workbenchListener_ = 0;
   int workbenchRun_ = 0;  // which opening of the workbench the readings on their way are for
   PortDiagnosisDialog* portDiagnosis_ = nullptr;
+  BatteryPackDialog* packDialog_ = nullptr;
 
   // Last: it calls back into the view declared above.
   std::unique_ptr<HostLink> link_;

@@ -645,4 +645,165 @@ TYPED_TEST(BatteryLogFile, AReaderSeesTheRecordsAndCannotWrite) {
 
 #endif
 
+// Packs of batteries from the records: the server store does not hold them yet.
+#ifndef VARNODEK_SERVER_STORE_TESTS
+namespace {
+
+BatteryPackRequest batteryPack(TimeMs at, int series, int parallel, const std::vector<std::string>& ids) {
+  BatteryPackRequest p;
+  p.madeMs = at;
+  p.holderName = "records pack";
+  p.holderProfileJson = "{}";
+  p.series = series;
+  p.parallel = parallel;
+  p.spreadMilliohm = 0.5;
+  p.spreadPercent = 2.5;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    p.cells.push_back({static_cast<int>(i) / parallel + 1, static_cast<int>(i) % parallel + 1, ids[i]});
+  return p;
+}
+
+std::vector<std::string> packIdsOf(const PackRow& pack) {
+  std::vector<std::string> out;
+  for (const auto& c : pack.pack.cells) out.push_back(c.cellId);
+  return out;
+}
+
+}  // namespace
+
+TYPED_TEST(BatteryStore, APackOfBatteriesFromTheRecordsIsKeptWithItsCellsInIt) {
+  const RowId s = this->sortSession();
+  this->capture(s, "B1", 1100, 20.0, 3.61);
+  this->capture(s, "B2", 1200, 21.0, 3.62);
+  this->capture(s, "B3", 1300, 22.0, 3.63);
+  this->capture(s, "B4", 1400, 23.0, 3.64);
+  const auto saved = this->records().saveBatteryPack(batteryPack(5000, 2, 2, {"B1", "B2", "B3", "B4"}));
+  ASSERT_TRUE(saved.ok()) << saved.error->message;
+  const RowId pack = saved.value;
+
+  const BatterySummary b3 = this->battery("B3");
+  EXPECT_EQ(b3.state, BatteryState::kInPack);
+  EXPECT_EQ(b3.packId, std::optional<RowId>(pack));
+  EXPECT_EQ(b3.packGroup, 2);
+  EXPECT_EQ(b3.packPosition, 1);
+  const auto h = this->history("B3");
+  ASSERT_EQ(kindsOf(h), (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kPack, BatteryEventKind::kChange}));
+  EXPECT_TRUE(h[1].pack.joined);
+  EXPECT_EQ(h[1].pack.packId, pack);
+  EXPECT_EQ(h[1].pack.series, 2);
+  EXPECT_EQ(h[1].sessionName, "records pack");
+
+  // The cells' values as the records held them; the pack under a finished session of its own.
+  const auto row = this->records().packById(pack);
+  ASSERT_TRUE(row.ok() && row.value);
+  EXPECT_EQ(packIdsOf(*row.value), (std::vector<std::string>{"B1", "B2", "B3", "B4"}));
+  EXPECT_EQ(row.value->pack.cells[3].resistanceMilliohm, 23.0);
+  EXPECT_EQ(row.value->pack.cells[3].voltageVolt, 3.64);
+  EXPECT_EQ(row.value->pack.cells[3].grade, "A");
+  EXPECT_EQ(row.value->pack.cells[3].captureId, *this->battery("B4").lastCaptureId);
+  EXPECT_EQ(row.value->pack.spreadPercent, 2.5);
+  EXPECT_NE(row.value->sortSession, s);
+  const auto sessions = this->log_->sortSessions({});
+  ASSERT_EQ(sessions.value.size(), 2U);
+  EXPECT_EQ(sessions.value.front().name, "records pack");
+  EXPECT_TRUE(sessions.value.front().finishedMs);
+  EXPECT_EQ(sessions.value.front().packCount, 1);
+  EXPECT_FALSE(this->records().packById(pack + 1).value);
+
+  const auto moves = this->records().packHistory(pack);
+  ASSERT_EQ(moves.value.size(), 4U);
+  EXPECT_TRUE(moves.value[0].joined);
+  EXPECT_EQ(moves.value[0].cellId, "B1");
+  EXPECT_EQ(moves.value[0].atMs, 5000);
+
+  // The list's filter on state finds them.
+  EXPECT_EQ(this->records().batteryCount(filterOf([](BatteryFilter& f) { f.states = {BatteryState::kInPack}; })).value,
+            4);
+}
+
+TYPED_TEST(BatteryStore, APackThatCannotBeKeptWritesNothing) {
+  const RowId s = this->sortSession();
+  for (const char* id : {"C1", "C2", "C3", "Scrap", "InPack"}) this->capture(s, id, 1100);
+  this->imported(importOf("h", {result("Untested", 3000)}, true));  // a record without R or V
+  ASSERT_TRUE(this->records().editBatteries({"Scrap"}, editOf([](BatteryEdit& e) { e.state = BatteryState::kScrapped; }), 1500).ok());
+  ASSERT_TRUE(this->records().saveBatteryPack(batteryPack(1600, 1, 1, {"InPack"})).ok());
+
+  struct Case {
+    const char* what;
+    BatteryPackRequest request;
+  };
+  BatteryPackRequest twice = batteryPack(2000, 2, 1, {"C1", "C2"});
+  twice.cells[1].group = 1;
+  const Case cases[] = {
+      {"no record", batteryPack(2000, 2, 1, {"C1", "Nobody"})},
+      {"no R or V", batteryPack(2000, 2, 1, {"C1", "Untested"})},
+      {"scrapped", batteryPack(2000, 2, 1, {"C1", "Scrap"})},
+      {"in a pack", batteryPack(2000, 2, 1, {"C1", "InPack"})},
+      {"named twice", batteryPack(2000, 2, 1, {"C1", "C1"})},
+      {"one place twice", twice},
+      {"too few cells", batteryPack(2000, 2, 2, {"C1", "C2", "C3"})},
+      {"no size", batteryPack(2000, 0, 1, {})},
+  };
+  for (const Case& c : cases) {
+    const auto saved = this->records().saveBatteryPack(c.request);
+    EXPECT_FALSE(saved.ok()) << c.what;
+    EXPECT_EQ(this->battery("C1").state, BatteryState::kTested) << c.what;
+    EXPECT_FALSE(this->battery("C1").packId) << c.what;
+    EXPECT_EQ(this->history("C1").size(), 1U) << c.what;
+  }
+  EXPECT_EQ(this->log_->sortSessions({}).value.size(), 2U);  // no holder left behind
+  EXPECT_EQ(this->battery("InPack").packGroup, 1);
+}
+
+TYPED_TEST(BatteryStore, ReplacingOrTakingOutACellIsAMoveOfThePackAndOfBothBatteries) {
+  const RowId s = this->sortSession();
+  for (const char* id : {"K1", "K2", "K3", "Spare", "Other"}) this->capture(s, id, 1100, 24.0);
+  const RowId pack = this->records().saveBatteryPack(batteryPack(2000, 3, 1, {"K1", "K2", "K3"})).value;
+  ASSERT_NE(pack, 0);
+  const RowId other = this->records().saveBatteryPack(batteryPack(2100, 1, 1, {"Other"})).value;
+  ASSERT_NE(other, 0);
+
+  // Refused, nothing changes: a cell not in this pack, a spare in another pack, an unknown spare.
+  EXPECT_FALSE(this->records().changePackCell(pack, "Other", "Spare", 2500).ok());
+  EXPECT_FALSE(this->records().changePackCell(pack, "K2", "Other", 2500).ok());
+  EXPECT_FALSE(this->records().changePackCell(pack, "K2", "Nobody", 2500).ok());
+  EXPECT_EQ(this->battery("K2").packId, std::optional<RowId>(pack));
+  EXPECT_EQ(this->records().packHistory(pack).value.size(), 3U);
+
+  ASSERT_TRUE(this->records().changePackCell(pack, "K2", "Spare", 3000).ok());
+  EXPECT_EQ(packIdsOf(*this->records().packById(pack).value), (std::vector<std::string>{"K1", "Spare", "K3"}));
+  const BatterySummary k2 = this->battery("K2");
+  EXPECT_EQ(k2.state, BatteryState::kTested);
+  EXPECT_FALSE(k2.packId);
+  const BatterySummary spare = this->battery("Spare");
+  EXPECT_EQ(spare.state, BatteryState::kInPack);
+  EXPECT_EQ(spare.packId, std::optional<RowId>(pack));
+  EXPECT_EQ(spare.packGroup, 2);
+  const auto left = this->history("K2");
+  ASSERT_EQ(kindsOf(left), (std::vector{BatteryEventKind::kCapture, BatteryEventKind::kPack, BatteryEventKind::kChange,
+                                        BatteryEventKind::kPack, BatteryEventKind::kChange}));
+  EXPECT_FALSE(left[3].pack.joined);
+  EXPECT_EQ(left[3].atMs, 3000);
+  EXPECT_EQ(left[3].pack.group, 2);
+
+  // Taken out without a spare: the place is empty.
+  ASSERT_TRUE(this->records().changePackCell(pack, "K3", "", 4000).ok());
+  EXPECT_EQ(packIdsOf(*this->records().packById(pack).value), (std::vector<std::string>{"K1", "Spare"}));
+  EXPECT_EQ(this->battery("K3").state, BatteryState::kTested);
+  EXPECT_FALSE(this->records().changePackCell(pack, "K3", "", 4100).ok());  // not in it any more
+
+  const auto moves = this->records().packHistory(pack).value;
+  ASSERT_EQ(moves.size(), 6U);
+  const std::vector<std::pair<std::string, bool>> expected = {{"K1", true},    {"K2", true},   {"K3", true},
+                                                              {"K2", false},   {"Spare", true}, {"K3", false}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(moves[i].cellId, expected[i].first) << i;
+    EXPECT_EQ(moves[i].joined, expected[i].second) << i;
+  }
+  // The freed cell can go into another pack.
+  EXPECT_TRUE(this->records().saveBatteryPack(batteryPack(5000, 1, 1, {"K2"})).ok());
+}
+
+#endif
+
 }  // namespace varnodek::log::testing

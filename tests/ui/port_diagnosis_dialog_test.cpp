@@ -172,7 +172,8 @@ TEST_F(WindowTest, ToolsMenuHoldsPortDiagnosisBetweenSeparatorsBeforeTheLanguage
   for (QAction* a : window->menuBar()->actions().value(1)->menu()->actions())
     items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
   EXPECT_EQ(items, (QStringList{QStringLiteral("LogWindowItem"), QStringLiteral("LiveLoggingItem"),
-                                QStringLiteral("WorkbenchItem"), QStringLiteral("BatteryWindowItem"), QStringLiteral("FastReadItem"), QStringLiteral("-"),
+                                QStringLiteral("WorkbenchItem"), QStringLiteral("BatteryWindowItem"),
+                                QStringLiteral("PackItem"), QStringLiteral("FastReadItem"), QStringLiteral("-"),
                                 QStringLiteral("PortDiagnosisItem"), QStringLiteral("-"), QStringLiteral("LanguageItem")}));
   EXPECT_EQ(child<QAction>("PortDiagnosisItem")->text(), QStringLiteral("串口诊断"));
 }

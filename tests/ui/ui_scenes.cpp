@@ -23,12 +23,14 @@
 #include <cstring>
 
 #include "log/sqlite_db.h"
+#include "records/profile_grader.h"
 #include "protocol/reply.h"
 #include "records/capacity_import.h"
 #include "records/profile_grader.h"
 #include "support/fake_comm.h"
 #include "ui/battery_window.h"
 #include "ui/capacity_import_dialog.h"
+#include "ui/battery_pack_dialog.h"
 #include "ui/host_application.h"
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
@@ -173,6 +175,41 @@ int main(int argc, char** argv) {
 
   if (std::strncmp(scene, "cells", 5) == 0) {
     showBatteryRecords(form, scratch, std::strcmp(scene, "cells-import") == 0);
+    return app.exec();
+  }
+  if (std::strcmp(scene, "records-pack") == 0) {
+    // Twenty cells in stock with capacities, a 4S3P pack built on capacity first and kept.
+    log::MeasurementLog* log = form.logKeeper().open();
+    if (log == nullptr || !records::attachGrader(*log).ok()) return 2;
+    const log::RowId session = log->beginSortSession({"crate 7", "{}", 1000}).value;
+    log::CapacityImport file;
+    file.fileHash = "scene";
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+      const std::string id = "C7-" + std::to_string(1001 + i);
+      ids.push_back(id);
+      log::Capture c;
+      c.cellId = id;
+      c.capturedMs = 2000 + i;
+      c.resistanceMilliohm = 18.5 + (i * 37 % 23) * 0.11;
+      c.voltageVolt = 3.60 + (i * 13 % 7) * 0.002;
+      c.grade = "A";
+      log->appendCapture(session, c);
+      file.rows.push_back({id, i + 2, 2900.0 + (i * 53 % 41) * 5, {}, {}, {}, {}});
+    }
+    log->batteryRecords()->importCapacities(file);
+    log::BatteryEdit stock;
+    stock.state = log::BatteryState::kInStock;
+    log->batteryRecords()->editBatteries(ids, stock, 3000);
+    QTimer::singleShot(300, &form, [&form] {
+      form.openPackDialog();
+      BatteryPackDialog* d = form.packDialog();
+      d->setSize(4, 3);
+      d->setBalance(true, 50);
+      d->build();
+      d->keep();
+      d->move(0, 0);
+    });
     return app.exec();
   }
 
