@@ -32,7 +32,8 @@ SelfDischargeRule selfDischargeRuleOf(const sorting::GradeProfile& profile) {
 }
 
 log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& records, const NewVoltage& now,
-                                                      const SelfDischargeRule& rule) {
+                                                      const SelfDischargeRule& rule, SelfDischargeWrite write) {
+  const bool preview = write == SelfDischargeWrite::kPreview;
   log::LogResult<SelfDischargeCheck> out;
   SelfDischargeCheck& check = out.value;
   check.record.cellId = now.cellId;
@@ -47,7 +48,9 @@ log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& recor
   std::vector<cells::VoltageSample> earlier;
   earlier.reserve(captures.value.size());
   for (const log::VoltageCapture& c : captures.value) earlier.push_back({c.capturedMs, c.voltageVolt});
-  check.measured = cells::measureSelfDischarge(earlier, {now.measuredMs, now.voltageVolt}, rule.minimumRestMs);
+  // A preview has no voltage yet: any number stands in, only the times matter.
+  check.measured =
+      cells::measureSelfDischarge(earlier, {now.measuredMs, preview ? 0.0 : now.voltageVolt}, rule.minimumRestMs);
   switch (check.measured.status) {
     case cells::SelfDischargeStatus::Measured: break;
     case cells::SelfDischargeStatus::NoEarlierVoltage:
@@ -55,6 +58,10 @@ log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& recor
       return out;
     case cells::SelfDischargeStatus::TooSoon: check.outcome = SelfDischargeOutcome::kTooSoon; return out;
     case cells::SelfDischargeStatus::NoVoltageNow: check.outcome = SelfDischargeOutcome::kNoVoltageNow; return out;
+  }
+  if (preview) {
+    check.outcome = SelfDischargeOutcome::kMeasurable;
+    return out;
   }
   // The capture compared with: the one at the earlier reading's time and voltage.
   log::RowId earlierCapture = 0;
@@ -86,6 +93,8 @@ log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& recor
   if (!stored.ok()) return {{}, stored.error};
   check.recordId = stored.value;
   check.outcome = SelfDischargeOutcome::kRecorded;
+  // The result is kept: a failed read of the new grade only leaves it unsaid.
+  if (const auto after = records.battery(now.cellId); after.ok() && after.value) check.gradeAfter = after.value->grade;
   return out;
 }
 
@@ -124,6 +133,7 @@ OperatorText selfDischargeText(const SelfDischargeCheck& check, const SelfDischa
               {daysText(rule.minimumRestMs), localStampText(check.measured.measurableFromMs)}};
     case SelfDischargeOutcome::kNoVoltageNow:
       return {kContext, VARNODEK_TEXT("SelfDischarge", "电压读数无效：未记录"), {}};
+    case SelfDischargeOutcome::kMeasurable: break;
   }
   return {};
 }

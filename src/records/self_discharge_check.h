@@ -36,18 +36,25 @@ enum class SelfDischargeOutcome : std::uint8_t {
   kNoEarlierVoltage,  // no capture before this one to compare with
   kTooSoon,           // every earlier capture is younger than the rest: measurableFromMs
   kNoVoltageNow,      // the new voltage is not a number
+  kMeasurable,        // a preview: a reading now would be measured (nothing stored)
 };
+
+// A preview is asked at the scan, before the probes touch the battery: only the times count.
+enum class SelfDischargeWrite : std::uint8_t { kStore, kPreview };
 
 struct SelfDischargeCheck {
   SelfDischargeOutcome outcome = SelfDischargeOutcome::kNoEarlierVoltage;
   cells::SelfDischarge measured;
   log::SelfDischargeRecord record;  // kRecorded: as stored
   log::RowId recordId = 0;
+  std::optional<std::string> gradeAfter;  // kRecorded: the battery's combined grade afterwards
 };
 
 // Measures, and stores when measured (its grade recomputed by the store in the same write).
+// A preview stores nothing and answers kMeasurable where a reading would be measured.
 log::LogResult<SelfDischargeCheck> checkSelfDischarge(log::BatteryRecords& records, const NewVoltage& now,
-                                                      const SelfDischargeRule& rule);
+                                                      const SelfDischargeRule& rule,
+                                                      SelfDischargeWrite write = SelfDischargeWrite::kStore);
 
 // What the operator reads: "压降 7.0 mV，静置 7.0 天，1.00 mV/天：合格", or why nothing was
 // measured ("距上次测量不足 7.0 天，2026-01-08 08:00 后可复测：未记录").

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "records/self_discharge_check.h"
 #include "sorting/cell_id.h"
 #include "util/translated_text.h"
 #include "workbench/profile_json.h"
@@ -594,20 +595,20 @@ void WorkbenchController::setMode(WorkbenchMode mode) {
 }
 
 log::TimeMs WorkbenchController::selfDischargeRestMs() const {
-  const double days = profile_.selfDischargeRestDays.value_or(sorting::kDefaultSelfDischargeRestDays);
-  return static_cast<log::TimeMs>(std::llround(days * static_cast<double>(cells::kMsPerDay)));
+  return records::selfDischargeRuleOf(profile_).minimumRestMs;
 }
 
 SelfDischargeOutcome WorkbenchController::selfDischarge(const std::string& cellId,
                                                         const sorting::CapturedValues& values, bool preview) {
   using Kind = SelfDischargeOutcome::Kind;
+  const records::SelfDischargeRule rule = records::selfDischargeRuleOf(profile_);
   SelfDischargeOutcome out;
   out.preview = preview;
   out.cellId = cellId;
   out.measuredMs = values.timeMs;
   out.voltageVolt = values.voltageVolt;
-  out.minimumRestMs = selfDischargeRestMs();
-  out.limitMillivoltPerDay = profile_.selfDischargeLimitMillivoltPerDay;
+  out.minimumRestMs = rule.minimumRestMs;
+  out.limitMillivoltPerDay = rule.limitMillivoltPerDay;
   if (cellId.empty()) {
     out.kind = Kind::kNoId;
     return out;
@@ -617,58 +618,29 @@ SelfDischargeOutcome WorkbenchController::selfDischarge(const std::string& cellI
     out.kind = Kind::kNoRecords;
     return out;
   }
-  const auto failed = [&](const log::LogError& e) {
+  const auto checked = records::checkSelfDischarge(
+      *records, {cellId, values.timeMs, values.voltageVolt, values.resistanceMilliohm, values.temperatureCelsius}, rule,
+      preview ? records::SelfDischargeWrite::kPreview : records::SelfDischargeWrite::kStore);
+  if (!checked.ok()) {
     out.kind = Kind::kLogFailed;
-    out.error = e.message;
-    return out;
-  };
-  const auto known = records->battery(cellId);
-  if (!known.ok()) return failed(*known.error);
-  if (!known.value) {
-    out.kind = Kind::kUnknownId;
+    out.error = checked.error->message;
     return out;
   }
-  const auto earlier = records->voltageCaptures(cellId);
-  if (!earlier.ok()) return failed(*earlier.error);
-  std::vector<cells::VoltageSample> samples;
-  samples.reserve(earlier.value.size());
-  for (const log::VoltageCapture& c : earlier.value) samples.push_back({c.capturedMs, c.voltageVolt});
-  // A preview has no voltage yet: any number stands in, only the times matter.
-  const double now = preview ? 0.0 : values.voltageVolt;
-  out.measured = cells::measureSelfDischarge(samples, {values.timeMs, now}, out.minimumRestMs);
-  switch (out.measured.status) {
-    case cells::SelfDischargeStatus::Measured: break;
-    case cells::SelfDischargeStatus::TooSoon: out.kind = Kind::kTooSoon; return out;
-    case cells::SelfDischargeStatus::NoEarlierVoltage:
-    case cells::SelfDischargeStatus::NoVoltageNow: out.kind = Kind::kNoEarlierVoltage; return out;
+  const records::SelfDischargeCheck& check = checked.value;
+  out.measured = check.measured;
+  switch (check.outcome) {
+    case records::SelfDischargeOutcome::kRecorded:
+      out.kind = Kind::kRecorded;
+      out.verdict = check.record.verdict;
+      out.grade = check.gradeAfter;
+      break;
+    // At the scan, kRecorded says the battery can be measured now.
+    case records::SelfDischargeOutcome::kMeasurable: out.kind = Kind::kRecorded; break;
+    case records::SelfDischargeOutcome::kUnknownBattery: out.kind = Kind::kUnknownId; break;
+    case records::SelfDischargeOutcome::kTooSoon: out.kind = Kind::kTooSoon; break;
+    case records::SelfDischargeOutcome::kNoEarlierVoltage:
+    case records::SelfDischargeOutcome::kNoVoltageNow: out.kind = Kind::kNoEarlierVoltage; break;
   }
-  out.kind = Kind::kRecorded;
-  if (preview) return out;
-  if (out.limitMillivoltPerDay) {
-    out.verdict = cells::judgeSelfDischarge(out.measured, *out.limitMillivoltPerDay) == cells::SelfDischargeVerdict::Within
-                      ? log::SelfDischargeVerdictCode::kWithin
-                      : log::SelfDischargeVerdictCode::kOver;
-  }
-  log::SelfDischargeRecord r;
-  r.cellId = cellId;
-  r.measuredMs = values.timeMs;
-  r.voltageVolt = values.voltageVolt;
-  r.resistanceMilliohm = values.resistanceMilliohm;
-  r.temperatureCelsius = values.temperatureCelsius;
-  // The capture the rule chose: the latest one at that time and voltage.
-  for (const log::VoltageCapture& c : earlier.value)
-    if (c.capturedMs == out.measured.earlier.atMs && c.voltageVolt == out.measured.earlier.voltageVolt)
-      r.earlierCaptureId = c.captureId;
-  r.earlierMs = out.measured.earlier.atMs;
-  r.earlierVoltageVolt = out.measured.earlier.voltageVolt;
-  r.dropMillivolt = out.measured.dropMillivolt;
-  r.restMs = out.measured.restMs;
-  r.millivoltPerDay = out.measured.dropMillivoltPerDay;
-  r.limitMillivoltPerDay = out.limitMillivoltPerDay;
-  r.verdict = out.verdict;
-  const auto kept = records->recordSelfDischarge(r);
-  if (!kept.ok()) return failed(*kept.error);
-  if (const auto after = records->battery(cellId); after.ok() && after.value) out.grade = after.value->grade;
   return out;
 }
 

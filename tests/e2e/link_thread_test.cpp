@@ -200,7 +200,10 @@ TEST_F(LinkThreadTest, TheLogFileDeletedWhileLive_ANewLogAtItsPathTakesTheReadin
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return readingsLogged() >= 1; }, kWaitMs));
 
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(logPath().string() + suffix);
+  // The database file last: the host notices only that one, and the journal files of the
+  // new log it then makes at once must not go with the old ones (a loaded machine may run
+  // the link's thread between two removals).
+  for (const char* suffix : {"-wal", "-shm", ""}) std::filesystem::remove(logPath().string() + suffix);
   // The operator is told in a box that stays until read; the new file fills meanwhile.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, kWaitMs));
   EXPECT_TRUE(dialogs.boxes.front().onWindowThread);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "records_fixture.h"
 
 namespace varnodek::records::testing {
@@ -26,8 +28,9 @@ sorting::GradeProfile selfDischargeProfile() {
 
 class SelfDischargeCheckTest : public RecordsTest {
  protected:
-  SelfDischargeCheck check(const std::string& id, log::TimeMs at, double v) {
-    const auto done = checkSelfDischarge(records(), {id, at, v, 24.0, 25.0}, rule_);
+  SelfDischargeCheck check(const std::string& id, log::TimeMs at, double v,
+                           SelfDischargeWrite write = SelfDischargeWrite::kStore) {
+    const auto done = checkSelfDischarge(records(), {id, at, v, 24.0, 25.0}, rule_, write);
     EXPECT_TRUE(done.ok()) << done.error->message;
     return done.value;
   }
@@ -71,6 +74,7 @@ TEST_F(SelfDischargeCheckTest, MeasuredAgainstTheLastCaptureAFullRestBeforeStore
   const auto b = battery("S1");
   EXPECT_EQ(b->selfDischargeMillivoltPerDay, std::optional<double>(c.record.millivoltPerDay));
   EXPECT_EQ(b->grade, std::optional<std::string>("A"));
+  EXPECT_EQ(c.gradeAfter, b->grade);
   const auto history = records().batteryHistory("S1").value;
   ASSERT_EQ(history.size(), 3U);
   EXPECT_EQ(history.back().kind, log::BatteryEventKind::kSelfDischarge);
@@ -81,6 +85,33 @@ TEST_F(SelfDischargeCheckTest, MeasuredAgainstTheLastCaptureAFullRestBeforeStore
   const SelfDischargeCheck over = check("S1", kStart + 10 * kDay, 3.630);
   EXPECT_EQ(over.record.verdict, log::SelfDischargeVerdictCode::kOver);
   EXPECT_EQ(battery("S1")->grade, std::optional<std::string>("B"));
+  EXPECT_EQ(over.gradeAfter, std::optional<std::string>("B"));
+}
+
+// Asked at the scan, before a voltage: the times alone decide, and nothing is stored.
+TEST_F(SelfDischargeCheckTest, APreviewSaysWhatAReadingWouldGiveAndStoresNothing) {
+  const log::RowId s = sortSession(selfDischargeProfile());
+  capture(s, "P1", kStart, 25, 3.65);
+  const struct {
+    const char* name;
+    std::string id;
+    log::TimeMs at;
+    SelfDischargeOutcome outcome;
+  } cases[] = {
+      {"after the rest", "P1", kStart + 8 * kDay, SelfDischargeOutcome::kMeasurable},
+      {"a moment before the rest", "P1", kStart + 7 * kDay - 1, SelfDischargeOutcome::kTooSoon},
+      {"no record", "P9", kStart + 8 * kDay, SelfDischargeOutcome::kUnknownBattery},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No voltage yet: a reading's NaN stands in and must not decide.
+    const SelfDischargeCheck got = check(c.id, c.at, std::nan(""), SelfDischargeWrite::kPreview);
+    EXPECT_EQ(got.outcome, c.outcome);
+    EXPECT_EQ(got.recordId, 0);
+    EXPECT_FALSE(got.gradeAfter);
+  }
+  EXPECT_EQ(selfDischargeEvents("P1"), 0U);
+  EXPECT_EQ(battery("P1")->grade, std::optional<std::string>(cells::kPendingGrade));
 }
 
 TEST_F(SelfDischargeCheckTest, TooSoonNoEarlierVoltageOrNoRecordStoreNothing) {
