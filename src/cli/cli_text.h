@@ -1,18 +1,23 @@
-// What the verbs that read the log share when they print: stored text made safe for a
-// terminal and a line of columns, and a log failure said in one line.
+// What the verbs on the log share: the log opened as the verb needs it, stored text made safe
+// for a terminal and a line of columns, and a log failure said in one line.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
 #include "log/measurement_log.h"
+#include "log/sqlite_log.h"
 
 namespace varnodek::cli {
 
 // Control characters (C0, DEL and C1) shown as \xHH or \u00HH and a backslash doubled, so a
 // stored text cannot break the columns or act on the terminal.
-inline std::string field(const std::string& s) {
+inline std::string field(std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
@@ -42,6 +47,40 @@ inline std::string field(const std::string& s) {
 inline int logFailed(const log::LogError& e) {
   complain("measurement log: " + e.operation + ": " + e.message);
   return kExitFile;
+}
+
+struct CliLog {
+  log::OpenedLog opened;
+  bool missing = false;  // no log yet to read: nothing to list
+  int exit = kExitOk;    // else said on stderr already
+};
+
+// The log --log names, or the window's: for reading only (one not made yet is an empty one,
+// unless named), or opened and upgraded as the window opens it.
+inline CliLog openCliLog(const CliOptions& o, bool write) {
+  CliLog out;
+  const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
+  if (path.empty()) {
+    complain("measurement log: no home folder known");
+    out.exit = kExitFile;
+    return out;
+  }
+  struct stat st {};
+  if (!write && ::stat(path.c_str(), &st) != 0) {
+    if (!o.logPath.empty()) {
+      complain("measurement log: " + path + " does not exist");
+      out.exit = kExitFile;
+    }
+    out.missing = true;
+    return out;
+  }
+  out.opened =
+      write ? log::openSqliteLog(path, QDateTime::currentMSecsSinceEpoch()) : log::openSqliteLogForReading(path);
+  if (!out.opened.log) {
+    complain("measurement log: " + out.opened.detail);
+    out.exit = kExitFile;
+  }
+  return out;
 }
 
 }  // namespace varnodek::cli

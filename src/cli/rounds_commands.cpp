@@ -1,7 +1,5 @@
 // The sites, strings and rounds verbs: maintenance rounds listed and shown, sites and strings
 // added. Readers open the log for reading only; the two that add open it as the window does.
-#include <sys/stat.h>
-
 #include <QDate>
 #include <QDateTime>
 #include <cstdio>
@@ -27,28 +25,10 @@ struct OpenRounds {
 
 OpenRounds openRounds(const CliOptions& o, bool write) {
   OpenRounds out;
-  const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
-  if (path.empty()) {
-    complain("measurement log: no home folder known");
-    out.exit = kExitFile;
-    return out;
-  }
-  struct stat st {};
-  if (!write && ::stat(path.c_str(), &st) != 0) {
-    if (!o.logPath.empty()) {
-      complain("measurement log: " + path + " does not exist");
-      out.exit = kExitFile;
-    }
-    return out;
-  }
-  out.opened =
-      write ? log::openSqliteLog(path, QDateTime::currentMSecsSinceEpoch()) : log::openSqliteLogForReading(path);
-  if (!out.opened.log) {
-    complain("measurement log: " + out.opened.detail);
-    out.exit = kExitFile;
-    return out;
-  }
-  out.rounds = out.opened.log->maintenanceRounds();
+  CliLog opened = openCliLog(o, write);
+  out.opened = std::move(opened.opened);
+  out.exit = opened.exit;
+  if (out.opened.log) out.rounds = out.opened.log->maintenanceRounds();
   return out;
 }
 
