@@ -2694,6 +2694,10 @@
 <context>
     <name>RoundController</name>
     <message>
+        <source>该电池组的节数 %1 无效（测量记录已损坏）。</source>
+        <translation>The string's block count %1 is not valid (the measurement log is damaged).</translation>
+    </message>
+    <message>
         <source>巡检 %1 / %2：从第 1 节开始</source>
         <translation>Round of %1 / %2: starting at block 1</translation>
     </message>

@@ -84,6 +84,12 @@ RoundController::Outcome RoundController::load(log::RowId string) {
     return {Outcome::kLogFailed, message};
   }
   if (!loaded.value) return {Outcome::kNotFound, {}};
+  const int count = loaded.value->row.string.blockCount;
+  if (count < 1 || count > log::kMaxStringBlocks) {
+    const QString why = tr("该电池组的节数 %1 无效（测量记录已损坏）。").arg(count);
+    view_.setStatusText(why);
+    return {Outcome::kRefused, why};
+  }
   // The round shown so far is kept for later before another takes its place.
   windowClosing();
   string_ = std::move(*loaded.value);

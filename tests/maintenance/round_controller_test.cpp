@@ -338,6 +338,19 @@ TEST_F(RoundControllerTest, WithoutALogThereIsNoRound) {
   EXPECT_EQ(controller->captureNow(), RoundController::ManualTake::kNoRound);
 }
 
+TEST_F(RoundControllerTest, AStringWithADamagedBlockCountIsRefusedNotWalked) {
+  const log::RowId ups = makeString(3);
+  for (const char* sql : {"UPDATE battery_string SET block_count = 0", "UPDATE battery_string SET block_count = -5",
+                          "UPDATE battery_string SET block_count = 99999"}) {
+    log::testing::queryColumn(path, sql);
+    const auto outcome = controller->chooseString(ups);
+    EXPECT_EQ(outcome.kind, RoundController::Outcome::kRefused) << sql;
+    EXPECT_FALSE(controller->hasString()) << sql;
+    reply(5000, 13500);
+    EXPECT_EQ(controller->captureNow(), RoundController::ManualTake::kNoRound) << sql;
+  }
+}
+
 TEST_F(RoundControllerTest, TheWatchSaysWhenReadingsStopAndWhenTheyComeBack) {
   makeString(2);
   ASSERT_TRUE(controller->chooseString("DC1", "UPS-A"));
