@@ -3673,4 +3673,55 @@ before %3 V (%4) · now %5 V</translation>
         <translation>Pack building</translation>
     </message>
 </context>
+<context>
+    <name>RoundController</name>
+    <message>
+        <source>该电池组的节数 %1 无效（测量记录已损坏）。</source>
+        <translation>The string's block count %1 is not valid (the measurement log is damaged).</translation>
+    </message>
+    <message>
+        <source>巡检 %1 / %2：从第 1 节开始</source>
+        <translation>Round of %1 / %2: starting at block 1</translation>
+    </message>
+    <message>
+        <source>巡检已暂停</source>
+        <translation>Round paused</translation>
+    </message>
+    <message>
+        <source>巡检已结束</source>
+        <translation>Round finished</translation>
+    </message>
+    <message>
+        <source>已恢复巡检：%1 节已测，从第 %2 节继续</source>
+        <translation>Round resumed: %1 blocks measured, going on at block %2</translation>
+    </message>
+    <message>
+        <source>无法写入测量记录: %1</source>
+        <translation>Cannot write the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>无法写入测量记录: %1。第 %2 节未记录，请重测。</source>
+        <translation>Cannot write the measurement log: %1. Block %2 was not recorded; measure it again.</translation>
+    </message>
+    <message>
+        <source>无法读取测量记录: %1</source>
+        <translation>Cannot read the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>测量记录不可用：无法进行巡检。</source>
+        <translation>The measurement log is not available: no round can be walked.</translation>
+    </message>
+    <message>
+        <source>第 %1 节已记录</source>
+        <translation>Block %1 recorded</translation>
+    </message>
+    <message>
+        <source>第 %1 节已重测</source>
+        <translation>Block %1 measured again</translation>
+    </message>
+    <message>
+        <source>该巡检已结束。</source>
+        <translation>That round is finished.</translation>
+    </message>
+</context>
 </TS>

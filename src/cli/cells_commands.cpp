@@ -12,6 +12,7 @@
 
 #include "cells/capacity_file.h"
 #include "cli/cli_link.h"
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
 #include "log/battery_records.h"
@@ -43,31 +44,6 @@ const std::map<std::string, log::BatteryColumn> kSortColumns = {
     {"pack", log::BatteryColumn::kPack},
     {"measured", log::BatteryColumn::kLastMeasured},
 };
-
-int logFailed(const log::LogError& e) {
-  complain("measurement log: " + e.operation + ": " + e.message);
-  return kExitFile;
-}
-
-// Control characters shown as \xHH, so a stored text cannot break the columns or act on the
-// terminal (as the log verbs print).
-std::string field(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // Columns 1.. of a table, tab-separated.
 void printTable(const TextTable& t) {
@@ -120,28 +96,11 @@ struct OpenRecords {
 
 OpenRecords openRecords(const CliOptions& o, bool write) {
   OpenRecords out;
-  const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
-  if (path.empty()) {
-    complain("measurement log: no home folder known");
-    out.exit = kExitFile;
-    return out;
-  }
-  struct stat st {};
-  if (!write && ::stat(path.c_str(), &st) != 0) {
-    if (!o.logPath.empty()) {
-      complain("measurement log: " + path + " does not exist");
-      out.exit = kExitFile;
-    }
-    out.missing = true;
-    return out;
-  }
-  out.opened =
-      write ? log::openSqliteLog(path, QDateTime::currentMSecsSinceEpoch()) : log::openSqliteLogForReading(path);
-  if (!out.opened.log) {
-    complain("measurement log: " + out.opened.detail);
-    out.exit = kExitFile;
-    return out;
-  }
+  CliLog opened = openCliLog(o, write);
+  out.opened = std::move(opened.opened);
+  out.missing = opened.missing;
+  out.exit = opened.exit;
+  if (out.exit != kExitOk || out.missing) return out;
   out.records = out.opened.log->batteryRecords();
   if (out.records == nullptr) {
     out.missing = true;  // an older program's log, read as it is

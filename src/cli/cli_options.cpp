@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "log/maintenance_rounds.h"
 #include "serial/port_name.h"
 
 namespace varnodek::cli {
@@ -29,8 +30,15 @@ const std::map<QString, Verb> kCellsVerbs = {{QStringLiteral("list"), Verb::Cell
                                              {QStringLiteral("import"), Verb::CellsImport},
                                              {QStringLiteral("set"), Verb::CellsSet},
                                              {QStringLiteral("export"), Verb::CellsExport}};
+const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
+    {QStringLiteral("sites"), {{QStringLiteral("list"), Verb::SitesList}, {QStringLiteral("add"), Verb::SitesAdd}}},
+    {QStringLiteral("strings"), {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
+    {QStringLiteral("rounds"), {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow}}},
+};
 const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
                                          "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
+
+using log::kMaxStringBlocks;
 
 // The options each verb takes, by their long names.
 std::set<QString> allowedFor(Verb verb) {
@@ -66,6 +74,12 @@ std::set<QString> allowedFor(Verb verb) {
       s = kCellsFilters;
       s.insert({"output", "format"});
       break;
+    case Verb::SitesList:
+    case Verb::StringsList:
+    case Verb::RoundsList:
+    case Verb::RoundsShow: s = {"log"}; break;
+    case Verb::SitesAdd: s = {"log", "address", "notes"}; break;
+    case Verb::StringsAdd: s = {"log", "blocks", "model", "nominal", "chemistry", "installed"}; break;
   }
   return s;
 }
@@ -128,11 +142,17 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption verbose("verbose", "");
   const QCommandLineOption location("location", "", "TEXT");
   const QCommandLineOption notes("notes", "", "TEXT");
+  const QCommandLineOption address("address", "", "TEXT");
+  const QCommandLineOption blocks("blocks", "", "N");
+  const QCommandLineOption nominal("nominal", "", "V");
+  const QCommandLineOption chemistry("chemistry", "", "TEXT");
+  const QCommandLineOption installed("installed", "", "DATE");
   parser.addOptions({help,     version,        port,   device,  timeout,     noLog,       logFile,  output,     fast,
                      count,    interval,       format, session, sorting,     from,        to,       text,       model,
                      grade,    state,          minR,   maxR,    minCapacity, maxCapacity, sortBy,   descending, limit,
                      idColumn, capacityColumn, unit,   dcIr,    endVoltage,  date,        encoding, separator,  header,
-                     mapping,  saveMapping,    create, dryRun,  verbose,     location,    notes});
+                     mapping,  saveMapping,    create, dryRun,  verbose,     location,    notes,
+                     address,  blocks,         nominal, chemistry, installed});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -149,7 +169,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
 
   QStringList words = parser.positionalArguments();
   if (words.isEmpty())
-    return fail(QStringLiteral("no command given (ports, counts, download, live, set-clock, log, cells)"));
+    return fail(QStringLiteral("no command given (ports, counts, download, live, set-clock, log, cells, sites, strings, rounds)"));
   CliOptions o;
   const QString verbWord = words.takeFirst();
   if (verbWord == QStringLiteral("log")) {
@@ -165,6 +185,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const auto v = kCellsVerbs.find(what);
     if (v == kCellsVerbs.end())
       return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
+    o.verb = v->second;
+  } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
+    const QString choices = verbWord == QStringLiteral("rounds") ? QStringLiteral("list, show") : QStringLiteral("list, add");
+    if (words.isEmpty()) return fail(QStringLiteral("%1: say what: %2").arg(verbWord, choices));
+    const QString what = words.takeFirst();
+    const auto v = noun->second.find(what);
+    if (v == noun->second.end()) return fail(QStringLiteral("%1: unknown '%2' (%3)").arg(verbWord, what, choices));
     o.verb = v->second;
   } else {
     const auto v = kVerbs.find(verbWord);
@@ -204,6 +231,33 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   } else if (o.verb == Verb::CellsExport) {
     if (words.size() > 1) return fail(QStringLiteral("cells export: give at most one battery ID (its history)"));
     if (!words.isEmpty()) o.cellIds.push_back(words.takeFirst().toStdString());
+  } else if (o.verb == Verb::SitesAdd) {
+    if (words.size() != 1 || words.front().isEmpty()) return fail(QStringLiteral("sites add: give one site name"));
+    o.siteName = words.takeFirst().toStdString();
+  } else if (o.verb == Verb::StringsList) {
+    if (words.size() > 1) return fail(QStringLiteral("strings list: give at most one site"));
+    if (!words.isEmpty()) o.siteName = words.takeFirst().toStdString();
+  } else if (o.verb == Verb::StringsAdd) {
+    if (words.size() != 2 || words[0].isEmpty() || words[1].isEmpty())
+      return fail(QStringLiteral("strings add: give the site and the string's name"));
+    o.siteName = words.takeFirst().toStdString();
+    o.stringName = words.takeFirst().toStdString();
+  } else if (o.verb == Verb::RoundsList) {
+    if (words.size() > 1) return fail(QStringLiteral("rounds list: give at most one SITE/STRING"));
+    if (!words.isEmpty()) {
+      const QString w = words.takeFirst();
+      const qsizetype slash = w.indexOf(QLatin1Char('/'));
+      if (slash <= 0 || slash == w.size() - 1)
+        return fail(QStringLiteral("rounds list: '%1' is not SITE/STRING").arg(w));
+      o.siteName = w.left(slash).toStdString();
+      o.stringName = w.mid(slash + 1).toStdString();
+    }
+  } else if (o.verb == Verb::RoundsShow) {
+    if (words.size() != 1) return fail(QStringLiteral("rounds show: give one round ID"));
+    const QString idText = words.takeFirst();
+    const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
+    if (!id) return fail(QStringLiteral("rounds show: '%1' is not an ID").arg(idText));
+    o.id = *id;
   }
   if (!words.isEmpty()) return fail(QStringLiteral("%1: unexpected '%2'").arg(verbWord, words.first()));
 
@@ -336,6 +390,26 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   if (o.verb == Verb::CellsSet && parser.isSet(model)) o.setModel = o.model;
   if (o.verb == Verb::CellsSet && !o.state && !o.location && !o.notes && !o.setModel)
     return fail(QStringLiteral("cells set: say what to set: --state, --location, --notes or --model"));
+  o.address = parser.value(address).toStdString();
+  o.chemistry = parser.value(chemistry).toStdString();
+  if (o.verb == Verb::StringsAdd) {
+    const auto n = wholeNumber(parser.value(blocks), 1, kMaxStringBlocks);
+    if (!n)
+      return fail(QStringLiteral("strings add: --blocks: give the number of blocks, 1..%1").arg(kMaxStringBlocks));
+    o.blocks = static_cast<int>(*n);
+  }
+  if (parser.isSet(nominal)) {
+    bool ok = false;
+    const double v = parser.value(nominal).toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0)
+      return fail(QStringLiteral("--nominal: '%1' is not a voltage above 0").arg(parser.value(nominal)));
+    o.nominal = v;
+  }
+  if (parser.isSet(installed)) {
+    if (!isDate(parser.value(installed)))
+      return fail(QStringLiteral("--installed: '%1' is not a date YYYY-MM-DD").arg(parser.value(installed)));
+    o.installed = parser.value(installed).toStdString();
+  }
   result.options = o;
   return result;
 }
@@ -398,6 +472,17 @@ Commands:
   cells export [ID]         the list (the filters of cells list), or the battery's
                             history, to the next free CellsN.xlsx (--format csv:
                             CellsN.csv), or -o FILE.xlsx, FILE.csv, -
+
+  sites list                the sites of maintenance rounds, with their strings' count
+  sites add NAME            a new site;  --address TEXT, --notes TEXT
+  strings list [SITE]       the strings (of one site), one line each
+  strings add SITE NAME     a new string and a battery record for each of its blocks,
+                            SITE-NAME-001 and on
+      --blocks N            how many blocks, 1..2000 (required)
+      --model TEXT, --nominal V (a block's), --chemistry TEXT, --installed DATE
+  rounds list [SITE/STRING] the rounds (of one string), newest first
+  rounds show ID            the round's figures, then each block worst first: R, V,
+                            % above its baseline and where that came from, the level
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

@@ -38,6 +38,12 @@ enum class Verb {
   CellsImport,
   CellsSet,
   CellsExport,
+  SitesList,
+  SitesAdd,
+  StringsList,
+  StringsAdd,
+  RoundsList,
+  RoundsShow,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
@@ -83,6 +89,14 @@ struct CliOptions {
   bool numberedCsv = false;  // cells export --format csv: CellsN.csv
   // cells set
   std::optional<std::string> state, location, notes, setModel;
+
+  // sites, strings, rounds: a site's or a string's name, SITE/STRING for rounds list, a
+  // round's ID (in id), and what a new site or string holds.
+  std::string siteName, stringName;
+  std::string address;
+  int blocks = 0;
+  std::optional<double> nominal;
+  std::string chemistry, installed;
 };
 
 struct ParsedCommandLine {

@@ -12,5 +12,6 @@ int runLive(const CliOptions& options);
 int runSetClock(const CliOptions& options);
 int runLog(const CliOptions& options);
 int runCells(const CliOptions& options);
+int runRounds(const CliOptions& options);
 
 }  // namespace varnodek::cli

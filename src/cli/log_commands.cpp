@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cli/cli_link.h"
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
 #include "log/sqlite_log.h"
@@ -34,36 +35,6 @@ std::string endText(const std::optional<log::DownloadEnd>& end) {
   return "interrupted";
 }
 
-// A stored text as one field: control characters (tabs and line breaks would break the
-// columns, others would act on the terminal: BEL, ESC, the C1 controls) as \xHH, and the
-// backslash doubled so an escape reads as one.
-std::string field(const std::string& s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    // U+0080..U+009F are C2 80..C2 9F in UTF-8.
-    const bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(s[i + 1]) <= 0x9F;
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else if (c1) {
-      const auto next = static_cast<unsigned char>(s[++i]);
-      out += "\\u00";
-      out += kHex[next >> 4];
-      out += kHex[next & 0xF];
-    } else if (b == '\\') {
-      out += "\\\\";
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out;
-}
-
 log::TimeMs dayStartMs(const std::string& date, int addDays) {
   return QDateTime(QDate::fromString(QString::fromStdString(date), QStringLiteral("yyyy-MM-dd")).addDays(addDays),
                    QTime(0, 0))
@@ -76,11 +47,6 @@ log::LogFilter filterOf(const CliOptions& o) {
   if (!o.to.empty()) f.toMs = dayStartMs(o.to, 1);  // the whole last day
   f.text = o.text;
   return f;
-}
-
-int logFailed(const log::LogError& e) {
-  complain("measurement log: " + e.operation + ": " + e.message);
-  return kExitFile;
 }
 
 // Why the log cannot be read before it is opened, or nothing. A path the operator named

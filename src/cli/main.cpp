@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
     case Verb::CellsImport:
     case Verb::CellsSet:
     case Verb::CellsExport: return runCells(o);
+    case Verb::SitesList:
+    case Verb::SitesAdd:
+    case Verb::StringsList:
+    case Verb::StringsAdd:
+    case Verb::RoundsList:
+    case Verb::RoundsShow: return runRounds(o);
   }
   return kExitUsage;
 }

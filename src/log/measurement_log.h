@@ -219,6 +219,7 @@ struct LogFilter {
 };
 
 class BatteryRecords;
+class MaintenanceRounds;
 
 class MeasurementLog {
  public:
@@ -227,6 +228,9 @@ class MeasurementLog {
   // The battery records kept in the same store, in the same transactions as the captures;
   // null for a log read as an older program left it (before battery records).
   virtual BatteryRecords* batteryRecords() = 0;
+  // The maintenance rounds kept in the same store; null where the store has none (a log
+  // read as an older program left it).
+  virtual MaintenanceRounds* maintenanceRounds() { return nullptr; }
 
   // True when the file the log was opened from was deleted or replaced since: what is written
   // from now on would be on no disk, so every write fails with kGone instead.

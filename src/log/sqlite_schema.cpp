@@ -353,8 +353,94 @@ END;
 PRAGMA user_version = 6;
 )sql";
 
+// 6 -> 7: maintenance rounds. A site holds strings; a string's positions hold blocks, each a
+// battery record of its own (a replaced one keeps its record and history, marked removed
+// here). A round walks one string: each take is a row, a block measured again leaves its
+// earlier take no longer current. The string's baseline round and the maker's reference
+// values are what its baselines come from; its alarm limits are its own (NULL: the default).
+constexpr const char* kAddRounds = R"sql(
+CREATE TABLE site (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  address TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  created_ms INTEGER NOT NULL
+);
+
+CREATE TABLE battery_string (
+  id INTEGER PRIMARY KEY,
+  site_id INTEGER NOT NULL REFERENCES site(id),
+  name TEXT NOT NULL,
+  block_count INTEGER NOT NULL,
+  block_model TEXT NOT NULL DEFAULT '',
+  nominal_v REAL,
+  chemistry TEXT NOT NULL DEFAULT '',
+  install_day INTEGER,
+  created_ms INTEGER NOT NULL,
+  baseline_round_id INTEGER REFERENCES round(id),
+  check_pct REAL,
+  replace_pct REAL,
+  median_pct REAL,
+  median_level INTEGER,
+  min_v REAL,
+  max_v REAL,
+  voltage_level INTEGER,
+  UNIQUE (site_id, name)
+);
+
+CREATE TABLE string_block (
+  id INTEGER PRIMARY KEY,
+  string_id INTEGER NOT NULL REFERENCES battery_string(id),
+  position INTEGER NOT NULL,
+  battery_id INTEGER NOT NULL UNIQUE REFERENCES battery(id),
+  installed_ms INTEGER NOT NULL,
+  removed_ms INTEGER
+);
+CREATE INDEX string_block_by_position ON string_block(string_id, position, id);
+CREATE UNIQUE INDEX string_block_in_place ON string_block(string_id, position) WHERE removed_ms IS NULL;
+
+CREATE TABLE round (
+  id INTEGER PRIMARY KEY,
+  string_id INTEGER NOT NULL REFERENCES battery_string(id),
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER,
+  state INTEGER NOT NULL,
+  operator TEXT NOT NULL DEFAULT '',
+  float_v REAL,
+  float_a REAL,
+  room_t REAL,
+  next_position INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX round_by_string ON round(string_id, started_ms);
+CREATE INDEX round_by_state ON round(state);
+
+CREATE TABLE round_take (
+  id INTEGER PRIMARY KEY,
+  round_id INTEGER NOT NULL REFERENCES round(id),
+  position INTEGER NOT NULL,
+  battery_id INTEGER NOT NULL REFERENCES battery(id),
+  taken_ms INTEGER NOT NULL,
+  r REAL NOT NULL,
+  v REAL NOT NULL,
+  t REAL,
+  manual INTEGER NOT NULL,
+  current INTEGER NOT NULL
+);
+CREATE INDEX round_take_by_round ON round_take(round_id, position);
+CREATE INDEX round_take_by_battery ON round_take(battery_id, taken_ms);
+
+CREATE TABLE block_reference (
+  battery_id INTEGER PRIMARY KEY REFERENCES battery(id),
+  r REAL NOT NULL,
+  set_ms INTEGER NOT NULL
+);
+
+PRAGMA user_version = 7;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
-constexpr const char* kMigrations[] = {kCreateLog, kAddSorting, kAddPacks, kAddRegrades, kAddBatteries, kAddForwarding};
+constexpr const char* kMigrations[] = {kCreateLog,    kAddSorting,    kAddPacks, kAddRegrades,
+                                       kAddBatteries, kAddForwarding, kAddRounds};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "log/sqlite_store.h"
 
 #include "log/sqlite_batteries.h"
+#include "log/sqlite_rounds.h"
 #include "log/sqlite_helpers.h"
 #include "log/sqlite_schema.h"
 
@@ -356,6 +357,7 @@ class SqliteStore final : public MeasurementLog {
   static LogResult<std::unique_ptr<MeasurementLog>> make(Database db, StoreMode mode);
 
   BatteryRecords* batteryRecords() override { return hasBatteries_ ? &batteries_ : nullptr; }
+  MaintenanceRounds* maintenanceRounds() override { return hasRounds_ ? &rounds_ : nullptr; }
   bool gone() override { return db_.hasMoved(); }
   int busyWaitMs() const override { return db_.busyTimeout(); }
   void setBusyWaitMs(int ms) override { db_.setBusyTimeout(ms); }
@@ -387,7 +389,7 @@ class SqliteStore final : public MeasurementLog {
   LogResult<std::vector<RegradeRow>> regrades(RowId sortSession) override;
 
  private:
-  explicit SqliteStore(Database db) : db_(std::move(db)), batteries_(db_) {}
+  explicit SqliteStore(Database db) : db_(std::move(db)), batteries_(db_), rounds_(db_) {}
   LogStatus markInterrupted();
   // One statement run as its own committed transaction; its RETURNING id, 0 for no row.
   template <typename Bind>
@@ -397,6 +399,8 @@ class SqliteStore final : public MeasurementLog {
   Database db_;
   SqliteBatteries batteries_;
   bool hasBatteries_ = false;
+  SqliteRounds rounds_;
+  bool hasRounds_ = false;
   Statement insertSession_, insertReading_, countReading_, insertDownload_, insertRecord_, countRecord_, endDownload_,
       markInterrupted_, listSessions_, listDownloads_, oneDownload_, listRecords_, pageReadings_, readingCount_, lastReadings_,
       insertSortSession_, currentCapture_, markReplaced_, insertCapture_, captureState_, markRemoved_, makeCurrent_,
@@ -476,6 +480,11 @@ LogResult<std::unique_ptr<MeasurementLog>> SqliteStore::make(Database db, StoreM
     if (auto prepared = store->batteries_.prepare(mode == StoreMode::kReadOnly); !prepared.ok())
       return Result{nullptr, prepared.error};
     store->hasBatteries_ = true;
+  }
+  if (mode == StoreMode::kReadWrite || version >= 7) {
+    if (auto prepared = store->rounds_.prepare(mode == StoreMode::kReadOnly); !prepared.ok())
+      return Result{nullptr, prepared.error};
+    store->hasRounds_ = true;
   }
   if (mode == StoreMode::kReadWrite) {
     if (auto marked = store->markInterrupted(); !marked.ok()) return Result{nullptr, marked.error};

@@ -29,7 +29,7 @@ class SqliteBatteryStore {
     return std::move(opened.log);
   }
   // (Each of these replaces the store's log: close it first.)
-  // The committed log of an older schema (3 or 4), made by that program, opened and upgraded.
+  // The committed log of an older schema (3, 4 or 5), made by that program, opened and upgraded.
   std::unique_ptr<MeasurementLog> openOlder(int version) {
     const std::string fixture = std::string(VARNODEK_LOG_FIXTURES) + "/log-v" + std::to_string(version) + ".sqlite";
     removeLog();

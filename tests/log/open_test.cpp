@@ -71,10 +71,11 @@ TEST(LogOpen, CreatesFoldersAndCurrentSchemaInWalMode) {
   EXPECT_EQ(queryColumn(path, "PRAGMA user_version"), std::vector<std::string>{std::to_string(sqlite::kSchemaVersion)});
   EXPECT_EQ(queryColumn(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(queryColumn(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-            (std::vector<std::string>{"battery", "battery_change", "capacity_import", "capacity_result", "capture",
-                                      "download", "forward_change", "forward_cursor", "pack", "pack_cell", "pack_move",
-                                      "reading", "record", "regrade",
-                                      "regrade_capture", "self_discharge", "session", "sort_session"}));
+            (std::vector<std::string>{"battery", "battery_change", "battery_string", "block_reference", "capacity_import",
+                                      "capacity_result", "capture", "download", "forward_change", "forward_cursor",
+                                      "pack", "pack_cell", "pack_move", "reading", "record", "regrade",
+                                      "regrade_capture", "round", "round_take", "self_discharge", "session", "site",
+                                      "sort_session", "string_block"}));
   EXPECT_EQ(integrity(path), "ok");
 
   auto again = openSqliteLog(path, kNowMs);

@@ -1,0 +1,123 @@
+// varnodek-cli sites, strings and rounds: a site and its string added (a battery record per
+// block), a string walked twice with block 7's resistance 60 % higher the second time shown
+// worst first as 更换, the lists, refusals as file errors and usage mistakes as such.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/cli_options.h"
+#include "cli_fixture.h"
+#include "log/battery_records.h"
+#include "log/maintenance_rounds.h"
+#include "log/sqlite_log.h"
+
+namespace varnodek::cli_test {
+
+using cli::kExitFile;
+using cli::kExitUsage;
+
+class RoundsCli : public CliTest {
+ protected:
+  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
+
+  // Two finished rounds of the string, 30 days apart: every block 5.0 mΩ, then block 7 at 8.0.
+  std::pair<log::RowId, log::RowId> walkTwice(const std::string& site, const std::string& string, int blocks) {
+    auto opened = log::openSqliteLog(logPath(), 1);
+    EXPECT_TRUE(opened.log) << opened.detail;
+    auto& rounds = *opened.log->maintenanceRounds();
+    const auto s = rounds.stringByName(site, string);
+    EXPECT_TRUE(s.ok() && s.value);
+    std::vector<log::RowId> ids;
+    for (int k = 0; k < 2; ++k) {
+      const log::TimeMs at = 1'767'139'200'000 + k * 30LL * 86'400'000;
+      const log::RowId round = rounds.beginRound({s.value->id, at, "Li"}).value;
+      for (int p = 1; p <= blocks; ++p) {
+        const double r = (k == 1 && p == 7) ? 8.0 : 5.0 + 0.01 * p;
+        EXPECT_TRUE(rounds.addTake(round, {p, at + p * 1000, r, 13.5, 24.0, false}, std::min(p + 1, blocks)).ok());
+      }
+      EXPECT_TRUE(rounds.setFigures(round, {324.0, 1.5, 23.0}).ok());
+      EXPECT_TRUE(rounds.setRoundState(round, log::RoundState::kFinished, at + 100'000).ok());
+      ids.push_back(round);
+    }
+    return {ids[0], ids[1]};
+  }
+};
+
+TEST_F(RoundsCli, AStringWalkedTwiceShowsItsFailingBlockFirst) {
+  Result r = run({"sites", "add", "DC1", "--address", "1 Road"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run({"strings", "add", "DC1", "UPS-A", "--blocks", "24", "--model", "12V 100Ah", "--nominal", "12",
+           "--chemistry", "VRLA", "--installed", "2024-05-01"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "DC1-UPS-A-001\tDC1-UPS-A-024")) << r.out;
+  // Each block is a battery record of its own.
+  {
+    auto reader = log::openSqliteLogForReading(logPath());
+    ASSERT_TRUE(reader.log);
+    EXPECT_EQ(reader.log->batteryRecords()->batteryCount({}).value, 24);
+  }
+  const auto [first, second] = walkTwice("DC1", "UPS-A", 24);
+
+  r = run({"rounds", "show", std::to_string(second)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto header = r.out.find("block\tbattery");
+  ASSERT_NE(header, std::string::npos) << r.out;
+  const std::string firstRow = r.out.substr(r.out.find('\n', header) + 1, 80);
+  EXPECT_EQ(firstRow.rfind("7\tDC1-UPS-A-007\t8.000\t13.500\t5.070\t", 0), 0u) << r.out;
+  EXPECT_TRUE(contains(firstRow, "\t57.8\t")) << firstRow;
+  EXPECT_TRUE(contains(firstRow, "更换")) << firstRow;
+  EXPECT_TRUE(contains(r.out, "ok\t23\tcheck\t0\treplace\t1\tskipped\t0")) << r.out;
+  EXPECT_TRUE(contains(r.out, "float_v\t324.00")) << r.out;
+  // The first round is its own baseline: all OK.
+  r = run({"rounds", "show", std::to_string(first)});
+  EXPECT_TRUE(contains(r.out, "ok\t24\tcheck\t0\treplace\t0")) << r.out;
+
+  r = run({"rounds", "list", "DC1/UPS-A"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(r.out.find("\n" + std::to_string(second) + "\t"), r.out.find("\n" + std::to_string(first) + "\t")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\tfinished\t24\tLi")) << r.out;
+  r = run({"strings", "list", "DC1"});
+  EXPECT_TRUE(contains(r.out, "\tDC1\tUPS-A\t24\t12V 100Ah\t12.00\tVRLA\t2024-05-01\t2")) << r.out;
+  r = run({"sites", "list"});
+  EXPECT_TRUE(contains(r.out, "DC1\t1 Road\t1\t")) << r.out;
+}
+
+TEST_F(RoundsCli, RefusalsAreFileErrorsAndMistakesAreUsage) {
+  // Nothing there yet: the lists are empty and no log is made by reading.
+  Result r = run({"rounds", "list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(logPath()));
+  ASSERT_EQ(run({"sites", "add", "DC1"}).status, 0);
+  r = run({"sites", "add", "DC1"});
+  EXPECT_EQ(r.status, kExitFile);
+  EXPECT_TRUE(contains(r.err, "DC1")) << r.err;
+  EXPECT_EQ(run({"strings", "add", "NOPE", "A", "--blocks", "4"}).status, kExitFile);
+  ASSERT_EQ(run({"strings", "add", "DC1", "A", "--blocks", "4"}).status, 0);
+  EXPECT_EQ(run({"strings", "add", "DC1", "A", "--blocks", "4"}).status, kExitFile);
+  EXPECT_EQ(run({"rounds", "show", "99"}).status, kExitFile);
+  EXPECT_EQ(run({"rounds", "list", "DC1/NOPE"}).status, kExitFile);
+  EXPECT_EQ(run({"strings", "list", "NOPE"}).status, kExitFile);
+
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"strings", "add", "DC1", "B"},
+      {"strings", "add", "DC1", "B", "--blocks", "0"},
+      {"strings", "add", "DC1", "B", "--blocks", "2001"},
+      {"strings", "add", "DC1", "B", "--blocks", "4", "--nominal", "-2"},
+      {"strings", "add", "DC1", "B", "--blocks", "4", "--installed", "2024-13-01"},
+      {"strings", "add", "DC1"},
+      {"rounds", "show", "abc"},
+      {"rounds", "list", "DC1"},
+      {"rounds", "list", "/A"},
+      {"rounds"},
+      {"sites", "remove"},
+      {"sites", "list", "--blocks", "3"},
+  };
+  for (const auto& args : mistakes) {
+    r = run(args);
+    EXPECT_EQ(r.status, kExitUsage) << args.back() << ": " << r.err;
+  }
+  r = run({"strings", "list"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+}
+
+}  // namespace varnodek::cli_test
