@@ -156,8 +156,11 @@ Records& shared() {
 
 void BM_MakeRecordsBy100kRowImport(benchmark::State& state) {
   Records& r = shared();
-  // The figure is the one import made before (printed on stderr); this only reports it.
-  for (auto _ : state) benchmark::DoNotOptimize(r.makeMs);
+  // The figure is the one import made before (also printed on stderr); this only reports it.
+  // (Not through DoNotOptimize: with this compiler it can garble a double it is given.)
+  const double ms = r.makeMs;
+  for (auto _ : state) benchmark::ClobberMemory();
+  state.counters["import_ms"] = ms;
 }
 
 void BM_FirstPage(benchmark::State& state) {
