@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,8 +70,8 @@ void writeCapturedLog(const std::string& path) {
   auto db = Database::open(path);
   if (!db.ok() || !migrate(db.value, kSchemaVersion - 1).ok()) std::abort();
   const std::string profile = profileToJson(benchProfile());
-  auto session = Statement::prepare(db.value, "INSERT INTO sort_session (name, profile_json, started_ms) VALUES (?1, ?2, ?3)",
-                                    "bench");
+  auto session = Statement::prepare(
+      db.value, "INSERT INTO sort_session (name, profile_json, started_ms) VALUES (?1, ?2, ?3)", "bench");
   if (!session.ok()) std::abort();
   for (int i = 0; i < 10; ++i) {
     StatementScope scope(session.value);
