@@ -161,6 +161,24 @@ def main():
                 row(f"18 server: {label}", f"{b['s_per_row'] * 1e6:.1f} us a row")
     else:
         missing("18 server batches")
+    rb = gbench_medians(load(folder, "records.json"))
+    made = rb.get("BM_MakeRecordsBy100kRowImport/iterations:1")
+    into = rb.get("BM_Import100kRowsIntoRecords/iterations:1")
+    if made and into:
+        row("17 records: 100,000-row import making the records", f"{made['import_ms'] / 1000:.2f} s", "< 3 s",
+            made["import_ms"] < 3000)
+        row("17 records: 100,000-row import into the records", f"{ms_of(into) / 1000:.2f} s", "< 3 s",
+            ms_of(into) < 3000)
+        for arg, what in ((0, "none changing"), (1, "all changing")):
+            regrade = rb.get(f"BM_RecomputeEveryGrade/{arg}")
+            if regrade:
+                row(f"17 records: every grade of 100,000 computed again, {what}", f"{ms_of(regrade):.0f} ms",
+                    "< 2 s", ms_of(regrade) < 2000)
+        page = rb.get("BM_FirstPage/5")
+        if page:
+            row("17 records: first page by capacity", f"{ms_of(page):.1f} ms", "< 150 ms", ms_of(page) < 150)
+    else:
+        missing("17 battery records")
 
     i = load(folder, "idle.json")
     if i:

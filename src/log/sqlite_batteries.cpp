@@ -63,6 +63,8 @@ constexpr std::array<std::array<const char*, 2>, kBatteryColumnCount> kOrders = 
 
 constexpr const char* kById = "SELECT " VARNODEK_BATTERY_COLUMNS " FROM battery WHERE id = ?1";
 constexpr const char* kByCellId = "SELECT " VARNODEK_BATTERY_COLUMNS " FROM battery WHERE cell_id = ?1";
+// Answered from the cell ID's index alone.
+constexpr const char* kIdOfCellId = "SELECT id FROM battery WHERE cell_id = ?1";
 
 constexpr const char* kInsertBattery = R"sql(
 INSERT INTO battery (cell_id, state, created_ms) VALUES (?1, ?2, ?3)
@@ -386,6 +388,7 @@ LogStatus SqliteBatteries::prepare(bool readOnly) {
       {&SqliteBatteries::count_, kCount, true},
       {&SqliteBatteries::byId_, kById, true},
       {&SqliteBatteries::byCellId_, kByCellId, true},
+      {&SqliteBatteries::idOfCellId_, kIdOfCellId, true},
       {&SqliteBatteries::historyCaptures_, kHistoryCaptures, true},
       {&SqliteBatteries::historyCapacity_, kHistoryCapacity, true},
       {&SqliteBatteries::historySelfDischarge_, kHistorySelfDischarge, true},
@@ -621,7 +624,9 @@ LogResult<KnownIds> SqliteBatteries::knownIds(const std::vector<std::string>& ce
     std::unordered_set<std::string_view> seen;
     for (const std::string& id : cellIds) {
       if (!seen.insert(id).second) continue;
-      const auto found = loadByCellId(id);
+      StatementScope scope(idOfCellId_);
+      idOfCellId_.bind(1, id);
+      const auto found = idOfCellId_.step();
       if (!found.ok()) return {{}, found.error};
       if (found.value) {
         ++out.value.known;
@@ -740,6 +745,8 @@ LogStatus SqliteBatteries::refresh(BatterySummary& b, Parts parts) {
   }
   b.lastMeasuredMs = newest({b.capturedMs, b.capacityMs, b.selfDischargeMs});
   grade(b);
+  // Capacity alone changes only the capacity columns: the other indexes are left alone.
+  if (!parts.capture && !parts.selfDischarge) return writeCapacity(b);
   return write(b);
 }
 

@@ -87,12 +87,13 @@ class SqliteBatteries final : public BatteryRecords {
   std::shared_ptr<BatteryGrader> grader_;
   // The profiles read in the current write, by session: a write reads each once.
   std::unordered_map<RowId, std::optional<std::string>> profiles_;
-  Statement count_, byId_, byCellId_, insertBattery_, writeSummary_, insertSummary_, writeCapacity_, insertChange_, setCaptureBattery_,
-      latestCapture_, latestCapacity_, latestSelfDischarge_, profile_, batteryOfCapture_, gradedBy_, insertPackMove_,
-      previousPack_, packMembers_, importByHash_, insertImport_, finishImport_, insertResult_, insertSelfDischarge_,
-      historyCaptures_, historyCapacity_, historySelfDischarge_, historyPacks_, historyChanges_, models_, grades_,
-      voltages_, gradeInputs_, setGrade_, packById_, cellsOfPack_, packHistory_, insertHolder_, insertBatteryPack_,
-      insertPackCellOf_, refillPackCell_, deletePackCell_, packCellPlace_;
+  Statement count_, byId_, byCellId_, idOfCellId_, insertBattery_, writeSummary_, insertSummary_, writeCapacity_,
+      insertChange_, setCaptureBattery_, latestCapture_, latestCapacity_, latestSelfDischarge_, profile_,
+      batteryOfCapture_, gradedBy_, insertPackMove_, previousPack_, packMembers_, importByHash_, insertImport_,
+      finishImport_, insertResult_, insertSelfDischarge_, historyCaptures_, historyCapacity_, historySelfDischarge_,
+      historyPacks_, historyChanges_, models_, grades_, voltages_, gradeInputs_, setGrade_, packById_, cellsOfPack_,
+      packHistory_, insertHolder_, insertBatteryPack_, insertPackCellOf_, refillPackCell_, deletePackCell_,
+      packCellPlace_;
   std::vector<Statement> pages_;  // by sort: column * 2 + descending, prepared on first use
 };
 
