@@ -22,17 +22,18 @@
 #include <QTimer>
 
 #include "export/workbook_export.h"
+#include "records/profile_grader.h"
 #include "serial/serial_comm.h"
+#include "ui/battery_pack_dialog.h"
+#include "ui/battery_window.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/history_header_view.h"
-#include "ui/host_application.h"
-#include "ui/battery_pack_dialog.h"
-#include "ui/log_keeper.h"
-#include "ui/battery_window.h"
-#include "ui/log_window.h"
 #include "ui/history_table_model.h"
-#include "ui/table_texts.h"
+#include "ui/host_application.h"
+#include "ui/log_keeper.h"
+#include "ui/log_window.h"
 #include "ui/port_diagnosis_dialog.h"
+#include "ui/table_texts.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -140,7 +141,8 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
 
   settings_ = seams.settingsFile ? std::make_unique<QSettings>(*seams.settingsFile, QSettings::IniFormat)
                                  : std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication);
-  logKeeper_ = std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : std::filesystem::path(log::defaultLogPath()));
+  logKeeper_ =
+      std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : std::filesystem::path(log::defaultLogPath()));
   // Chinese unless the operator chose English (or the command line asks for a language):
   // never the system's locale.
   const std::optional<Language> remembered = languageFromCode(settings_->value(kSettingLanguage).toString());
@@ -202,7 +204,15 @@ void TForm1::attachLog() {
   giveRecorderLog(logKeeper_->open());
 }
 
+void TForm1::gradeBatteries(log::MeasurementLog* log) {
+  // The workbench writes its captures through this connection: each battery they concern is
+  // graded by its session's profile in the same write, not left stale until 电池档案 opens.
+  if (log == nullptr) return;
+  if (const auto graded = records::attachGrader(*log); !graded.ok()) logKeeper_->writeFailed(*graded.error);
+}
+
 void TForm1::giveRecorderLog(log::MeasurementLog* log) {
+  gradeBatteries(log);
   if (log == nullptr) {
     link_->setLog(nullptr, nullptr);
     return;
@@ -280,7 +290,11 @@ void TForm1::showLogProblem(const QString& text, bool mustBeSeen) {
 }
 
 void TForm1::useLog(log::MeasurementLog* log, bool recorderToo) {
-  if (recorderToo) giveRecorderLog(log);
+  if (recorderToo) {
+    giveRecorderLog(log);
+  } else {
+    gradeBatteries(log);
+  }
   if (workbench_ != nullptr) workbench_->controller().setLog(log);
   // The log window lists the log in use, not the one that is gone.
   if (logWindow_ != nullptr) logWindow_->refresh();
@@ -350,7 +364,9 @@ void TForm1::openWorkbench() {
     };
     workbenchListener_ = link_->query([toBench](HostController& c) {
       return c.addLiveListener(
-          {[toBench](const LiveSample& sample) { toBench([sample](WorkbenchController& b) { b.liveReading(sample); }); },
+          {[toBench](const LiveSample& sample) {
+             toBench([sample](WorkbenchController& b) { b.liveReading(sample); });
+           },
            [toBench](bool live) { toBench([live](WorkbenchController& b) { b.setLiveMode(live); }); }});
     });
     // The log as it is (a log given up after a failed write is still a valid object);
@@ -378,8 +394,8 @@ void TForm1::openBatteryWindow() {
     seams.openFile = openFile_;
     seams.settings = settings_.get();
     // Beside the grade profiles.
-    seams.mappingsPath = profilesPath_.empty() ? std::filesystem::path()
-                                               : profilesPath_.parent_path() / "capacity_mappings.json";
+    seams.mappingsPath =
+        profilesPath_.empty() ? std::filesystem::path() : profilesPath_.parent_path() / "capacity_mappings.json";
     batteryWindow_ = new BatteryWindow(std::move(seams));
     batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });
@@ -505,8 +521,9 @@ void TForm1::buildControls() {
                {"NameV", QT_TR_NOOP("电压:"), {98, 115, 0, 47}},
                {"NameTemp", QT_TR_NOOP("温度:"), {98, 187, 0, 47}}};
   for (std::size_t k = 0; k < nameLabels_.size(); ++k) {
-    nameLabels_[k] = makeLabel(GroupBox5, {names[k].name, QString::fromUtf8(names[k].source), names[k].rect,
-                                           songTi(29, true), kColourWindowText, {}});
+    nameLabels_[k] = makeLabel(
+        GroupBox5,
+        {names[k].name, QString::fromUtf8(names[k].source), names[k].rect, songTi(29, true), kColourWindowText, {}});
     texts_.text(nameLabels_[k], names[k].source);
   }
   Label2 =
@@ -818,7 +835,7 @@ void TForm1::setLiveStale(bool stale) {
   const struct {
     QLabel* label;
     QRgb background;
-  } live[] = {{DataR, kColourYellow}, {DataV, kColourLime}, {DataTemp, kColourRed},
+  } live[] = {{DataR, kColourYellow}, {DataV, kColourLime},     {DataTemp, kColourRed},
               {PASS, kColourLime},    {WARNING, kColourYellow}, {FAIL, kColourRed}};
   for (const auto& l : live) {
     setColour(l.label, QPalette::WindowText, stale ? kColourStaleText : kColourWindowText);

@@ -206,6 +206,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // and the recorder unless its own thread has switched already).
   void useLog(log::MeasurementLog* log, bool recorderToo = true);
   // The recorder's log: the one the keeper holds, or a connection of the link's own to it.
+  void gradeBatteries(log::MeasurementLog* log);
   void giveRecorderLog(log::MeasurementLog* log);
   // A command with the memory selector as it is now.
   void command(HostLink::Command command);

@@ -542,5 +542,25 @@ TEST_F(WindowTest, ToolsMenuOpensTheBatteryRecordsAfterTheWorkbenchAndABatteryBy
   QApplication::processEvents();
 }
 
+// The workbench's captures go through the window's connection: each battery is graded in the
+// capture's own write, before 电池档案 has opened and graded anything.
+TEST_F(WindowTest, ACaptureThroughTheWindowsLogGradesItsBatteryAtOnce) {
+  log::MeasurementLog* log = window->logKeeper().current();
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(log->batteryRecords(), nullptr);
+  const auto s = log->beginSortSession({"s", profileJson(), kStart});
+  log::Capture c;
+  c.cellId = "G1";
+  c.capturedMs = kStart;
+  c.resistanceMilliohm = 21;
+  c.voltageVolt = 3.6;
+  ASSERT_TRUE(log->appendCapture(s.value, c).ok());
+  const auto record = log->batteryRecords()->battery("G1");
+  ASSERT_TRUE(record.ok() && record.value);
+  EXPECT_TRUE(record.value->grade.has_value());
+  EXPECT_FALSE(record.value->gradeStale);
+  EXPECT_EQ(window->batteryWindow(), nullptr);
+}
+
 }  // namespace
 }  // namespace varnodek::testing
