@@ -670,6 +670,9 @@ void TForm1::startForwarder() {
   if (!log::pg::isConfigured(values.server) || !log::pg::settingsProblem(values.server).empty()) {
     serverStatusTimer_->stop();
     serverPanel_->hide();
+    // Nothing forwards: the outbox keeps no changes the rows' first sending would carry anyway.
+    // Quietly: a log that cannot be opened here says so where it is written.
+    (void)log::forward::dropChangesOfUnsentRows(logKeeper_->path().string());
     return;
   }
   forwarder_ = std::make_unique<log::forward::Forwarder>(logKeeper_->path().string(),
