@@ -115,6 +115,9 @@ constexpr const char* kChanges = "SELECT seq, kind, local_id FROM forward_change
 constexpr const char* kChangeCount =
     "SELECT count(*) FROM forward_change AS c WHERE c.local_id <= coalesce((SELECT last_id FROM forward_cursor"
     " WHERE name = CASE c.kind WHEN 1 THEN 'download' WHEN 2 THEN 'sort_session' ELSE 'capture' END), 0)";
+constexpr const char* kDropUnsentChanges =
+    "DELETE FROM forward_change WHERE local_id > coalesce((SELECT last_id FROM forward_cursor"
+    " WHERE name = CASE forward_change.kind WHEN 1 THEN 'download' WHEN 2 THEN 'sort_session' ELSE 'capture' END), 0)";
 constexpr const char* kSaveCursor =
     "INSERT INTO forward_cursor (name, last_id) VALUES (?1, ?2)"
     " ON CONFLICT (name) DO UPDATE SET last_id = excluded.last_id";
@@ -338,6 +341,13 @@ struct ForwardEngine::Impl {
     return {true, std::nullopt, ServerProblem::kNone};
   }
 };
+
+LogStatus dropChangesOfUnsentRows(const std::string& logPath) {
+  auto opened = sqlite::Database::open(logPath);
+  if (!opened.ok()) return LogStatus{opened.error};
+  opened.value.setBusyTimeout(2000);
+  return opened.value.exec(kDropUnsentChanges, "drop the outbox's changes of unsent rows");
+}
 
 ForwardEngine::ForwardEngine(std::string logPath, std::string conninfo, pg::BenchIdentity bench)
     : impl_(std::make_unique<Impl>()) {

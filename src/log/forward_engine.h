@@ -33,6 +33,12 @@ struct ForwardStatus {
   pg::ServerProblem problem = pg::ServerProblem::kNone;
 };
 
+// With no server to forward to: drops the outbox's changes of rows the server has never taken
+// (each such row goes whole, as it is then, when it is first sent), so a bench that never
+// forwards does not keep a change for every download's end and capture taken back. Changes of
+// rows a server already holds stay for when it is configured again.
+LogStatus dropChangesOfUnsentRows(const std::string& logPath);
+
 // One bench's log and one server, driven a step at a time by its caller (the forwarder's
 // thread, or a test). Not for two threads at once.
 class ForwardEngine {

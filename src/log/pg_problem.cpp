@@ -86,6 +86,11 @@ const char* problemSummary(ServerProblem problem) {
   return "cannot use the server";
 }
 
+std::string problemDetail(ServerProblem problem, const std::string& message) {
+  const std::string prefix = std::string(problemSummary(problem)) + ": ";
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
 ConnectFailure classifyConnectFailure(std::string_view message, bool passwordNeeded) {
   ConnectFailure out;
   int bestRank = -1;

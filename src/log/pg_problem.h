@@ -25,6 +25,9 @@ enum class ServerProblem : std::uint8_t {
 // A few words naming the class, in English, for the command line and the program's own log;
 // the windows show their own translated text for each class.
 const char* problemSummary(ServerProblem problem);
+// A failure's message without the class's words in front ("server does not answer: no answer
+// from ..." -> "no answer from ..."), for a window that says the class in its own words.
+std::string problemDetail(ServerProblem problem, const std::string& message);
 
 // A value, or why not: the error's message is one line, the class is what to tell the operator.
 template <typename T>

@@ -34,6 +34,10 @@
 #include "ui/log_window.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/table_texts.h"
+#include "ui/server_dialog.h"
+#include "ui/server_settings.h"
+#include "ui/server_texts.h"
+#include "log/forwarder.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -49,6 +53,8 @@ const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
 // Off by default: the instrument's firmware has only ever been driven at the classic pace.
 const QString kSettingFastRead = QStringLiteral("download/fast");
 const QString kSettingLanguage = QStringLiteral("ui/language");
+// How often the status bar reads the forwarder's state.
+constexpr int kServerStatusInterval = 1000;
 constexpr int kGridRowHeight = 24;
 constexpr int kGridNumberWidth = 35;
 constexpr int kGridRecordNumberWidth = 50;
@@ -158,6 +164,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
   bindCommands();
   attachLog();
   attachFastRead();
+  startForwarder();
 
   // The client area (below the menu bar, status bar included) is the designed size.
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -170,11 +177,13 @@ TForm1::~TForm1() {
   // The tool windows read from and write to the log; they go first. The ports check
   // dialog before the controller it would tell.
   delete portDiagnosis_;
+  delete serverDialog_;
   delete workbench_;
   delete batteryWindow_;
   delete logWindow_;
   // The controller and its port go before the widgets it shows in.
   link_.reset();
+  forwarder_.reset();
 }
 
 void TForm1::attachLog() {
@@ -564,6 +573,15 @@ void TForm1::buildControls() {
   statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
   statusPanel_->setTextFormat(Qt::PlainText);
   StatusBar1->addWidget(statusPanel_, 1);
+  // The server's state beside the instrument's messages, never in their place.
+  serverPanel_ = new QLabel(StatusBar1);
+  serverPanel_->setObjectName(QStringLiteral("ServerPanel"));
+  serverPanel_->setTextFormat(Qt::PlainText);
+  StatusBar1->addPermanentWidget(serverPanel_);
+  serverPanel_->hide();
+  serverStatusTimer_ = new QTimer(this);
+  serverStatusTimer_->setInterval(kServerStatusInterval);
+  connect(serverStatusTimer_, &QTimer::timeout, this, &TForm1::serverStatusTick);
 }
 
 void TForm1::buildMenu() {
@@ -618,6 +636,8 @@ void TForm1::buildToolsMenu() {
   Tools1->addSeparator();
   portDiagnosisItem_ = addItem("PortDiagnosisItem", QT_TR_NOOP("串口诊断"));
   connect(portDiagnosisItem_, &QAction::triggered, this, &TForm1::openPortDiagnosis);
+  serverItem_ = addItem("ServerItem", QT_TR_NOOP("数据库服务器…"));
+  connect(serverItem_, &QAction::triggered, this, &TForm1::openServerDialog);
   // The other language, named in its own words; the text follows the language shown.
   Tools1->addSeparator();
   languageItem_ = Tools1->addAction(QString());
@@ -659,6 +679,45 @@ void TForm1::openPortDiagnosis() {
   portDiagnosis_->raise();
   portDiagnosis_->activateWindow();
   portDiagnosis_->run();
+}
+
+void TForm1::startForwarder() {
+  forwarder_.reset();
+  const BenchServerSettings values = loadServerSettings(*settings_);
+  if (!log::pg::isConfigured(values.server) || !log::pg::settingsProblem(values.server).empty()) {
+    serverStatusTimer_->stop();
+    serverPanel_->hide();
+    // Nothing forwards: the outbox keeps no changes the rows' first sending would carry anyway.
+    // Quietly: a log that cannot be opened here says so where it is written.
+    (void)log::forward::dropChangesOfUnsentRows(logKeeper_->path().string());
+    return;
+  }
+  forwarder_ = std::make_unique<log::forward::Forwarder>(logKeeper_->path().string(),
+                                                         log::pg::composeConninfo(values.server), benchIdentity(values));
+  serverPanel_->show();
+  serverStatusTick();
+  serverStatusTimer_->start();
+}
+
+void TForm1::serverStatusTick() {
+  if (forwarder_ == nullptr) return;
+  const log::forward::ForwardStatus status = forwarder_->status();
+  serverPanel_->setText(serverStatusText(status));
+  // Offline, the panel says how much waits; its tip says why the server is away.
+  serverPanel_->setToolTip(status.problem == log::pg::ServerProblem::kNone ? QString()
+                                                                           : serverProblemLine(status.problem, status.line));
+}
+
+void TForm1::openServerDialog() {
+  if (serverDialog_ == nullptr) {
+    serverDialog_ = new ServerDialog(*settings_, {}, this);
+    connect(serverDialog_, &ServerDialog::settingsChanged, this, &TForm1::startForwarder);
+    serverDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(serverDialog_, &QObject::destroyed, this, [this] { serverDialog_ = nullptr; });
+  }
+  serverDialog_->show();
+  serverDialog_->raise();
+  serverDialog_->activateWindow();
 }
 
 void TForm1::bindCommands() {

@@ -30,14 +30,20 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class QTimer;
 
 namespace varnodek {
+
+namespace log::forward {
+class Forwarder;
+}
 
 class HistoryCellDelegate;
 class LogKeeper;
 class BatteryPackDialog;
 class LogWindow;
 class PortDiagnosisDialog;
+class ServerDialog;
 class WorkbenchWindow;
 class BatteryWindow;
 class HistoryTableModel;
@@ -151,6 +157,17 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // port the host is linked through is left alone; before the link the scan waits for it.
   void openPortDiagnosis();
   PortDiagnosisDialog* portDiagnosis() const { return portDiagnosis_; }
+  // 工具 > 数据库服务器…: where this bench forwards its log, and the bench's name (one dialog).
+  void openServerDialog();
+  ServerDialog* serverDialog() const { return serverDialog_; }
+  // With a server configured, a forwarder ships the log to it and the status bar's right end
+  // says how far it is; without one, neither. Started at once and again when the settings change.
+  void startForwarder();
+  bool forwarding() const { return forwarder_ != nullptr; }
+  // The status bar's server panel (hidden when no server is configured).
+  QLabel* serverPanel() const { return serverPanel_; }
+  // The panel's timer: reads the forwarder's state.
+  void serverStatusTick();
   // The 组包 dialog over the battery records; with IDs, those batteries alone (a selection
   // in 电池档案).
   void openPackDialog(std::vector<std::string> cellIds = {});
@@ -269,6 +286,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
   QAction* portDiagnosisItem_ = nullptr;
+  QAction* serverItem_ = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
 
@@ -287,6 +305,11 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   int workbenchListener_ = 0;
   int workbenchRun_ = 0;  // which opening of the workbench the readings on their way are for
   PortDiagnosisDialog* portDiagnosis_ = nullptr;
+  ServerDialog* serverDialog_ = nullptr;
+  QLabel* serverPanel_ = nullptr;
+  QTimer* serverStatusTimer_ = nullptr;
+  // After the log keeper (it reads the same file), before the link.
+  std::unique_ptr<log::forward::Forwarder> forwarder_;
   BatteryPackDialog* packDialog_ = nullptr;
 
   // Last: it calls back into the view declared above.

@@ -197,6 +197,51 @@ TEST_F(ForwardTest, RowsThatChangeAfterTheyWereSentAreSentAgain) {
   EXPECT_EQ(value("SELECT r FROM battery WHERE cell_id = 'C1'"), "20");
 }
 
+// The outbox's changes, as local ids in the order they were made.
+std::string changesIn(const std::string& path) {
+  auto db = sqlite::Database::open(path);
+  if (!db.ok()) return "cannot open";
+  auto q = sqlite::Statement::prepare(db.value, "SELECT kind, local_id FROM forward_change ORDER BY seq", "read");
+  if (!q.ok()) return q.error->message;
+  std::string out;
+  for (;;) {
+    const auto row = q.value.step();
+    if (!row.ok() || !row.value) break;
+    out += (out.empty() ? "" : ",") + std::to_string(q.value.int64(0)) + ":" + std::to_string(q.value.int64(1));
+  }
+  return out;
+}
+
+TEST_F(ForwardTest, WithoutAServerChangesOfUnsentRowsAreDroppedAndTheRowsStillGoWhole) {
+  {
+    Bench never(conninfo(), kBenchB);
+    never.measure(2, 3);
+    ASSERT_EQ(changesIn(never.path()), "1:1") << "the download's end";
+    ASSERT_TRUE(forward::dropChangesOfUnsentRows(never.path()).ok());
+    EXPECT_EQ(changesIn(never.path()), "");
+    EXPECT_EQ(never.pending(), 1 + 2 + 1 + 3) << "the rows themselves still wait";
+  }
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(2, 3);
+  drained(bench);
+  // Then the server goes from the settings: a download the server has is changed again, and a
+  // new one begins and ends.
+  {
+    auto db = sqlite::Database::open(bench.path());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value.exec("UPDATE download SET end_kind = end_kind WHERE id = 1", "change a sent row").ok());
+  }
+  bench.measure(1, 2);
+  ASSERT_EQ(changesIn(bench.path()), "1:1,1:2");
+  ASSERT_TRUE(forward::dropChangesOfUnsentRows(bench.path()).ok());
+  EXPECT_EQ(changesIn(bench.path()), "1:1") << "the server's row keeps its change for when it comes back";
+  drained(bench);
+  EXPECT_EQ(value("SELECT count(*) FROM download WHERE ended_ms IS NOT NULL AND end_kind = " +
+                  std::to_string(static_cast<int>(DownloadEnd::kComplete))),
+            "2");
+  EXPECT_EQ(value("SELECT count(*) FROM record"), "5");
+}
+
 TEST_F(ForwardTest, ANewerServerSchemaIsRefusedInOneLineWhileTheBenchLogsOn) {
   Bench bench(conninfo(), kBenchA);
   bench.measure(3, 1);

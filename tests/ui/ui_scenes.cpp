@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QTableWidget>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
@@ -35,6 +36,8 @@
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "ui/main_window.h"
+#include "ui/server_dialog.h"
+#include "ui/server_settings.h"
 #include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
@@ -159,11 +162,31 @@ int main(int argc, char** argv) {
   seams.profilesPath = std::filesystem::path(scratch.path().toStdString()) / "profiles.json";
   if (argc > 2 && std::strcmp(argv[2], "en") == 0) seams.language = Language::kEnglish;
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
+  if (std::strcmp(scene, "server") == 0) {
+    // A server nobody runs: the status bar says it is away, the dialog's test says why.
+    QSettings settings(*seams.settingsFile, QSettings::IniFormat);
+    BenchServerSettings values = loadServerSettings(settings);
+    values.server.host = "127.0.0.1";
+    values.server.port = "1";
+    values.server.database = "varnodek";
+    values.server.user = "bench";
+    values.benchName = QStringLiteral("工位 1");
+    saveServerSettings(settings, values);
+  }
   TForm1 form(std::move(seams));
   form.controller().setPause([](int) {});
   form.controller().setSettle([](int) {});
   form.controller().ComFind().stop();
 
+  if (std::strcmp(scene, "server") == 0) {
+    form.show();
+    QTimer::singleShot(300, &form, [&form] {
+      form.openServerDialog();
+      form.serverDialog()->move(1030, 0);
+      form.serverDialog()->testConnection();
+    });
+    return app.exec();
+  }
   if (std::strcmp(scene, "diagnosis") == 0) {
     // The dialog alone, in the display's corner: the script trims the picture to it.
     QTimer::singleShot(300, &form, [&form] {

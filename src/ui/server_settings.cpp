@@ -1,0 +1,71 @@
+// The server's settings in QSettings, under server/ and bench/.
+#include "ui/server_settings.h"
+
+#include <QSettings>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace varnodek {
+
+namespace {
+
+const QString kHost = QStringLiteral("server/host");
+const QString kPort = QStringLiteral("server/port");
+const QString kDatabase = QStringLiteral("server/database");
+const QString kUser = QStringLiteral("server/user");
+const QString kPassfile = QStringLiteral("server/passfile");
+const QString kService = QStringLiteral("server/service");
+const QString kSslMode = QStringLiteral("server/sslmode");
+const QString kBenchName = QStringLiteral("bench/name");
+const QString kBenchId = QStringLiteral("bench/id");
+
+std::string text(const QSettings& settings, const QString& key) { return settings.value(key).toString().toStdString(); }
+
+}  // namespace
+
+BenchServerSettings loadServerSettings(QSettings& settings) {
+  BenchServerSettings out;
+  out.server.host = text(settings, kHost);
+  out.server.port = text(settings, kPort);
+  out.server.database = text(settings, kDatabase);
+  out.server.user = text(settings, kUser);
+  out.server.passfile = text(settings, kPassfile);
+  out.server.service = text(settings, kService);
+  out.server.sslmode = text(settings, kSslMode);
+  out.benchName = settings.value(kBenchName).toString();
+  if (out.benchName.trimmed().isEmpty()) out.benchName = QSysInfo::machineHostName();
+  // A stored ID that is not a UUID (edited by hand) is made again rather than sent as it is.
+  const QUuid stored = QUuid::fromString(settings.value(kBenchId).toString());
+  if (stored.isNull()) {
+    out.benchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    settings.setValue(kBenchId, out.benchId);
+    settings.sync();
+  } else {
+    out.benchId = stored.toString(QUuid::WithoutBraces);
+  }
+  return out;
+}
+
+void saveServerSettings(QSettings& settings, const BenchServerSettings& values) {
+  const auto put = [&settings](const QString& key, const std::string& value) {
+    if (value.empty())
+      settings.remove(key);
+    else
+      settings.setValue(key, QString::fromStdString(value));
+  };
+  put(kHost, values.server.host);
+  put(kPort, values.server.port);
+  put(kDatabase, values.server.database);
+  put(kUser, values.server.user);
+  put(kPassfile, values.server.passfile);
+  put(kService, values.server.service);
+  put(kSslMode, values.server.sslmode);
+  settings.setValue(kBenchName, values.benchName.trimmed());
+  settings.sync();
+}
+
+log::pg::BenchIdentity benchIdentity(const BenchServerSettings& values) {
+  return {values.benchId.toStdString(), values.benchName.trimmed().toStdString()};
+}
+
+}  // namespace varnodek
