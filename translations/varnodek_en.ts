@@ -15,6 +15,14 @@
 <context>
     <name>BatteryPackDialog</name>
     <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
+    <message>
+        <source>没有可打印标签的组包：请先保存或打开组包。</source>
+        <translation>No pack to print labels for: keep or open a pack first.</translation>
+    </message>
+    <message>
         <source>组包（电池档案）</source>
         <translation>Pack building (battery records)</translation>
     </message>
@@ -508,6 +516,10 @@
 </context>
 <context>
     <name>BatteryWindow</name>
+    <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
     <message>
         <source>编号的一部分</source>
         <translation>part of the ID</translation>
@@ -1294,6 +1306,77 @@
     <message>
         <source>无法开始新的一页</source>
         <translation>Cannot start a new page</translation>
+    </message>
+</context>
+<context>
+    <name>LabelPrintDialog</name>
+    <message>
+        <source>打印标签</source>
+        <translation>Print labels</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Labels</translation>
+    </message>
+    <message>
+        <source>%1，共 %2 张</source>
+        <translation>%1, %2 labels</translation>
+    </message>
+    <message>
+        <source>%1（%2×%3 毫米，%4）</source>
+        <translation>%1 (%2×%3 mm, %4)</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>Template</translation>
+    </message>
+    <message>
+        <source>每页一张（标签打印机）</source>
+        <translation>One a page (label printer)</translation>
+    </message>
+    <message>
+        <source>A4 纸排列</source>
+        <translation>Rows on A4 sheets</translation>
+    </message>
+    <message>
+        <source>Letter 纸排列</source>
+        <translation>Rows on Letter sheets</translation>
+    </message>
+    <message>
+        <source>排列</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>标签模板文件 %1 不能使用（%2），用的是示例模板。</source>
+        <translation>The label templates file %1 cannot be used (%2); the example templates are used.</translation>
+    </message>
+    <message>
+        <source>打印...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>保存为PDF</source>
+        <translation>Save as PDF</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>没有要打印的标签。</source>
+        <translation>There are no labels to print.</translation>
+    </message>
+    <message>
+        <source>%1 张标签已送往打印机。</source>
+        <translation>%1 labels sent to the printer.</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
     </message>
 </context>
 <context>

@@ -22,17 +22,18 @@
 #include <QTimer>
 
 #include "export/workbook_export.h"
+#include "records/battery_labels.h"
 #include "serial/serial_comm.h"
+#include "ui/battery_pack_dialog.h"
+#include "ui/battery_window.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/history_header_view.h"
-#include "ui/host_application.h"
-#include "ui/battery_pack_dialog.h"
-#include "ui/log_keeper.h"
-#include "ui/battery_window.h"
-#include "ui/log_window.h"
 #include "ui/history_table_model.h"
-#include "ui/table_texts.h"
+#include "ui/host_application.h"
+#include "ui/log_keeper.h"
+#include "ui/log_window.h"
 #include "ui/port_diagnosis_dialog.h"
+#include "ui/table_texts.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -380,6 +381,7 @@ void TForm1::openBatteryWindow() {
     // Beside the grade profiles.
     seams.mappingsPath = profilesPath_.empty() ? std::filesystem::path()
                                                : profilesPath_.parent_path() / "capacity_mappings.json";
+    seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     batteryWindow_ = new BatteryWindow(std::move(seams));
     batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });
@@ -614,6 +616,7 @@ void TForm1::openPackDialog(std::vector<std::string> cellIds) {
   seams.openLog = [this] { return reopenLog(); };
   seams.exportFolder = exportFolder_;
   seams.openFile = openFile_;
+  seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
   packDialog_ = new BatteryPackDialog(std::move(seams));
   packDialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(packDialog_, &QObject::destroyed, this, [this] { packDialog_ = nullptr; });
