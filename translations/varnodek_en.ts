@@ -2703,6 +2703,93 @@ unit</translation>
     </message>
 </context>
 <context>
+    <name>SessionReport</name>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>未结束</source>
+        <translation>Not finished</translation>
+    </message>
+    <message>
+        <source>电池数</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>内阻 平均 / 标准差 (mΩ)</source>
+        <translation>R mean / SD (mΩ)</translation>
+    </message>
+    <message>
+        <source>内阻 最小 / 最大 / 极差 (mΩ)</source>
+        <translation>R min / max / range (mΩ)</translation>
+    </message>
+    <message>
+        <source>电压 平均 / 最小 / 最大 (V)</source>
+        <translation>V mean / min / max (V)</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>分选记录 %1：%2</source>
+        <translation>Sorting session %1: %2</translation>
+    </message>
+    <message>
+        <source>分选方案：%1</source>
+        <translation>Grade profile: %1</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>占比</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>内阻分布</source>
+        <translation>Resistance distribution</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>电池</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R(mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V(V)</translation>
+    </message>
+    <message>
+        <source>温度(℃)</source>
+        <translation>T(℃)</translation>
+    </message>
+</context>
+<context>
     <name>Sorting</name>
     <message>
         <source>方案没有名称</source>

@@ -41,6 +41,7 @@ const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
      {{QStringLiteral("session"), Verb::LabelsSession},
       {QStringLiteral("pack"), Verb::LabelsPack},
       {QStringLiteral("cells"), Verb::LabelsCells}}},
+    {QStringLiteral("report"), {{QStringLiteral("session"), Verb::ReportSession}}},
 };
 const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
                                          "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
@@ -90,6 +91,7 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: s = {"log", "output", "template", "paper"}; break;
+    case Verb::ReportSession: s = {"log", "output", "paper", "operator"}; break;
   }
   return s;
 }
@@ -159,13 +161,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption installed("installed", "", "DATE");
   const QCommandLineOption labelTemplate("template", "", "NAME");
   const QCommandLineOption paper("paper", "", "a4|letter");
+  const QCommandLineOption operatorName("operator", "", "NAME");
   parser.addOptions(
       {help,     version,        port,      device,        timeout,     noLog,       logFile,  output,     fast,
        count,    interval,       format,    session,       sorting,     from,        to,       text,       model,
        grade,    state,          minR,      maxR,          minCapacity, maxCapacity, sortBy,   descending, limit,
        idColumn, capacityColumn, unit,      dcIr,          endVoltage,  date,        encoding, separator,  header,
        mapping,  saveMapping,    create,    dryRun,        verbose,     location,    notes,    address,    blocks,
-       nominal,  chemistry,      installed, labelTemplate, paper});
+       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -202,6 +205,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
     const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show")
                             : verbWord == QStringLiteral("labels") ? QStringLiteral("session, pack, cells")
+                            : verbWord == QStringLiteral("report") ? QStringLiteral("session")
                                                                    : QStringLiteral("list, add");
     if (words.isEmpty()) return fail(QStringLiteral("%1: say what: %2").arg(verbWord, choices));
     const QString what = words.takeFirst();
@@ -273,11 +277,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
     if (!id) return fail(QStringLiteral("rounds show: '%1' is not an ID").arg(idText));
     o.id = *id;
-  } else if (o.verb == Verb::LabelsSession) {
-    if (words.size() != 1) return fail(QStringLiteral("labels session: give one sorting session's ID"));
+  } else if (o.verb == Verb::LabelsSession || o.verb == Verb::ReportSession) {
+    const QString what =
+        o.verb == Verb::LabelsSession ? QStringLiteral("labels session") : QStringLiteral("report session");
+    if (words.size() != 1) return fail(QStringLiteral("%1: give one sorting session's ID").arg(what));
     const QString idText = words.takeFirst();
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
-    if (!id) return fail(QStringLiteral("labels session: '%1' is not an ID").arg(idText));
+    if (!id) return fail(QStringLiteral("%1: '%2' is not an ID").arg(what, idText));
     o.id = *id;
   } else if (o.verb == Verb::LabelsPack) {
     if (words.size() != 1) return fail(QStringLiteral("labels pack: give one pack ID (P-0001)"));
@@ -325,9 +331,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   if (paintsPages(o.verb)) {
     const QString out = parser.value(output);
     if (!out.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) || out.size() <= 4)
-      return fail(QStringLiteral("labels: give -o FILE.pdf"));
+      return fail(QStringLiteral("%1: give -o FILE.pdf").arg(verbWord));
     o.output = out.toStdString();
     o.templateName = parser.value(labelTemplate).toStdString();
+    o.operatorName = parser.value(operatorName).toStdString();
     if (parser.isSet(paper)) {
       const QString p = parser.value(paper).toLower();
       if (p != QStringLiteral("a4") && p != QStringLiteral("letter"))
@@ -534,6 +541,10 @@ Commands:
       --template NAME       a template of the labels file beside the profiles
                             ($XDG_CONFIG_HOME/varnodek/labels.json; default its first)
       --paper a4|letter     labels in rows on sheets (default: one label a page)
+  report session ID         the sorting session's report to -o FILE.pdf (required): the
+                            title block, R and V statistics, the grade table, the R
+                            histogram by grade and every current cell
+      --paper a4|letter     (default a4);  --operator NAME  named in the title block
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

@@ -47,6 +47,7 @@ enum class Verb {
   LabelsSession,
   LabelsPack,
   LabelsCells,
+  ReportSession,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
@@ -105,6 +106,8 @@ struct CliOptions {
   // name (empty: the file's first) and the paper for sheets (empty: one label a page).
   std::string templateName;
   std::string paper;
+  // report: the operator named in its title block.
+  std::string operatorName;
 };
 
 struct ParsedCommandLine {
@@ -116,9 +119,10 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
-// The verbs that paint pages (labels), which need Qt Gui.
+// The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {
-  return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells;
+  return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells ||
+         verb == Verb::ReportSession;
 }
 
 std::string helpText();

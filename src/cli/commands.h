@@ -14,5 +14,6 @@ int runLog(const CliOptions& options);
 int runCells(const CliOptions& options);
 int runRounds(const CliOptions& options);
 int runLabels(const CliOptions& options);
+int runReport(const CliOptions& options);
 
 }  // namespace varnodek::cli

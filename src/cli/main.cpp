@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: return runLabels(o);
+    case Verb::ReportSession: return runReport(o);
   }
   return kExitUsage;
 }
