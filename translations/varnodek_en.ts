@@ -1646,6 +1646,22 @@
 <context>
     <name>LogWindow</name>
     <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>分选报告PDF</source>
+        <translation>Session report PDF</translation>
+    </message>
+    <message>
+        <source>请先选择一个分选会话</source>
+        <translation>Choose a sorting session first</translation>
+    </message>
+    <message>
+        <source>测量记录中已没有这个分选会话</source>
+        <translation>The log no longer holds this sorting session</translation>
+    </message>
+    <message>
         <source>进行中</source>
         <translation>In progress</translation>
     </message>
@@ -2785,8 +2801,8 @@ unit</translation>
         <translation>V(V)</translation>
     </message>
     <message>
-        <source>温度(℃)</source>
-        <translation>T(℃)</translation>
+        <source>温度(°C)</source>
+        <translation>T(°C)</translation>
     </message>
 </context>
 <context>

@@ -144,7 +144,7 @@ log::LogResult<std::optional<report::ReportDocument>> sessionReport(log::Measure
                   {SessionReport::tr("时间"), 3},
                   {SessionReport::tr("内阻(mΩ)"), 2, Qt::AlignRight},
                   {SessionReport::tr("电压(V)"), 2, Qt::AlignRight},
-                  {SessionReport::tr("温度(℃)"), 2, Qt::AlignRight},
+                  {SessionReport::tr("温度(°C)"), 2, Qt::AlignRight},
                   {SessionReport::tr("等级"), 2}};
   for (const log::Capture* c : cells)
     list.rows.push_back({fromUtf8(c->cellId), timeText(c->capturedMs), fixed(c->resistanceMilliohm, 3),
