@@ -13,19 +13,19 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "records/session_report.h"
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
 #include "log/stored_reply.h"
+#include "records/session_report.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
