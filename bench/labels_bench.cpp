@@ -1,6 +1,7 @@
 // Labels and reports to PDF as the command line makes them (Qt Gui, offscreen): 1000
 // labels of each example template from the start of the job to the published file, the
-// symbols alone, 1000 cell wraps on A4 sheets, and a report with a 500-row cell table.
+// symbols alone, 1000 cell wraps on A4 sheets, a report with a 500-row cell table, and a
+// 500-cell sorting session's report read from a log.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -9,8 +10,11 @@
 #include <filesystem>
 
 #include "labels/label_document.h"
+#include "log/sqlite_log.h"
+#include "records/session_report.h"
 #include "report/pdf_publish.h"
 #include "report/report_document.h"
+#include "workbench/profile_json.h"
 
 namespace varnodek::bench {
 namespace {
@@ -120,6 +124,43 @@ void BM_SessionReportPdf(benchmark::State& state) {
   state.counters["rows"] = kReportRows;
 }
 BENCHMARK(BM_SessionReportPdf)->Unit(benchmark::kMillisecond);
+
+// The report as the window and the command line make it: a 500-cell sorting session read
+// from a SQLite log (made before the timing), its statistics, grade table and histogram
+// computed, and the PDF published.
+void BM_SessionReportFromLog(benchmark::State& state) {
+  QTemporaryDir dir;
+  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
+  if (!opened.log) {
+    state.SkipWithError(opened.detail.c_str());
+    return;
+  }
+  sorting::GradeProfile profile;
+  profile.name = "bench";
+  profile.bins = {sorting::GradeBin{"A", "#2E7D32", 24.0, std::nullopt, 3.0, 4.3},
+                  sorting::GradeBin{"B", "#F9A825", 26.0, std::nullopt, 3.0, 4.3}};
+  const log::RowId session = opened.log->beginSortSession({"bench", profileToJson(profile), 1000}).value;
+  for (int i = 1; i <= kReportRows; ++i) {
+    log::Capture c;
+    char id[16];
+    std::snprintf(id, sizeof id, "B01-%04d", i);
+    c.cellId = id;
+    c.capturedMs = 2000 + i * 1000;
+    c.resistanceMilliohm = 22 + (i % 97) * 0.041;
+    c.voltageVolt = 3.64 + (i % 13) * 0.001;
+    c.temperatureCelsius = 25;
+    c.grade = c.resistanceMilliohm <= 24 ? "A" : c.resistanceMilliohm <= 26 ? "B" : "Reject";
+    opened.log->appendCapture(session, c);
+  }
+  const fs::path file = fs::path(dir.path().toStdString()) / "report.pdf";
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] {
+    const auto doc = records::sessionReport(*opened.log, session, records::ReportFacts{});
+    if (!doc.ok() || !doc.value) return report::PdfResult{false, file, QStringLiteral("no report")};
+    return report::writeReportPdf(*doc.value, file);
+  });
+  state.counters["cells"] = kReportRows;
+}
+BENCHMARK(BM_SessionReportFromLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnodek::bench

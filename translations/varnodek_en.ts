@@ -84,7 +84,7 @@
     </message>
     <message>
         <source>容量差在目标中所占的权重；其余为内阻差</source>
-        <translation>The capacity spread&apos;s weight in the objective; the rest is the resistance spread</translation>
+        <translation>The capacity spread's weight in the objective; the rest is the resistance spread</translation>
     </message>
     <message>
         <source>容量权重</source>
@@ -240,11 +240,11 @@
     </message>
     <message>
         <source>各组电压差都在上限内。</source>
-        <translation>Every group&apos;s voltage spread is within the limit.</translation>
+        <translation>Every group's voltage spread is within the limit.</translation>
     </message>
     <message>
         <source>有的组电压差超过上限，无法通过交换满足。</source>
-        <translation>Some groups&apos; voltage spread is over the limit; no exchange could mend it.</translation>
+        <translation>Some groups' voltage spread is over the limit; no exchange could mend it.</translation>
     </message>
     <message>
         <source>已试过所有分组：没有更好的。</source>
@@ -288,11 +288,11 @@
     </message>
     <message>
         <source>组间容量差 %1 mAh（%2%），组间并联内阻差 %3 mΩ（%4%）：按电池档案中的现值。</source>
-        <translation>Capacity spread between groups %1 mAh (%2%), parallel R spread %3 mΩ (%4%): by the records&apos; values now.</translation>
+        <translation>Capacity spread between groups %1 mAh (%2%), parallel R spread %3 mΩ (%4%): by the records' values now.</translation>
     </message>
     <message>
         <source>组间并联内阻差 %1 mΩ（%2%）：按电池档案中的现值。</source>
-        <translation>Parallel R spread between groups %1 mΩ (%2%): by the records&apos; values now.</translation>
+        <translation>Parallel R spread between groups %1 mΩ (%2%): by the records' values now.</translation>
     </message>
     <message>
         <source>有的位置已取出电池，尚未换上。</source>
@@ -353,6 +353,14 @@
     <message>
         <source>已保存 %1</source>
         <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
+    <message>
+        <source>没有可打印标签的组包：请先保存或打开组包。</source>
+        <translation>No pack to print labels for: keep or open a pack first.</translation>
     </message>
 </context>
 <context>
@@ -483,7 +491,7 @@
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天</source>
-        <translation>Drop %1 mV after %2 days&apos; rest</translation>
+        <translation>Drop %1 mV after %2 days' rest</translation>
     </message>
     <message>
         <source>自放电复测</source>
@@ -499,7 +507,7 @@
     </message>
     <message>
         <source>%1：“%2” → “%3”</source>
-        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
+        <translation>%1: "%2" → "%3"</translation>
     </message>
     <message>
         <source>修改</source>
@@ -664,6 +672,10 @@
         <source>电池档案</source>
         <translation>Battery records</translation>
     </message>
+    <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
 </context>
 <context>
     <name>CapacityImportDialog</name>
@@ -813,7 +825,7 @@
     </message>
     <message>
         <source>已选用保存的列对应“%1”</source>
-        <translation>Using the saved mapping &quot;%1&quot;</translation>
+        <translation>Using the saved mapping "%1"</translation>
     </message>
     <message>
         <source>小数点</source>
@@ -853,7 +865,7 @@
     </message>
     <message>
         <source>已保存列对应“%1”</source>
-        <translation>Saved the mapping &quot;%1&quot;</translation>
+        <translation>Saved the mapping "%1"</translation>
     </message>
     <message>
         <source>读取电池档案失败: %1</source>
@@ -987,11 +999,11 @@
     </message>
     <message>
         <source>文件中没有“%2”列</source>
-        <translation>The file has no column &quot;%2&quot;</translation>
+        <translation>The file has no column "%2"</translation>
     </message>
     <message>
         <source>文件中有多个“%2”列</source>
-        <translation>The file has more than one column &quot;%2&quot;</translation>
+        <translation>The file has more than one column "%2"</translation>
     </message>
     <message>
         <source>没有第 %1 列：文件只有 %2 列</source>
@@ -1015,7 +1027,7 @@
     </message>
     <message>
         <source>“%1”含有无法按 %2 解码的字节（编码可能选错）</source>
-        <translation>&quot;%1&quot; holds bytes that are not %2 text (wrong encoding?)</translation>
+        <translation>"%1" holds bytes that are not %2 text (wrong encoding?)</translation>
     </message>
     <message>
         <source>编号为空</source>
@@ -1023,11 +1035,11 @@
     </message>
     <message>
         <source>编号“%1”超过 %2 个字符</source>
-        <translation>The ID &quot;%1&quot; is longer than %2 characters</translation>
+        <translation>The ID "%1" is longer than %2 characters</translation>
     </message>
     <message>
         <source>编号“%1”含有控制字符或不可见字符</source>
-        <translation>The ID &quot;%1&quot; holds control or invisible characters</translation>
+        <translation>The ID "%1" holds control or invisible characters</translation>
     </message>
     <message>
         <source>容量为空</source>
@@ -1035,43 +1047,43 @@
     </message>
     <message>
         <source>“%1”不是数字</source>
-        <translation>&quot;%1&quot; is not a number</translation>
+        <translation>"%1" is not a number</translation>
     </message>
     <message>
         <source>“%1”含有千位分隔符，无法确定数值</source>
-        <translation>&quot;%1&quot; has a thousands separator; its value is unclear</translation>
+        <translation>"%1" has a thousands separator; its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
-        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
+        <translation>"%1" uses another decimal mark than the file's other numbers (%2); its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的单位无法识别</source>
-        <translation>&quot;%1&quot; has a unit that is not known</translation>
+        <translation>"%1" has a unit that is not known</translation>
     </message>
     <message>
         <source>“%1”的单位不属于这一列</source>
-        <translation>&quot;%1&quot; has a unit that does not belong in this column</translation>
+        <translation>"%1" has a unit that does not belong in this column</translation>
     </message>
     <message>
         <source>“%1”是负数</source>
-        <translation>&quot;%1&quot; is negative</translation>
+        <translation>"%1" is negative</translation>
     </message>
     <message>
         <source>“%1”超出范围</source>
-        <translation>&quot;%1&quot; is out of range</translation>
+        <translation>"%1" is out of range</translation>
     </message>
     <message>
         <source>“%1”不是日期</source>
-        <translation>&quot;%1&quot; is not a date</translation>
+        <translation>"%1" is not a date</translation>
     </message>
     <message>
         <source>“%1”的日和月无法区分</source>
-        <translation>&quot;%1&quot;: the day and the month cannot be told apart</translation>
+        <translation>"%1": the day and the month cannot be told apart</translation>
     </message>
     <message>
         <source>“%1”不是本地有效时间</source>
-        <translation>&quot;%1&quot; is not a valid local time</translation>
+        <translation>"%1" is not a valid local time</translation>
     </message>
     <message>
         <source>编号列</source>
@@ -1115,19 +1127,19 @@
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
+        <translation>Profile "%1", grade "%2": the name 待定 is kept for cells still waiting for a value</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：容量下限高于上限</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
+        <translation>Profile "%1", grade "%2": capacity min is above capacity max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
+        <translation>Profile "%1", grade "%2": DC IR min is above DC IR max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
+        <translation>Profile "%1", grade "%2": capacity percentages must be above 0</translation>
     </message>
     <message>
         <source>待定</source>
@@ -1135,11 +1147,11 @@
     </message>
     <message>
         <source>方案“%1”：自放电的静置天数须大于 0</source>
-        <translation>Profile &quot;%1&quot;: the self-discharge rest must be more than 0 days</translation>
+        <translation>Profile "%1": the self-discharge rest must be more than 0 days</translation>
     </message>
     <message>
         <source>方案“%1”：自放电限值须为不小于 0 的数字</source>
-        <translation>Profile &quot;%1&quot;: the self-discharge limit must be a number not below 0</translation>
+        <translation>Profile "%1": the self-discharge limit must be a number not below 0</translation>
     </message>
 </context>
 <context>
@@ -1281,7 +1293,7 @@
     </message>
     <message>
         <source>模板“%1”的标签在这种纸上按这样的页边距和间距一张也排不下</source>
-        <translation>Not one label of template &quot;%1&quot; fits on this paper with these margins and gaps</translation>
+        <translation>Not one label of template "%1" fits on this paper with these margins and gaps</translation>
     </message>
     <message>
         <source>第 %1 张标签：%2</source>
@@ -1294,6 +1306,77 @@
     <message>
         <source>无法开始新的一页</source>
         <translation>Cannot start a new page</translation>
+    </message>
+</context>
+<context>
+    <name>LabelPrintDialog</name>
+    <message>
+        <source>打印标签</source>
+        <translation>Print labels</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Labels</translation>
+    </message>
+    <message>
+        <source>%1，共 %2 张</source>
+        <translation>%1, %2 labels</translation>
+    </message>
+    <message>
+        <source>%1（%2×%3 毫米，%4）</source>
+        <translation>%1 (%2×%3 mm, %4)</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>Template</translation>
+    </message>
+    <message>
+        <source>每页一张（标签打印机）</source>
+        <translation>One a page (label printer)</translation>
+    </message>
+    <message>
+        <source>A4 纸排列</source>
+        <translation>Rows on A4 sheets</translation>
+    </message>
+    <message>
+        <source>Letter 纸排列</source>
+        <translation>Rows on Letter sheets</translation>
+    </message>
+    <message>
+        <source>排列</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>标签模板文件 %1 不能使用（%2），用的是示例模板。</source>
+        <translation>The label templates file %1 cannot be used (%2); the example templates are used.</translation>
+    </message>
+    <message>
+        <source>打印...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>保存为PDF</source>
+        <translation>Save as PDF</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>没有要打印的标签。</source>
+        <translation>There are no labels to print.</translation>
+    </message>
+    <message>
+        <source>%1 张标签已送往打印机。</source>
+        <translation>%1 labels sent to the printer.</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
     </message>
 </context>
 <context>
@@ -1327,35 +1410,35 @@
     </message>
     <message>
         <source>未知的键“%1”</source>
-        <translation>unknown key &quot;%1&quot;</translation>
+        <translation>unknown key "%1"</translation>
     </message>
     <message>
         <source>“%1”须为数字</source>
-        <translation>&quot;%1&quot; must be a number</translation>
+        <translation>"%1" must be a number</translation>
     </message>
     <message>
         <source>“%1”须为文字</source>
-        <translation>&quot;%1&quot; must be a text</translation>
+        <translation>"%1" must be a text</translation>
     </message>
     <message>
         <source>“%1”须为 true 或 false</source>
-        <translation>&quot;%1&quot; must be true or false</translation>
+        <translation>"%1" must be true or false</translation>
     </message>
     <message>
         <source>“%1”须为对象</source>
-        <translation>&quot;%1&quot; must be an object</translation>
+        <translation>"%1" must be an object</translation>
     </message>
     <message>
         <source>“%1”须为列表</source>
-        <translation>&quot;%1&quot; must be a list</translation>
+        <translation>"%1" must be a list</translation>
     </message>
     <message>
         <source>“%1”的值“%2”无效，可用：%3</source>
-        <translation>&quot;%1&quot; cannot be &quot;%2&quot;; use one of: %3</translation>
+        <translation>"%1" cannot be "%2"; use one of: %3</translation>
     </message>
     <message>
         <source>缺少“%1”</source>
-        <translation>&quot;%1&quot; is missing</translation>
+        <translation>"%1" is missing</translation>
     </message>
     <message>
         <source>字段须为对象</source>
@@ -1387,7 +1470,7 @@
     </message>
     <message>
         <source>模板名称“%1”重复</source>
-        <translation>template name &quot;%1&quot; is used twice</translation>
+        <translation>template name "%1" is used twice</translation>
     </message>
     <message>
         <source>不是有效的JSON：%1（第 %2 个字节）</source>
@@ -1395,7 +1478,7 @@
     </message>
     <message>
         <source>缺少“templates”列表</source>
-        <translation>no &quot;templates&quot; list</translation>
+        <translation>no "templates" list</translation>
     </message>
     <message>
         <source>第 %1 个模板：%2</source>
@@ -1414,19 +1497,19 @@
     </message>
     <message>
         <source>编号“%1”含有条码扫描器无法输入的字符：只能用空格和可打印的ASCII字符</source>
-        <translation>ID &quot;%1&quot; has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
+        <translation>ID "%1" has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
     </message>
     <message>
         <source>编号“%1”太长，%2 容纳不下</source>
-        <translation>ID &quot;%1&quot; is too long for %2</translation>
+        <translation>ID "%1" is too long for %2</translation>
     </message>
     <message>
         <source>编号“%1”的 %2 在 %3×%4 毫米的条码区里模块会小于 %5 毫米，无法可靠扫描：请用更短的编号、更大的条码区或别的条码</source>
-        <translation>In the %3 × %4 mm symbol area the %2 of ID &quot;%1&quot; would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
+        <translation>In the %3 × %4 mm symbol area the %2 of ID "%1" would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
     </message>
     <message>
         <source>无法生成编号“%1”的条码：%2</source>
-        <translation>Cannot make the barcode of ID &quot;%1&quot;: %2</translation>
+        <translation>Cannot make the barcode of ID "%1": %2</translation>
     </message>
     <message>
         <source>打印分辨率须在 %1 到 %2 dpi 之间</source>
@@ -1478,47 +1561,47 @@
     </message>
     <message>
         <source>标签模板名称须为不超过 %1 字节的普通文字</source>
-        <translation>A label template&apos;s name must be plain text of at most %1 bytes</translation>
+        <translation>A label template's name must be plain text of at most %1 bytes</translation>
     </message>
     <message>
         <source>模板“%1”：标签的宽和高须在 %2 到 %3 毫米之间</source>
-        <translation>Template &quot;%1&quot;: the label&apos;s width and height must be between %2 and %3 mm</translation>
+        <translation>Template "%1": the label's width and height must be between %2 and %3 mm</translation>
     </message>
     <message>
         <source>模板“%1”：条码区须在标签之内</source>
-        <translation>Template &quot;%1&quot;: the symbol area must lie within the label</translation>
+        <translation>Template "%1": the symbol area must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：条码区太小，%2 须至少 %3×%4 毫米</source>
-        <translation>Template &quot;%1&quot;: the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
+        <translation>Template "%1": the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
     </message>
     <message>
         <source>模板“%1”：字段太多（最多 %2 个）</source>
-        <translation>Template &quot;%1&quot;: too many fields (at most %2)</translation>
+        <translation>Template "%1": too many fields (at most %2)</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”须在标签之内</source>
-        <translation>Template &quot;%1&quot;: field &quot;%2&quot; must lie within the label</translation>
+        <translation>Template "%1": field "%2" must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”压在条码区上</source>
-        <translation>Template &quot;%1&quot;: field &quot;%2&quot; lies over the symbol area</translation>
+        <translation>Template "%1": field "%2" lies over the symbol area</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”与字段“%3”重叠</source>
-        <translation>Template &quot;%1&quot;: field &quot;%2&quot; overlaps field &quot;%3&quot;</translation>
+        <translation>Template "%1": field "%2" overlaps field "%3"</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号须在 %3 到 %4 磅之间</source>
-        <translation>Template &quot;%1&quot;: the font size of field &quot;%2&quot; must be between %3 and %4 pt</translation>
+        <translation>Template "%1": the font size of field "%2" must be between %3 and %4 pt</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号大于字段的高度</source>
-        <translation>Template &quot;%1&quot;: the font of field &quot;%2&quot; is taller than the field</translation>
+        <translation>Template "%1": the font of field "%2" is taller than the field</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的说明文字须为不超过 %3 字节的普通文字</source>
-        <translation>Template &quot;%1&quot;: the caption of field &quot;%2&quot; must be plain text of at most %3 bytes</translation>
+        <translation>Template "%1": the caption of field "%2" must be plain text of at most %3 bytes</translation>
     </message>
 </context>
 <context>
@@ -1720,7 +1803,7 @@
     </message>
     <message>
         <source>分选会话 %1: 与“%2”相符的 %3 次采集（共 %4 次）</source>
-        <translation>Sorting session %1: %3 captures matching &quot;%2&quot; (of %4)</translation>
+        <translation>Sorting session %1: %3 captures matching "%2" (of %4)</translation>
     </message>
     <message>
         <source>分选会话 %1: %2 次采集，%3 节电池</source>
@@ -1732,7 +1815,23 @@
     </message>
     <message>
         <source>无法导出：分选会话的分选方案无法读取（%1）。</source>
-        <translation>Cannot export: the sorting session&apos;s grade profile cannot be read (%1).</translation>
+        <translation>Cannot export: the sorting session's grade profile cannot be read (%1).</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>分选报告PDF</source>
+        <translation>Session report PDF</translation>
+    </message>
+    <message>
+        <source>请先选择一个分选会话</source>
+        <translation>Choose a sorting session first</translation>
+    </message>
+    <message>
+        <source>测量记录中已没有这个分选会话</source>
+        <translation>The log no longer holds this sorting session</translation>
     </message>
 </context>
 <context>
@@ -1742,8 +1841,8 @@
         <translation>not valid JSON (at character %1)</translation>
     </message>
     <message>
-        <source>缺少 &quot;mappings&quot; 列表</source>
-        <translation>no &quot;mappings&quot; list</translation>
+        <source>缺少 "mappings" 列表</source>
+        <translation>no "mappings" list</translation>
     </message>
     <message>
         <source>第 %1 个列对应无法读取</source>
@@ -1751,7 +1850,7 @@
     </message>
     <message>
         <source>“%1”另一个改称“%2”</source>
-        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
+        <translation>the second "%1" is called "%2"</translation>
     </message>
     <message>
         <source>列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。</source>
@@ -1775,7 +1874,7 @@
     </message>
     <message>
         <source>不知道用户的主目录</source>
-        <translation>the user&apos;s home folder is not known</translation>
+        <translation>the user's home folder is not known</translation>
     </message>
     <message>
         <source>列对应须有名称</source>
@@ -1783,7 +1882,7 @@
     </message>
     <message>
         <source>列对应名称“%1”重复</source>
-        <translation>The mapping name &quot;%1&quot; is used twice</translation>
+        <translation>The mapping name "%1" is used twice</translation>
     </message>
 </context>
 <context>
@@ -1854,11 +1953,11 @@
     </message>
     <message>
         <source>；各组电压差都在上限内</source>
-        <translation>; every group&apos;s voltage spread is within the limit</translation>
+        <translation>; every group's voltage spread is within the limit</translation>
     </message>
     <message>
         <source>；有的组电压差超过上限，无法通过交换满足</source>
-        <translation>; some groups&apos; voltage spread is over the limit and no swap can bring it under</translation>
+        <translation>; some groups' voltage spread is over the limit and no swap can bring it under</translation>
     </message>
     <message>
         <source>。已保存到测量记录。</source>
@@ -1894,7 +1993,7 @@
     </message>
     <message>
         <source>本会话的组包 %1S%2P（%3 节电池）。</source>
-        <translation>This session&apos;s pack %1S%2P (%3 cells).</translation>
+        <translation>This session's pack %1S%2P (%3 cells).</translation>
     </message>
     <message>
         <source>。测量记录不可用：组包只保存在本窗口中。</source>
@@ -2103,7 +2202,7 @@
     </message>
     <message>
         <source>方案“%1”第 %2 个等级：</source>
-        <translation>Profile &quot;%1&quot;, grade %2: </translation>
+        <translation>Profile "%1", grade %2: </translation>
     </message>
     <message>
         <source>%1 不是数字</source>
@@ -2115,7 +2214,7 @@
     </message>
     <message>
         <source>方案名称“%1”重复</source>
-        <translation>The profile name &quot;%1&quot; is used twice</translation>
+        <translation>The profile name "%1" is used twice</translation>
     </message>
     <message>
         <source>无法保存分选方案 %1：%2</source>
@@ -2187,11 +2286,11 @@ unit</translation>
     </message>
     <message>
         <source>容量限值的单位：mAh，或电池标称容量的百分比</source>
-        <translation>The capacity limits&apos; unit: mAh, or percent of the battery&apos;s nominal capacity</translation>
+        <translation>The capacity limits' unit: mAh, or percent of the battery's nominal capacity</translation>
     </message>
     <message>
         <source>方案“%1”：%2 不是数字</source>
-        <translation>Profile &quot;%1&quot;: %2 is not a number</translation>
+        <translation>Profile "%1": %2 is not a number</translation>
     </message>
     <message>
         <source>自放电的最短静置天数</source>
@@ -2206,27 +2305,27 @@ unit</translation>
     <name>ProfileJson</name>
     <message>
         <source>“%1”须为数字</source>
-        <translation>&quot;%1&quot; must be a number</translation>
+        <translation>"%1" must be a number</translation>
     </message>
     <message>
         <source>方案须有文字的“name”</source>
-        <translation>a profile needs a &quot;name&quot; text</translation>
+        <translation>a profile needs a "name" text</translation>
     </message>
     <message>
         <source>方案“%1”须有“bins”列表</source>
-        <translation>profile &quot;%1&quot; needs a &quot;bins&quot; list</translation>
+        <translation>profile "%1" needs a "bins" list</translation>
     </message>
     <message>
         <source>方案“%1”：等级须为对象</source>
-        <translation>profile &quot;%1&quot;: a grade must be an object</translation>
+        <translation>profile "%1": a grade must be an object</translation>
     </message>
     <message>
         <source>方案“%1”：等级须有文字的“name”和“colour”</source>
-        <translation>profile &quot;%1&quot;: a grade needs &quot;name&quot; and &quot;colour&quot; texts</translation>
+        <translation>profile "%1": a grade needs "name" and "colour" texts</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：%3</source>
-        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: %3</translation>
+        <translation>profile "%1", grade "%2": %3</translation>
     </message>
     <message>
         <source>不是有效的JSON（第 %1 个字符）</source>
@@ -2237,19 +2336,19 @@ unit</translation>
         <translation>not a JSON object</translation>
     </message>
     <message>
-        <source>方案“%1”的等级“%2”：“capacityUnit”须为 &quot;mAh&quot; 或 &quot;%&quot;</source>
-        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: &quot;capacityUnit&quot; must be &quot;mAh&quot; or &quot;%&quot;</translation>
+        <source>方案“%1”的等级“%2”：“capacityUnit”须为 "mAh" 或 "%"</source>
+        <translation>profile "%1", grade "%2": "capacityUnit" must be "mAh" or "%"</translation>
     </message>
     <message>
         <source>方案“%1”：%2</source>
-        <translation>profile &quot;%1&quot;: %2</translation>
+        <translation>profile "%1": %2</translation>
     </message>
 </context>
 <context>
     <name>ProfileStore</name>
     <message>
-        <source>缺少 &quot;profiles&quot; 列表</source>
-        <translation>no &quot;profiles&quot; list</translation>
+        <source>缺少 "profiles" 列表</source>
+        <translation>no "profiles" list</translation>
     </message>
     <message>
         <source>没有分选方案</source>
@@ -2269,7 +2368,7 @@ unit</translation>
     </message>
     <message>
         <source>不知道用户的主目录：暂用示例方案，修改无法保存。</source>
-        <translation>The user&apos;s home folder is not known: the example profiles are used, and edits cannot be saved.</translation>
+        <translation>The user's home folder is not known: the example profiles are used, and edits cannot be saved.</translation>
     </message>
     <message>
         <source>不是有效的JSON（第 %1 个字符）</source>
@@ -2281,7 +2380,7 @@ unit</translation>
     </message>
     <message>
         <source>“%1”另一个改称“%2”</source>
-        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
+        <translation>the second "%1" is called "%2"</translation>
     </message>
     <message>
         <source>分选方案文件 %1 中有重名的方案：%2。保存时以新名称写入。</source>
@@ -2293,7 +2392,7 @@ unit</translation>
     </message>
     <message>
         <source>不知道用户的主目录</source>
-        <translation>the user&apos;s home folder is not known</translation>
+        <translation>the user's home folder is not known</translation>
     </message>
     <message>
         <source>不是普通文件</source>
@@ -2381,7 +2480,7 @@ unit</translation>
     <name>RoundController</name>
     <message>
         <source>该电池组的节数 %1 无效（测量记录已损坏）。</source>
-        <translation>The string&apos;s block count %1 is not valid (the measurement log is damaged).</translation>
+        <translation>The string's block count %1 is not valid (the measurement log is damaged).</translation>
     </message>
     <message>
         <source>巡检 %1 / %2：从第 1 节开始</source>
@@ -2440,7 +2539,7 @@ unit</translation>
     </message>
     <message>
         <source>内阻高于本次中位数 %1 %，达到偏差限 %2 %</source>
-        <translation>Resistance %1 % above the round&apos;s median, at or over the deviation limit of %2 %</translation>
+        <translation>Resistance %1 % above the round's median, at or over the deviation limit of %2 %</translation>
     </message>
     <message>
         <source>电压 %1 V 低于下限 %2 V</source>
@@ -2516,7 +2615,7 @@ unit</translation>
     </message>
     <message>
         <source>厂家参考值</source>
-        <translation>Maker&apos;s reference</translation>
+        <translation>Maker's reference</translation>
     </message>
     <message>
         <source>更换后首次巡检</source>
@@ -2528,7 +2627,7 @@ unit</translation>
     </message>
     <message>
         <source>第%1节不在本组 1..%2 之内</source>
-        <translation>Block %1 is not within this string&apos;s 1..%2</translation>
+        <translation>Block %1 is not within this string's 1..%2</translation>
     </message>
     <message>
         <source>第%1节没有电池编号</source>
@@ -2576,7 +2675,7 @@ unit</translation>
     </message>
     <message>
         <source>拟合点数须在 %1..%2 之间</source>
-        <translation>The fit&apos;s points must be within %1..%2</translation>
+        <translation>The fit's points must be within %1..%2</translation>
     </message>
     <message>
         <source>置信度须在 0 和 1 之间</source>
@@ -2698,7 +2797,7 @@ unit</translation>
     </message>
     <message>
         <source>服务器的数据库版本比本程序新</source>
-        <translation>The server&apos;s schema is newer than this program</translation>
+        <translation>The server's schema is newer than this program</translation>
     </message>
     <message>
         <source>无法使用服务器</source>
@@ -2722,6 +2821,93 @@ unit</translation>
     </message>
 </context>
 <context>
+    <name>SessionReport</name>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>未结束</source>
+        <translation>Not finished</translation>
+    </message>
+    <message>
+        <source>电池数</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>内阻 平均 / 标准差 (mΩ)</source>
+        <translation>R mean / SD (mΩ)</translation>
+    </message>
+    <message>
+        <source>内阻 最小 / 最大 / 极差 (mΩ)</source>
+        <translation>R min / max / range (mΩ)</translation>
+    </message>
+    <message>
+        <source>电压 平均 / 最小 / 最大 (V)</source>
+        <translation>V mean / min / max (V)</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>分选记录 %1：%2</source>
+        <translation>Sorting session %1: %2</translation>
+    </message>
+    <message>
+        <source>分选方案：%1</source>
+        <translation>Grade profile: %1</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>占比</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>内阻分布</source>
+        <translation>Resistance distribution</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>电池</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R(mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V(V)</translation>
+    </message>
+    <message>
+        <source>温度(°C)</source>
+        <translation>T(°C)</translation>
+    </message>
+</context>
+<context>
     <name>Sorting</name>
     <message>
         <source>方案没有名称</source>
@@ -2729,35 +2915,35 @@ unit</translation>
     </message>
     <message>
         <source>方案“%1”没有等级</source>
-        <translation>Profile &quot;%1&quot; has no grade</translation>
+        <translation>Profile "%1" has no grade</translation>
     </message>
     <message>
         <source>方案“%1”有一个等级没有名称</source>
-        <translation>Profile &quot;%1&quot; has a grade without a name</translation>
+        <translation>Profile "%1" has a grade without a name</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称 Reject 留给不属于任何等级的电池</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name Reject is kept for cells that meet no grade</translation>
+        <translation>Profile "%1", grade "%2": the name Reject is kept for cells that meet no grade</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称重复</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name is used twice</translation>
+        <translation>Profile "%1", grade "%2": the name is used twice</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：颜色须为 #RRGGBB</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the colour must be #RRGGBB</translation>
+        <translation>Profile "%1", grade "%2": the colour must be #RRGGBB</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：限值不是数字</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: a limit is not a number</translation>
+        <translation>Profile "%1", grade "%2": a limit is not a number</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：内阻下限高于上限</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: R min is above R max</translation>
+        <translation>Profile "%1", grade "%2": R min is above R max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：电压下限高于上限</source>
-        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: V min is above V max</translation>
+        <translation>Profile "%1", grade "%2": V min is above V max</translation>
     </message>
     <message>
         <source>串联数和并联数至少为1</source>
@@ -2777,15 +2963,15 @@ unit</translation>
     </message>
     <message>
         <source>方案“%1”有 %2 个等级，最多 %3 个</source>
-        <translation>Profile &quot;%1&quot; has %2 grades, at most %3</translation>
+        <translation>Profile "%1" has %2 grades, at most %3</translation>
     </message>
     <message>
         <source>方案“%1”的一个等级名称含有不能用于名称的字符 %2</source>
-        <translation>Profile &quot;%1&quot;: a grade name holds %2, which a name may not hold</translation>
+        <translation>Profile "%1": a grade name holds %2, which a name may not hold</translation>
     </message>
     <message>
         <source>方案“%1”的一个等级名称有 %2 个字符，最多 %3 个</source>
-        <translation>Profile &quot;%1&quot;: a grade name has %2 characters, at most %3</translation>
+        <translation>Profile "%1": a grade name has %2 characters, at most %3</translation>
     </message>
     <message>
         <source>%1 节电池的内阻、电压或容量无效，未使用</source>
@@ -2817,7 +3003,7 @@ unit</translation>
     </message>
     <message>
         <source>电池包的数据不完整，无法替换</source>
-        <translation>The pack&apos;s data is incomplete: no replacement can be proposed</translation>
+        <translation>The pack's data is incomplete: no replacement can be proposed</translation>
     </message>
     <message>
         <source>要替换的电池不在这个电池包里</source>
@@ -3220,7 +3406,7 @@ unit</translation>
     </message>
     <message>
         <source>分选方案“%1”将用于下一个分选会话（本会话已有电池）。</source>
-        <translation>Profile &quot;%1&quot; will be used from the next session (this session already holds cells).</translation>
+        <translation>Profile "%1" will be used from the next session (this session already holds cells).</translation>
     </message>
     <message>
         <source>新的分选会话 %1</source>
@@ -3228,7 +3414,7 @@ unit</translation>
     </message>
     <message>
         <source>分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。</source>
-        <translation>Session %1 ended (%2 cells). Press &quot;New session&quot; to start the next batch.</translation>
+        <translation>Session %1 ended (%2 cells). Press "New session" to start the next batch.</translation>
     </message>
     <message>
         <source>继续分选会话 %1（%2 节电池）</source>
@@ -3248,7 +3434,7 @@ unit</translation>
     </message>
     <message>
         <source>没有进行中的分选会话：请按“新建分选”。</source>
-        <translation>No session in progress: press &quot;New session&quot;.</translation>
+        <translation>No session in progress: press "New session".</translation>
     </message>
     <message>
         <source>没有可采集的读数（表笔未接触电池）。</source>
@@ -3336,7 +3522,7 @@ unit</translation>
     </message>
     <message>
         <source>本会话还没有电池，已改用修改后的方案“%1”。</source>
-        <translation>This session holds no cell yet: it now grades by the edited profile &quot;%1&quot;.</translation>
+        <translation>This session holds no cell yet: it now grades by the edited profile "%1".</translation>
     </message>
     <message>
         <source>本会话仍按修改前的方案分级；下一个分选会话使用修改后的方案。</source>
@@ -3344,7 +3530,7 @@ unit</translation>
     </message>
     <message>
         <source>本会话的方案“%1”已改名或删除，本会话仍按原方案分级。</source>
-        <translation>This session&apos;s profile &quot;%1&quot; was renamed or removed; the session grades by it as it was.</translation>
+        <translation>This session's profile "%1" was renamed or removed; the session grades by it as it was.</translation>
     </message>
     <message>
         <source>重新分级失败，分级未改变：%1</source>
@@ -3360,7 +3546,7 @@ unit</translation>
     </message>
     <message>
         <source>分选方案“%1”已修改：本会话的 %2 节电池仍按修改前的方案分级。</source>
-        <translation>Profile &quot;%1&quot; was edited: this session&apos;s %2 cells are still graded by it as it was.</translation>
+        <translation>Profile "%1" was edited: this session's %2 cells are still graded by it as it was.</translation>
     </message>
     <message>
         <source>无法继续会话 %1：其分选方案无法读取（%2）。电池数据仍在测量记录中。</source>
@@ -3400,7 +3586,7 @@ unit</translation>
     </message>
     <message>
         <source>下一节电池的编号: %1</source>
-        <translation>Next cell&apos;s ID: %1</translation>
+        <translation>Next cell's ID: %1</translation>
     </message>
     <message>
         <source>组包 %1S%2P</source>
@@ -3440,7 +3626,7 @@ unit</translation>
     </message>
     <message>
         <source>自放电复测：扫描或输入电池编号，再测量，与其至少静置规定天数前的电压比较</source>
-        <translation>Self-discharge: scan or type a battery&apos;s ID, then measure it; compared with its voltage at least the profile&apos;s rest earlier</translation>
+        <translation>Self-discharge: scan or type a battery's ID, then measure it; compared with its voltage at least the profile's rest earlier</translation>
     </message>
     <message>
         <source>合格</source>
@@ -3478,7 +3664,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>自放电复测：扫描或输入电池编号，再将表笔接到电池上（与至少 %1 天前的电压比较）。</source>
-        <translation>Self-discharge: scan or type a battery&apos;s ID, then put the probes on it (compared with its voltage at least %1 days earlier).</translation>
+        <translation>Self-discharge: scan or type a battery's ID, then put the probes on it (compared with its voltage at least %1 days earlier).</translation>
     </message>
     <message>
         <source>电池分选：稳定的读数即采集为本会话的电池。</source>
@@ -3510,7 +3696,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>自放电复测：请先扫描或输入电池编号，再测量。</source>
-        <translation>Self-discharge: scan or type the battery&apos;s ID first, then measure it.</translation>
+        <translation>Self-discharge: scan or type the battery's ID first, then measure it.</translation>
     </message>
     <message>
         <source>电池档案中没有编号 %1，请检查编号。</source>
@@ -3621,7 +3807,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>链接的目标不存在（%1）</source>
-        <translation>The link&apos;s target does not exist (%1)</translation>
+        <translation>The link's target does not exist (%1)</translation>
     </message>
     <message>
         <source>%1；当前用户不在 dialout 组中</source>
@@ -3732,11 +3918,11 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>连接成功：服务器数据库版本 %1</source>
-        <translation>Connected: the server&apos;s schema is version %1</translation>
+        <translation>Connected: the server's schema is version %1</translation>
     </message>
     <message>
         <source>请填写工作台名称：各工作台的记录按它区分</source>
-        <translation>Enter the bench&apos;s name: every bench&apos;s rows are told apart by it</translation>
+        <translation>Enter the bench's name: every bench's rows are told apart by it</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "log/maintenance_rounds.h"
+#include "log/pack_id.h"
 #include "serial/port_name.h"
 
 namespace varnodek::cli {
@@ -32,8 +33,15 @@ const std::map<QString, Verb> kCellsVerbs = {{QStringLiteral("list"), Verb::Cell
                                              {QStringLiteral("export"), Verb::CellsExport}};
 const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
     {QStringLiteral("sites"), {{QStringLiteral("list"), Verb::SitesList}, {QStringLiteral("add"), Verb::SitesAdd}}},
-    {QStringLiteral("strings"), {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
-    {QStringLiteral("rounds"), {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow}}},
+    {QStringLiteral("strings"),
+     {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
+    {QStringLiteral("rounds"),
+     {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow}}},
+    {QStringLiteral("labels"),
+     {{QStringLiteral("session"), Verb::LabelsSession},
+      {QStringLiteral("pack"), Verb::LabelsPack},
+      {QStringLiteral("cells"), Verb::LabelsCells}}},
+    {QStringLiteral("report"), {{QStringLiteral("session"), Verb::ReportSession}}},
 };
 const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
                                          "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
@@ -80,6 +88,10 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::RoundsShow: s = {"log"}; break;
     case Verb::SitesAdd: s = {"log", "address", "notes"}; break;
     case Verb::StringsAdd: s = {"log", "blocks", "model", "nominal", "chemistry", "installed"}; break;
+    case Verb::LabelsSession:
+    case Verb::LabelsPack:
+    case Verb::LabelsCells: s = {"log", "output", "template", "paper"}; break;
+    case Verb::ReportSession: s = {"log", "output", "paper", "operator"}; break;
   }
   return s;
 }
@@ -147,12 +159,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption nominal("nominal", "", "V");
   const QCommandLineOption chemistry("chemistry", "", "TEXT");
   const QCommandLineOption installed("installed", "", "DATE");
-  parser.addOptions({help,     version,        port,   device,  timeout,     noLog,       logFile,  output,     fast,
-                     count,    interval,       format, session, sorting,     from,        to,       text,       model,
-                     grade,    state,          minR,   maxR,    minCapacity, maxCapacity, sortBy,   descending, limit,
-                     idColumn, capacityColumn, unit,   dcIr,    endVoltage,  date,        encoding, separator,  header,
-                     mapping,  saveMapping,    create, dryRun,  verbose,     location,    notes,
-                     address,  blocks,         nominal, chemistry, installed});
+  const QCommandLineOption labelTemplate("template", "", "NAME");
+  const QCommandLineOption paper("paper", "", "a4|letter");
+  const QCommandLineOption operatorName("operator", "", "NAME");
+  parser.addOptions(
+      {help,     version,        port,      device,        timeout,     noLog,       logFile,  output,     fast,
+       count,    interval,       format,    session,       sorting,     from,        to,       text,       model,
+       grade,    state,          minR,      maxR,          minCapacity, maxCapacity, sortBy,   descending, limit,
+       idColumn, capacityColumn, unit,      dcIr,          endVoltage,  date,        encoding, separator,  header,
+       mapping,  saveMapping,    create,    dryRun,        verbose,     location,    notes,    address,    blocks,
+       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -187,7 +203,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
     o.verb = v->second;
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
-    const QString choices = verbWord == QStringLiteral("rounds") ? QStringLiteral("list, show") : QStringLiteral("list, add");
+    const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show")
+                            : verbWord == QStringLiteral("labels") ? QStringLiteral("session, pack, cells")
+                            : verbWord == QStringLiteral("report") ? QStringLiteral("session")
+                                                                   : QStringLiteral("list, add");
     if (words.isEmpty()) return fail(QStringLiteral("%1: say what: %2").arg(verbWord, choices));
     const QString what = words.takeFirst();
     const auto v = noun->second.find(what);
@@ -258,6 +277,24 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
     if (!id) return fail(QStringLiteral("rounds show: '%1' is not an ID").arg(idText));
     o.id = *id;
+  } else if (o.verb == Verb::LabelsSession || o.verb == Verb::ReportSession) {
+    const QString what =
+        o.verb == Verb::LabelsSession ? QStringLiteral("labels session") : QStringLiteral("report session");
+    if (words.size() != 1) return fail(QStringLiteral("%1: give one sorting session's ID").arg(what));
+    const QString idText = words.takeFirst();
+    const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
+    if (!id) return fail(QStringLiteral("%1: '%2' is not an ID").arg(what, idText));
+    o.id = *id;
+  } else if (o.verb == Verb::LabelsPack) {
+    if (words.size() != 1) return fail(QStringLiteral("labels pack: give one pack ID (P-0001)"));
+    const QString idText = words.takeFirst();
+    const auto id = log::packIdFromText(idText.toStdString());
+    if (!id) return fail(QStringLiteral("labels pack: '%1' is not a pack ID such as P-0001").arg(idText));
+    o.id = *id;
+  } else if (o.verb == Verb::LabelsCells) {
+    if (words.isEmpty()) return fail(QStringLiteral("labels cells: give one or more battery IDs"));
+    for (const QString& w : words) o.cellIds.push_back(w.toStdString());
+    words.clear();
   }
   if (!words.isEmpty()) return fail(QStringLiteral("%1: unexpected '%2'").arg(verbWord, words.first()));
 
@@ -291,7 +328,20 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.value(logFile).isEmpty()) return fail(QStringLiteral("--log: give a file"));
     o.logPath = parser.value(logFile).toStdString();
   }
-  if (parser.isSet(output)) {
+  if (paintsPages(o.verb)) {
+    const QString out = parser.value(output);
+    if (!out.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) || out.size() <= 4)
+      return fail(QStringLiteral("%1: give -o FILE.pdf").arg(verbWord));
+    o.output = out.toStdString();
+    o.templateName = parser.value(labelTemplate).toStdString();
+    o.operatorName = parser.value(operatorName).toStdString();
+    if (parser.isSet(paper)) {
+      const QString p = parser.value(paper).toLower();
+      if (p != QStringLiteral("a4") && p != QStringLiteral("letter"))
+        return fail(QStringLiteral("--paper: '%1' is not a4 or letter").arg(parser.value(paper)));
+      o.paper = p.toStdString();
+    }
+  } else if (parser.isSet(output)) {
     const QString out = parser.value(output);
     const bool known = out == QStringLiteral("-") || out.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
                        out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
@@ -483,6 +533,18 @@ Commands:
   rounds list [SITE/STRING] the rounds (of one string), newest first
   rounds show ID            the round's figures, then each block worst first: R, V,
                             % above its baseline and where that came from, the level
+
+  labels session ID         a label for each cell of the sorting session (its figures
+                            there), written to -o FILE.pdf (required)
+  labels pack P-0001        a label for each cell of the pack, with its group and place
+  labels cells ID...        a label for each battery named, from its record
+      --template NAME       a template of the labels file beside the profiles
+                            ($XDG_CONFIG_HOME/varnodek/labels.json; default its first)
+      --paper a4|letter     labels in rows on sheets (default: one label a page)
+  report session ID         the sorting session's report to -o FILE.pdf (required): the
+                            title block, R and V statistics, the grade table, the R
+                            histogram by grade and every current cell
+      --paper a4|letter     (default a4);  --operator NAME  named in the title block
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

@@ -44,6 +44,10 @@ enum class Verb {
   StringsAdd,
   RoundsList,
   RoundsShow,
+  LabelsSession,
+  LabelsPack,
+  LabelsCells,
+  ReportSession,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
@@ -97,6 +101,13 @@ struct CliOptions {
   int blocks = 0;
   std::optional<double> nominal;
   std::string chemistry, installed;
+
+  // labels: the session (in id), the pack (in id) or the cells (in cellIds); the template's
+  // name (empty: the file's first) and the paper for sheets (empty: one label a page).
+  std::string templateName;
+  std::string paper;
+  // report: the operator named in its title block.
+  std::string operatorName;
 };
 
 struct ParsedCommandLine {
@@ -107,6 +118,12 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// The verbs that paint pages (labels, reports), which need Qt Gui.
+inline bool paintsPages(Verb verb) {
+  return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells ||
+         verb == Verb::ReportSession;
+}
 
 std::string helpText();
 

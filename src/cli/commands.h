@@ -13,5 +13,7 @@ int runSetClock(const CliOptions& options);
 int runLog(const CliOptions& options);
 int runCells(const CliOptions& options);
 int runRounds(const CliOptions& options);
+int runLabels(const CliOptions& options);
+int runReport(const CliOptions& options);
 
 }  // namespace varnodek::cli

@@ -1,22 +1,33 @@
-// varnodek-cli: the command line for the battery tester, Qt Core only so that it runs
-// without a display; parses the verb and hands it to its command.
+// varnodek-cli: the command line for the battery tester; runs without a display (the verbs
+// that paint on the offscreen platform); parses the verb and hands it to its command.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "report/pdf_publish.h"
 #include "util/version.h"
 
 int main(int argc, char** argv) {
   using namespace varnodek::cli;
   // A reader of standard output that went away is reported as a write error, not a crash.
   std::signal(SIGPIPE, SIG_IGN);
-  QCoreApplication app(argc, argv);
+  // Parsed before the application is made: the verbs that paint (labels) need Qt Gui, on
+  // the offscreen platform so that they too run without a display; the others keep a plain
+  // core application. Arguments decoded as QCoreApplication decodes them.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const ParsedCommandLine parsed = parseCommandLine(arguments);
+  const bool paints = parsed.options && paintsPages(parsed.options->verb);
+  if (paints) varnodek::report::useOffscreenPlatform();
+  std::unique_ptr<QCoreApplication> app =
+      paints ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnodek-cli"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(varnodek::kVersion));
-  const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
   if (parsed.help) {
     std::fputs(helpText().c_str(), stdout);
     return kExitOk;
@@ -51,6 +62,10 @@ int main(int argc, char** argv) {
     case Verb::StringsAdd:
     case Verb::RoundsList:
     case Verb::RoundsShow: return runRounds(o);
+    case Verb::LabelsSession:
+    case Verb::LabelsPack:
+    case Verb::LabelsCells: return runLabels(o);
+    case Verb::ReportSession: return runReport(o);
   }
   return kExitUsage;
 }

@@ -26,7 +26,9 @@
 
 #include "log/battery_records.h"
 #include "log/pack_id.h"
+#include "records/battery_labels.h"
 #include "report/document_font.h"
+#include "ui/label_print_dialog.h"
 #include "util/translated_text.h"
 
 namespace varnodek {
@@ -203,14 +205,17 @@ BatteryPackDialog::BatteryPackDialog(BatteryPackSeams seams, QWidget* parent)
   keepButton_->setEnabled(false);
   auto* printButton = new QPushButton(tr("打印排布图"), this);
   auto* pdfButton = new QPushButton(tr("排布图PDF"), this);
+  auto* labelsButton = new QPushButton(tr("打印标签..."), this);
+  labelsButton->setObjectName(QStringLiteral("PackLabels"));
   packField_ = new QLineEdit(this);
   packField_->setObjectName(QStringLiteral("PackIdField"));
   packField_->setPlaceholderText(QStringLiteral("P-0001"));
   packField_->setMaximumWidth(100);
   auto* openButton = new QPushButton(tr("打开组包"), this);
   auto* close = new QPushButton(tr("关闭"), this);
-  for (QWidget* w : {static_cast<QWidget*>(buildButton), static_cast<QWidget*>(keepButton_),
-                     static_cast<QWidget*>(printButton), static_cast<QWidget*>(pdfButton)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(buildButton), static_cast<QWidget*>(keepButton_), static_cast<QWidget*>(printButton),
+        static_cast<QWidget*>(pdfButton), static_cast<QWidget*>(labelsButton)})
     buttons->addWidget(w);
   buttons->addStretch(1);
   buttons->addWidget(packField_);
@@ -227,6 +232,7 @@ BatteryPackDialog::BatteryPackDialog(BatteryPackSeams seams, QWidget* parent)
     status_->setText(problem.isEmpty() ? tr("排布图已送往打印机。") : problem);
   });
   connect(pdfButton, &QPushButton::clicked, this, [this] { exportMapPdf(); });
+  connect(labelsButton, &QPushButton::clicked, this, &BatteryPackDialog::printLabels);
   connect(openButton, &QPushButton::clicked, this, [this] {
     const auto id = log::packIdFromText(packField_->text().trimmed().toStdString());
     if (!id) {
@@ -642,6 +648,25 @@ report::PdfResult BatteryPackDialog::exportMapPdf() {
   status_->setText(tr("已保存 %1").arg(pathText(result.path)));
   if (seams_.openFile) seams_.openFile(pathText(result.path));
   return result;
+}
+
+void BatteryPackDialog::printLabels() {
+  if (!kept_) {
+    status_->setText(tr("没有可打印标签的组包：请先保存或打开组包。"));
+    return;
+  }
+  LabelPrintSeams seams;
+  seams.templatesPath = seams_.labelTemplatesPath;
+  seams.exportFolder = seams_.exportFolder;
+  seams.openFile = seams_.openFile;
+  LabelPrintDialog dialog(std::move(seams), records::labelDataOf(*kept_),
+                          tr("组包 %1").arg(fromUtf8(log::packIdText(kept_->row.id))), this);
+  if (labelsShown_) {
+    labelsShown_(dialog);
+  } else {
+    dialog.exec();
+  }
+  if (!dialog.statusText().isEmpty()) status_->setText(dialog.statusText());
 }
 
 // --- for tests and the bench ---

@@ -31,6 +31,8 @@ class QTableWidget;
 
 namespace varnodek {
 
+class LabelPrintDialog;
+
 // The placement map drawn in a window, at a size that keeps its text readable.
 class PlacementMapView : public QWidget {
  public:
@@ -51,6 +53,8 @@ struct BatteryPackSeams {
   FileOpener openFile;
   // The time a pack is made or changed at; the clock when empty.
   std::function<log::TimeMs()> now;
+  // The label templates file; empty: the example templates, no file.
+  std::filesystem::path labelTemplatesPath;
 };
 
 class BatteryPackDialog : public QDialog {
@@ -73,6 +77,8 @@ class BatteryPackDialog : public QDialog {
   // The placement map onto a printer (whose page is set to landscape here), or as a PDF.
   QString printMap(QPrinter& printer);
   report::PdfResult exportMapPdf();
+  // The 打印标签 dialog for the kept pack's cells, each label with its group and place.
+  void printLabels();
 
   // For tests and the bench.
   void setSize(int series, int parallel);
@@ -86,6 +92,8 @@ class BatteryPackDialog : public QDialog {
   QTableWidget* sparesTable() const { return spares_; }
   const report::PlacementMap& placementMap() const { return mapView_->map(); }
   std::optional<log::RowId> keptPack() const { return packId_; }
+  // Called with the label dialog once it is made, before it is shown (tests answer it).
+  void setLabelsShown(std::function<void(LabelPrintDialog&)> shown) { labelsShown_ = std::move(shown); }
 
  private:
   sorting::PackRequest request() const;
@@ -128,6 +136,7 @@ class BatteryPackDialog : public QDialog {
   std::optional<sorting::PackResult> built_;
   // The kept pack shown.
   std::optional<log::RowId> packId_;
+  std::function<void(LabelPrintDialog&)> labelsShown_;
   std::optional<records::KeptPack> kept_;
   std::optional<records::SpareRanking> ranking_;
 };

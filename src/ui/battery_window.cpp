@@ -27,6 +27,7 @@
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
+#include "records/battery_labels.h"
 #include "records/battery_tables.h"
 #include "records/profile_grader.h"
 #include "ui/battery_chart.h"
@@ -34,6 +35,7 @@
 #include "ui/capacity_import_dialog.h"
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
+#include "ui/label_print_dialog.h"
 #include "ui/table_texts.h"
 #include "ui/window_state.h"
 
@@ -267,7 +269,9 @@ void BatteryWindow::buildControls() {
   listCsv_ = button("ExportListCsv", QT_TR_NOOP("导出列表CSV"));
   historyWorkbook_ = button("ExportHistoryWorkbook", QT_TR_NOOP("导出履历工作簿"));
   historyCsv_ = button("ExportHistoryCsv", QT_TR_NOOP("导出履历CSV"));
+  labels_ = button("PrintLabels", QT_TR_NOOP("打印标签..."));
   buttons->addWidget(import_);
+  buttons->addWidget(labels_);
   buttons->addStretch(1);
   for (QPushButton* b : {listWorkbook_, listCsv_, historyWorkbook_, historyCsv_}) buttons->addWidget(b);
   layout->addLayout(buttons);
@@ -294,6 +298,7 @@ void BatteryWindow::buildControls() {
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
   connect(apply_, &QPushButton::clicked, this, [this] { applyEdit(); });
   connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
+  connect(labels_, &QPushButton::clicked, this, [this] { printLabels(); });
   connect(listWorkbook_, &QPushButton::clicked, this, [this] { exportList(true); });
   connect(listCsv_, &QPushButton::clicked, this, [this] { exportList(false); });
   connect(historyWorkbook_, &QPushButton::clicked, this, [this] { exportHistory(true); });
@@ -614,6 +619,43 @@ void BatteryWindow::openImport() {
     refresh();
     showStatus(dialog.resultText());
   }
+}
+
+void BatteryWindow::printLabels() {
+  if (records_ == nullptr) {
+    showStatus(log_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
+                               : tr("此测量记录由旧版程序写入，没有电池档案"));
+    return;
+  }
+  const std::vector<std::string> ids = selectedIds();
+  if (ids.empty()) {
+    showStatus(tr("请先选择电池"));
+    return;
+  }
+  // Read again: the list's page may be older than the records.
+  std::vector<log::BatterySummary> batteries;
+  batteries.reserve(ids.size());
+  for (const std::string& id : ids) {
+    const auto b = records_->battery(id);
+    if (!b.ok()) {
+      showStatus(tr("读取电池档案失败: %1").arg(fromUtf8(b.error->message)));
+      return;
+    }
+    if (b.value) batteries.push_back(*b.value);
+  }
+  LabelPrintSeams seams;
+  seams.templatesPath = seams_.labelTemplatesPath;
+  seams.exportFolder = seams_.exportFolder;
+  seams.openFile = seams_.openFile;
+  const QString what = batteries.size() == 1 ? tr("电池 %1").arg(fromUtf8(batteries.front().cellId))
+                                             : tr("已选择 %1 节电池").arg(batteries.size());
+  LabelPrintDialog dialog(std::move(seams), records::labelDataOf(batteries), what, this);
+  if (labelsShown_) {
+    labelsShown_(dialog);
+  } else {
+    dialog.exec();
+  }
+  if (!dialog.statusText().isEmpty()) showStatus(dialog.statusText());
 }
 
 }  // namespace varnodek

@@ -34,6 +34,7 @@ class BatteryChart;
 class BatteryListModel;
 class CellsTableModel;
 class CapacityImportDialog;
+class LabelPrintDialog;
 
 inline constexpr const char* kBatteryWindowTitleSource = QT_TRANSLATE_NOOP("BatteryWindow", "电池档案");
 
@@ -51,6 +52,8 @@ struct BatteryWindowSeams {
   std::function<log::TimeMs()> now;
   // The import dialog's file chooser; a file dialog when unset.
   std::function<QString(QWidget*)> chooseFile;
+  // The label templates file; empty: the example templates, no file.
+  std::filesystem::path labelTemplatesPath;
 };
 
 class BatteryWindow : public QMainWindow {
@@ -77,6 +80,8 @@ class BatteryWindow : public QMainWindow {
   void exportHistory(bool workbook);
   // The capacity import dialog, modal; the list is read again after an import.
   void openImport();
+  // The 打印标签 dialog for the selected batteries (the battery shown when none is selected).
+  void printLabels();
 
   // For tests and the screenshots.
   QTableView* list() const { return list_; }
@@ -90,6 +95,8 @@ class BatteryWindow : public QMainWindow {
   // The import dialog while it is open (tests answer it instead of the operator).
   CapacityImportDialog* importDialog() const { return importDialog_; }
   void setImportShown(std::function<void(CapacityImportDialog&)> shown) { importShown_ = std::move(shown); }
+  // Called with the label dialog once it is made, before it is shown (tests answer it).
+  void setLabelsShown(std::function<void(LabelPrintDialog&)> shown) { labelsShown_ = std::move(shown); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -144,6 +151,7 @@ class BatteryWindow : public QMainWindow {
   QLineEdit* editNotes_ = nullptr;
   QPushButton* apply_ = nullptr;
   QPushButton* import_ = nullptr;
+  QPushButton* labels_ = nullptr;
   QPushButton* listWorkbook_ = nullptr;
   QPushButton* listCsv_ = nullptr;
   QPushButton* historyWorkbook_ = nullptr;
@@ -151,6 +159,7 @@ class BatteryWindow : public QMainWindow {
   QLabel* status_ = nullptr;
   CapacityImportDialog* importDialog_ = nullptr;
   std::function<void(CapacityImportDialog&)> importShown_;
+  std::function<void(LabelPrintDialog&)> labelsShown_;
   bool fitPending_ = false;
 };
 

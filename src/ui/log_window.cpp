@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -25,6 +25,7 @@
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
 #include "log/stored_reply.h"
+#include "records/session_report.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
@@ -177,9 +178,13 @@ void LogWindow::buildControls() {
   csvButton_ = new QPushButton(central);
   texts_.text(csvButton_, QT_TR_NOOP("导出CSV"));
   csvButton_->setObjectName(QStringLiteral("ExportCsv"));
+  reportButton_ = new QPushButton(central);
+  texts_.text(reportButton_, QT_TR_NOOP("分选报告PDF"));
+  reportButton_->setObjectName(QStringLiteral("SessionReport"));
   buttons->addStretch(1);
   buttons->addWidget(workbookButton_);
   buttons->addWidget(csvButton_);
+  buttons->addWidget(reportButton_);
   layout->addLayout(buttons);
   setCentralWidget(central);
 
@@ -193,6 +198,7 @@ void LogWindow::buildControls() {
   connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { showEntry(row); });
   connect(workbookButton_, &QPushButton::clicked, this, [this] { exportWorkbook(); });
   connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+  connect(reportButton_, &QPushButton::clicked, this, [this] { exportReport(); });
 }
 
 void LogWindow::changeEvent(QEvent* event) {
@@ -513,6 +519,30 @@ void LogWindow::exportCsv() {
   ReadingsTable readings(*log_, std::get<SessionEntry>(e).row.id, ReadingTimes::kIso);
   readings.setHeader(readingHeaderTexts());
   saved(SaveTableCsv(readings, readings.exportedColumns(), seams_.exportFolder, "Data"), &readings);
+}
+
+void LogWindow::exportReport() {
+  if (shown_ < 0 || !std::holds_alternative<SortEntry>(entries_[static_cast<std::size_t>(shown_)]) || log_ == nullptr) {
+    showStatus(tr("请先选择一个分选会话"));
+    return;
+  }
+  const log::SortSessionRow& row = std::get<SortEntry>(entries_[static_cast<std::size_t>(shown_)]).row;
+  const auto doc = records::sessionReport(*log_, row.id, records::ReportFacts{});
+  if (!doc.ok()) {
+    showStatus(tr("读取测量记录失败，未导出: %1").arg(fromUtf8(doc.error->message)));
+    return;
+  }
+  if (!doc.value) {
+    showStatus(tr("测量记录中已没有这个分选会话"));
+    return;
+  }
+  const report::PdfResult r = report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Report");
+  if (!r.ok) {
+    showStatus(tr("无法保存: %1: %2").arg(pathText(r.path), r.problem));
+    return;
+  }
+  showStatus(tr("已保存 %1").arg(pathText(r.path)));
+  if (seams_.openFile) seams_.openFile(pathText(r.path));
 }
 
 }  // namespace varnodek

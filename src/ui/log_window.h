@@ -63,6 +63,8 @@ class LogWindow : public QMainWindow {
   // Saves what is shown as a numbered workbook or CSV file and shows it.
   void exportWorkbook();
   void exportCsv();
+  // The sorting session shown as a printed report, a numbered ReportN.pdf, and shows it.
+  void exportReport();
 
   // For tests and the screenshots: the list and the detail table.
   QTableWidget* list() const { return list_; }
@@ -133,6 +135,7 @@ class LogWindow : public QMainWindow {
   std::optional<StoredSortSession> sortShown_;
   QPushButton* workbookButton_ = nullptr;
   QPushButton* csvButton_ = nullptr;
+  QPushButton* reportButton_ = nullptr;
   QLabel* status_ = nullptr;
 };
 

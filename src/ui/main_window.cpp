@@ -23,6 +23,7 @@
 
 #include "export/workbook_export.h"
 #include "records/profile_grader.h"
+#include "records/battery_labels.h"
 #include "serial/serial_comm.h"
 #include "ui/battery_pack_dialog.h"
 #include "ui/battery_window.h"
@@ -405,6 +406,7 @@ void TForm1::openBatteryWindow() {
     // Beside the grade profiles.
     seams.mappingsPath =
         profilesPath_.empty() ? std::filesystem::path() : profilesPath_.parent_path() / "capacity_mappings.json";
+    seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     batteryWindow_ = new BatteryWindow(std::move(seams));
     batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });
@@ -651,6 +653,7 @@ void TForm1::openPackDialog(std::vector<std::string> cellIds) {
   seams.openLog = [this] { return reopenLog(); };
   seams.exportFolder = exportFolder_;
   seams.openFile = openFile_;
+  seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
   packDialog_ = new BatteryPackDialog(std::move(seams));
   packDialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(packDialog_, &QObject::destroyed, this, [this] { packDialog_ = nullptr; });

@@ -1,21 +1,24 @@
 // The 组包 dialog over the battery records, offscreen on a real log: a 4S3P pack built on
 // capacity and resistance from the cells in stock, kept (its cells 已组包), its placement map
 // drawn, printed to a PDF and exported, opened again by its ID, a cell replaced by the best
-// ranked spare and another taken out.
+// ranked spare and another taken out; the kept pack's labels saved, printed and scanned back.
 #include "ui/battery_pack_dialog.h"
+
+#include <gtest/gtest.h>
 
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "labels/label_fixture.h"
 #include "log/pack_id.h"
 #include "log/sqlite_log.h"
 #include "records/profile_grader.h"
 #include "support/pdf_tools.h"
+#include "ui/label_print_dialog.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek {
@@ -172,6 +175,63 @@ TEST_F(BatteryPackDialogTest, GivenIdsAreTheOnlyBatteriesUsedAndTheOthersAreSaid
   d->build();
   EXPECT_EQ(d->groupsTable()->rowCount(), 0);
   EXPECT_TRUE(d->placementMap().groups.empty());
+}
+
+TEST_F(BatteryPackDialogTest, AKeptPacksLabelsCarryEachCellsPlaceAndScanBackToItsId) {
+  auto d = dialog();
+  d->setSize(4, 3);
+  d->printLabels();
+  EXPECT_TRUE(d->statusText().contains(QStringLiteral("请先保存"))) << d->statusText().toStdString();
+  d->build();
+  d->keep();
+  ASSERT_TRUE(d->keptPack()) << d->statusText().toStdString();
+  const std::string packText = log::packIdText(*d->keptPack());
+
+  bool shown = false;
+  d->setLabelsShown([&](LabelPrintDialog& labels) {
+    shown = true;
+    const labels::LabelJob job = labels.job();
+    ASSERT_EQ(job.labels.size(), 12U);
+    // Every label names the cell at that place of the map, and the pack.
+    const auto& groups = d->placementMap().groups;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      for (std::size_t p = 0; p < groups[g].cells.size(); ++p) {
+        const std::string id = groups[g].cells[p].id.toStdString();
+        const auto label =
+            std::find_if(job.labels.begin(), job.labels.end(), [&](const labels::LabelData& l) { return l.id == id; });
+        ASSERT_NE(label, job.labels.end()) << id;
+        EXPECT_EQ(label->packId, std::optional<std::string>(packText));
+        const labels::PackPosition place{static_cast<int>(g) + 1, static_cast<int>(p) + 1};
+        EXPECT_EQ(label->position, std::optional<labels::PackPosition>(place)) << id;
+        EXPECT_EQ(label->capacityMah, groups[g].cells[p].capacityMah) << id;
+      }
+
+    // Saved as a PDF: one label a page on the QR roll, every ID in its text, page 1's
+    // symbol scanned back to the first cell's ID.
+    labels.chooseTemplate(QStringLiteral("roll-62mm"));
+    const report::PdfResult pdf = labels.savePdf();
+    ASSERT_TRUE(pdf.ok) << pdf.problem.toStdString();
+    EXPECT_EQ(testing::pdfInfo(pdf.path.string()).pages, 12);
+    const std::string text = testing::pdfText(pdf.path.string());
+    for (const labels::LabelData& l : job.labels) EXPECT_NE(text.find(l.id), std::string::npos) << l.id;
+    const std::string png = dir_.filePath(QStringLiteral("label1")).toStdString();
+    ASSERT_TRUE(testing::renderPdfPage(pdf.path.string(), 1, 300, png));
+    EXPECT_EQ(testing::decodeSymbol(labels::SymbolKind::kQrCode, png + ".png"), job.labels.front().id);
+
+    // Printed to a file through the printer, as "Print to File" does: on A4 sheets.
+    labels.chooseLayout(1);
+    QPrinter printer(QPrinter::HighResolution);
+    const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    EXPECT_EQ(labels.print(printer), QString());
+    EXPECT_EQ(testing::pdfInfo(printed.toStdString()).pages, 1);
+    const std::string printedText = testing::pdfText(printed.toStdString());
+    for (const labels::LabelData& l : job.labels) EXPECT_NE(printedText.find(l.id), std::string::npos) << l.id;
+  });
+  d->printLabels();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(d->statusText().contains(QStringLiteral("打印机"))) << d->statusText().toStdString();
 }
 
 }  // namespace

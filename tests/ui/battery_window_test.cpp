@@ -1,6 +1,7 @@
 // The 电池档案 window and its import dialog on a real SQLite log: the list read page by page,
 // its filters and sorts, an edit over a selection, one battery's history in order, the exports
-// read back by openpyxl and Python's csv module, the import's outcomes, a log without records.
+// read back by openpyxl and Python's csv module, the import's outcomes, a log without records,
+// labels of a selection.
 #include "ui/battery_window.h"
 
 #include <QAction>
@@ -17,17 +18,22 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 
 #include "log/sqlite_log.h"
 #include "records/battery_tables.h"
 #include "records/profile_grader.h"
 #include "support/csv_readback.h"
+#include "support/pdf_tools.h"
 #include "support/workbook_readback.h"
 #include "ui/battery_chart.h"
 #include "ui/battery_list_model.h"
 #include "ui/capacity_import_dialog.h"
 #include "ui/cells_table_model.h"
+#include "ui/label_print_dialog.h"
 #include "ui/log_keeper.h"
 #include "window_fixture.h"
 #include "workbench/profile_json.h"
@@ -122,6 +128,7 @@ class BatteryWindowTest : public ::testing::Test {
     };
     seams.mappingsPath = folder("capacity_mappings.json");
     seams.now = [] { return kNow; };
+    seams.labelTemplatesPath = folder("config") / "labels.json";
     auto w = std::make_unique<BatteryWindow>(std::move(seams));
     w->resize(1180, 720);
     w->show();
@@ -295,6 +302,83 @@ TEST_F(BatteryWindowTest, AnEditAppliesToEverySelectedBatteryAndOnlyThem) {
   state->setCurrentIndex(0);
   child<QPushButton>(*w, "ApplyEdit")->click();
   EXPECT_EQ(w->statusText(), QStringLiteral("没有要修改的内容：请选择状态，或修改位置、备注"));
+}
+
+TEST_F(BatteryWindowTest, LabelsOfASelectionCarryEachBatterysFiguresAndOneNeverMeasuredPrintsItsIdAlone) {
+  crate(4);
+  log::CapacityImport file;
+  file.fileHash = "h";
+  file.createUnknown = true;
+  file.rows.push_back({"C0002", 2, 2950.0, {}, {}, {}, {}});
+  file.rows.push_back({"N0001", 3, 3010.0, {}, {}, {}, {}});
+  ASSERT_TRUE(records->importCapacities(file).ok());
+  auto w = openWindow();
+  child<QPushButton>(*w, "PrintLabels")->click();
+  EXPECT_EQ(w->statusText(), QStringLiteral("请先选择电池"));
+
+  const std::vector<std::string> listed = listedIds(*w);
+  ASSERT_EQ(listed.size(), 5U);
+  QItemSelection rows;
+  for (int r = 0; r < 5; ++r)
+    if (listed[static_cast<std::size_t>(r)] != "C0003")
+      rows.select(w->listModel()->index(r, 0), w->listModel()->index(r, 0));
+  w->list()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+  bool shown = false;
+  w->setLabelsShown([&](LabelPrintDialog& labels) {
+    shown = true;
+    // The examples are written beside the profiles for the operator to edit.
+    EXPECT_TRUE(fs::exists(folder("config") / "labels.json"));
+    EXPECT_EQ(labels.templateNames(), (QStringList{QStringLiteral("roll-62mm"), QStringLiteral("label-29x90mm"),
+                                                   QStringLiteral("wrap-25x10mm")}));
+    const labels::LabelJob job = labels.job();
+    std::vector<std::string> ids;
+    for (const labels::LabelData& l : job.labels) ids.push_back(l.id);
+    std::vector<std::string> expected = listed;
+    expected.erase(std::find(expected.begin(), expected.end(), "C0003"));
+    EXPECT_EQ(ids, expected);
+    for (const labels::LabelData& l : job.labels) {
+      const log::BatterySummary b = *records->battery(l.id).value;
+      if (l.id == "N0001") {
+        EXPECT_TRUE(std::isnan(l.resistanceMilliohm) && std::isnan(l.voltageVolt)) << "never measured";
+        EXPECT_EQ(l.capacityMah, std::optional<double>(3010.0));
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(l.resistanceMilliohm, *b.resistanceMilliohm) << l.id;
+      EXPECT_EQ(l.grade, "A") << l.id;
+      const QDate day = QDateTime::fromMSecsSinceEpoch(*b.capturedMs).date();
+      ASSERT_TRUE(l.date) << l.id;
+      EXPECT_EQ((std::array{l.date->year, l.date->month, l.date->day}),
+                (std::array{day.year(), day.month(), day.day()}));
+      EXPECT_FALSE(l.packId) << l.id;
+    }
+    EXPECT_EQ(
+        job.labels[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), "C0002") - ids.begin())].capacityMah,
+        std::optional<double>(2950.0));
+
+    // On the 29x90 label: every ID printed, no figure the battery has not got.
+    labels.chooseTemplate(QStringLiteral("label-29x90mm"));
+    const report::PdfResult pdf = labels.savePdf();
+    ASSERT_TRUE(pdf.ok) << pdf.problem.toStdString();
+    EXPECT_EQ(pdfInfo(pdf.path.string()).pages, 4);
+    const std::string text = pdfText(pdf.path.string());
+    for (const std::string& id : ids) EXPECT_NE(text.find(id), std::string::npos) << id;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  });
+  child<QPushButton>(*w, "PrintLabels")->click();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("已保存"))) << w->statusText().toStdString();
+  ASSERT_EQ(opened.size(), 1U);
+
+  // A templates file that cannot be read is kept and said; the examples are offered.
+  std::ofstream(folder("config") / "labels.json", std::ios::trunc) << "{ not json";
+  w->setLabelsShown([&](LabelPrintDialog& labels) {
+    EXPECT_TRUE(labels.statusText().contains(QStringLiteral("示例模板"))) << labels.statusText().toStdString();
+    EXPECT_EQ(labels.templateNames().size(), 3);
+  });
+  child<QPushButton>(*w, "PrintLabels")->click();
+  std::ifstream kept(folder("config") / "labels.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{ not json");
 }
 
 TEST_F(BatteryWindowTest, HistoryAcrossSessionsIsInTimeOrderWithItsMarks) {

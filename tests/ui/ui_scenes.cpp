@@ -11,11 +11,14 @@
 // DC resistance), "sort-known" (known cells measured again: their records beside the readings),
 // "sort-remeasure" (the 自放电复测 mode after a re-measure two weeks on), "cells" (the 电池档案
 // window over two sessions and an import), "cells-import" (its import dialog over a GB18030 file),
+// "cells-labels" (its 打印标签 dialog over six chosen batteries), "records-pack" (the 组包 dialog
+// with a kept 4S3P pack), "records-pack-labels" (that pack's labels previewed),
 // "diagnosis" (the 串口诊断 dialog alone over the ports of the environment, the window not yet
 // linked). A second argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QSettings>
@@ -24,15 +27,16 @@
 #include <cstring>
 
 #include "log/sqlite_db.h"
-#include "records/profile_grader.h"
 #include "protocol/reply.h"
 #include "records/capacity_import.h"
 #include "records/profile_grader.h"
 #include "support/fake_comm.h"
+#include "ui/battery_list_model.h"
+#include "ui/battery_pack_dialog.h"
 #include "ui/battery_window.h"
 #include "ui/capacity_import_dialog.h"
-#include "ui/battery_pack_dialog.h"
 #include "ui/host_application.h"
+#include "ui/label_print_dialog.h"
 #include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "ui/main_window.h"
@@ -41,7 +45,6 @@
 #include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/workbench_window.h"
-#include "records/profile_grader.h"
 #include "workbench/profile_json.h"
 #include "workbench/profile_store.h"
 
@@ -198,9 +201,21 @@ int main(int argc, char** argv) {
 
   if (std::strncmp(scene, "cells", 5) == 0) {
     showBatteryRecords(form, scratch, std::strcmp(scene, "cells-import") == 0);
+    if (std::strcmp(scene, "cells-labels") == 0) {
+      // Six batteries chosen, their labels previewed.
+      BatteryWindow* w = form.batteryWindow();
+      w->list()->selectionModel()->select(QItemSelection(w->listModel()->index(0, 0), w->listModel()->index(5, 0)),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      w->setLabelsShown([](LabelPrintDialog& d) {
+        d.move(420, 40);
+        d.exec();
+      });
+      QTimer::singleShot(200, w, [w] { w->printLabels(); });
+    }
     return app.exec();
   }
-  if (std::strcmp(scene, "records-pack") == 0) {
+  if (std::strncmp(scene, "records-pack", 12) == 0) {
+    const bool labels = std::strcmp(scene, "records-pack-labels") == 0;
     // Twenty cells in stock with capacities, a 4S3P pack built on capacity first and kept.
     log::MeasurementLog* log = form.logKeeper().open();
     if (log == nullptr || !records::attachGrader(*log).ok()) return 2;
@@ -224,7 +239,7 @@ int main(int argc, char** argv) {
     log::BatteryEdit stock;
     stock.state = log::BatteryState::kInStock;
     log->batteryRecords()->editBatteries(ids, stock, 3000);
-    QTimer::singleShot(300, &form, [&form] {
+    QTimer::singleShot(300, &form, [&form, labels] {
       form.openPackDialog();
       BatteryPackDialog* d = form.packDialog();
       d->setSize(4, 3);
@@ -232,6 +247,14 @@ int main(int argc, char** argv) {
       d->build();
       d->keep();
       d->move(0, 0);
+      if (!labels) return;
+      // The kept pack's labels on the 29x90 template, previewed over the dialog.
+      d->setLabelsShown([](LabelPrintDialog& l) {
+        l.chooseTemplate(QStringLiteral("label-29x90mm"));
+        l.move(380, 60);
+        l.exec();
+      });
+      QTimer::singleShot(100, d, [d] { d->printLabels(); });
     });
     return app.exec();
   }

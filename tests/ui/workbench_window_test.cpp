@@ -24,6 +24,7 @@
 
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
+#include "support/pdf_tools.h"
 #include "support/workbook_readback.h"
 #include "ui/log_window.h"
 #include "ui/pack_dialog.h"
@@ -575,6 +576,17 @@ TEST_F(WorkbenchWindowTest, LogWindowListsSortingSessionsWithTheirCapturesAndPac
     EXPECT_EQ(b.cellsBySheet.at(sheet).size(), a.cellsBySheet.at(sheet).size()) << sheet;
     for (const auto& [ref, c] : a.cellsBySheet.at(sheet)) EXPECT_EQ(b.cellsBySheet.at(sheet).at(ref).value, c.value) << ref;
   }
+  // Its printed report: the session's current cells, not the capture a retest replaced nor
+  // the one taken back.
+  QPushButton* report = log->findChild<QPushButton*>(QStringLiteral("SessionReport"));
+  ASSERT_NE(report, nullptr);
+  report->click();
+  ASSERT_TRUE(opened.back().endsWith(QStringLiteral(".pdf"))) << log->statusText().toStdString();
+  const std::string reportText = pdfText(opened.back().toStdString());
+  for (const QString& s : {first, QStringLiteral("B01-0001"), QStringLiteral("B01-0002"), QStringLiteral("22.000"),
+                           QStringLiteral("21.000")})
+    EXPECT_NE(reportText.find(s.toStdString()), std::string::npos) << s.toStdString() << "\n" << reportText;
+  for (const char* s : {"B01-0003", "20.000"}) EXPECT_EQ(reportText.find(s), std::string::npos) << s;
 
   // A cell ID finds every capture of that cell in every session, nothing else.
   log->setFilterText(QStringLiteral("b01-0001"));
