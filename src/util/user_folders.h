@@ -25,7 +25,7 @@ inline std::filesystem::path homeFolder() {
   return {};
 }
 
-// The XDG variable when it holds an absolute path (the specification ignores relative
+// The XDG variable when it holds an absolute path (XDG base directories ignore relative
 // ones), else fallback under the home folder; empty when no home is known.
 inline std::filesystem::path xdgFolder(const char* variable, const char* underHome) {
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return value;
