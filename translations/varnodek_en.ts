@@ -1646,6 +1646,14 @@
 <context>
     <name>LogWindow</name>
     <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
+    <message>
+        <source>分选会话 %1</source>
+        <translation>Sorting session %1</translation>
+    </message>
+    <message>
         <source>无法保存: %1: %2</source>
         <translation>Cannot save: %1: %2</translation>
     </message>
