@@ -1833,6 +1833,14 @@
         <source>测量记录中已没有这个分选会话</source>
         <translation>The log no longer holds this sorting session</translation>
     </message>
+    <message>
+        <source>打印标签...</source>
+        <translation>Print labels...</translation>
+    </message>
+    <message>
+        <source>分选会话 %1</source>
+        <translation>Sorting session %1</translation>
+    </message>
 </context>
 <context>
     <name>MappingStore</name>

@@ -26,26 +26,12 @@ struct LabelsRead {
 
 LabelsRead sessionLabels(log::MeasurementLog& log, log::RowId session) {
   LabelsRead out;
-  const auto captures = log.captures(session);
-  if (!captures.ok()) {
-    out.exit = logFailed(*captures.error);
+  auto read = records::sessionLabelData(log, session);
+  if (!read.ok()) {
+    out.exit = logFailed(*read.error);
     return out;
   }
-  log::BatteryRecords* records = log.batteryRecords();
-  for (const log::CaptureRow& c : captures.value) {
-    // A capture taken back, or one a retest replaced, is not the cell's label.
-    if (c.removed || c.replaced) continue;
-    std::optional<log::BatterySummary> battery;
-    if (records != nullptr) {
-      auto found = records->battery(c.capture.cellId);
-      if (!found.ok()) {
-        out.exit = logFailed(*found.error);
-        return out;
-      }
-      battery = std::move(found.value);
-    }
-    out.labels.push_back(records::labelDataOf(c, battery));
-  }
+  out.labels = std::move(read.value);
   if (out.labels.empty()) {
     complain("labels session: the log has no sorting session " + std::to_string(session) + " with cells in it");
     out.exit = kExitFile;

@@ -58,6 +58,25 @@ labels::LabelData labelDataOf(const log::CaptureRow& capture, const std::optiona
   return d;
 }
 
+log::LogResult<std::vector<labels::LabelData>> sessionLabelData(log::MeasurementLog& log, log::RowId session) {
+  log::LogResult<std::vector<labels::LabelData>> out;
+  const auto captures = log.captures(session);
+  if (!captures.ok()) return {{}, captures.error};
+  log::BatteryRecords* records = log.batteryRecords();
+  for (const log::CaptureRow& c : captures.value) {
+    // A capture taken back, or one a retest replaced, is not the cell's label.
+    if (c.removed || c.replaced) continue;
+    std::optional<log::BatterySummary> battery;
+    if (records != nullptr) {
+      auto found = records->battery(c.capture.cellId);
+      if (!found.ok()) return {{}, found.error};
+      battery = std::move(found.value);
+    }
+    out.value.push_back(labelDataOf(c, battery));
+  }
+  return out;
+}
+
 std::filesystem::path labelTemplatesPathBeside(const std::filesystem::path& profilesPath) {
   if (profilesPath.empty()) return {};
   return profilesPath.parent_path() / "labels.json";

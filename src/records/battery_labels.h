@@ -7,6 +7,7 @@
 
 #include "labels/label_data.h"
 #include "log/battery_records.h"
+#include "log/measurement_log.h"
 #include "records/battery_pack.h"
 
 namespace varnodek::records {
@@ -20,6 +21,9 @@ std::vector<labels::LabelData> labelDataOf(const KeptPack& pack);
 // A sorting session's label of one capture: the figures and grade it was captured with, the
 // capacity and pack from the battery's record when there is one.
 labels::LabelData labelDataOf(const log::CaptureRow& capture, const std::optional<log::BatterySummary>& battery);
+// The labels of a sorting session's current cells (neither taken back nor replaced by a
+// retest), in capture order; empty when the log has no such session or it has no cells.
+log::LogResult<std::vector<labels::LabelData>> sessionLabelData(log::MeasurementLog& log, log::RowId session);
 
 // The label templates file, kept beside the grade profiles file.
 std::filesystem::path labelTemplatesPathBeside(const std::filesystem::path& profilesPath);

@@ -25,7 +25,9 @@
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
 #include "log/stored_reply.h"
+#include "records/battery_labels.h"
 #include "records/session_report.h"
+#include "ui/label_print_dialog.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
@@ -185,6 +187,10 @@ void LogWindow::buildControls() {
   buttons->addWidget(workbookButton_);
   buttons->addWidget(csvButton_);
   buttons->addWidget(reportButton_);
+  labelsButton_ = new QPushButton(central);
+  texts_.text(labelsButton_, QT_TR_NOOP("打印标签..."));
+  labelsButton_->setObjectName(QStringLiteral("SessionLabels"));
+  buttons->addWidget(labelsButton_);
   layout->addLayout(buttons);
   setCentralWidget(central);
 
@@ -199,6 +205,7 @@ void LogWindow::buildControls() {
   connect(workbookButton_, &QPushButton::clicked, this, [this] { exportWorkbook(); });
   connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
   connect(reportButton_, &QPushButton::clicked, this, [this] { exportReport(); });
+  connect(labelsButton_, &QPushButton::clicked, this, [this] { printLabels(); });
 }
 
 void LogWindow::changeEvent(QEvent* event) {
@@ -543,6 +550,30 @@ void LogWindow::exportReport() {
   }
   showStatus(tr("已保存 %1").arg(pathText(r.path)));
   if (seams_.openFile) seams_.openFile(pathText(r.path));
+}
+
+void LogWindow::printLabels() {
+  if (shown_ < 0 || !std::holds_alternative<SortEntry>(entries_[static_cast<std::size_t>(shown_)]) || log_ == nullptr) {
+    showStatus(tr("请先选择一个分选会话"));
+    return;
+  }
+  const log::SortSessionRow& row = std::get<SortEntry>(entries_[static_cast<std::size_t>(shown_)]).row;
+  auto labels = records::sessionLabelData(*log_, row.id);
+  if (!labels.ok()) {
+    showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(labels.error->message)));
+    return;
+  }
+  LabelPrintSeams seams;
+  seams.templatesPath = seams_.labelTemplatesPath;
+  seams.exportFolder = seams_.exportFolder;
+  seams.openFile = seams_.openFile;
+  LabelPrintDialog dialog(std::move(seams), std::move(labels.value), tr("分选会话 %1").arg(fromUtf8(row.name)), this);
+  if (labelsShown_) {
+    labelsShown_(dialog);
+  } else {
+    dialog.exec();
+  }
+  if (!dialog.statusText().isEmpty()) showStatus(dialog.statusText());
 }
 
 }  // namespace varnodek

@@ -32,6 +32,8 @@ class QTableWidget;
 
 namespace varnodek {
 
+class LabelPrintDialog;
+
 class CellsTableModel;
 class TrendChart;
 
@@ -47,6 +49,8 @@ struct LogWindowSeams {
   std::filesystem::path exportFolder;
   FileOpener openFile;
   QSettings* settings = nullptr;  // not owned; null: size and splitters are not remembered
+  // The label templates file; empty: the example templates, no file.
+  std::filesystem::path labelTemplatesPath;
 };
 
 class LogWindow : public QMainWindow {
@@ -65,6 +69,10 @@ class LogWindow : public QMainWindow {
   void exportCsv();
   // The sorting session shown as a printed report, a numbered ReportN.pdf, and shows it.
   void exportReport();
+  // The 打印标签 dialog for the sorting session shown: a label for each of its current cells.
+  void printLabels();
+  // Called with the label dialog once it is made, before it is shown (tests answer it).
+  void setLabelsShown(std::function<void(LabelPrintDialog&)> shown) { labelsShown_ = std::move(shown); }
 
   // For tests and the screenshots: the list and the detail table.
   QTableWidget* list() const { return list_; }
@@ -136,6 +144,8 @@ class LogWindow : public QMainWindow {
   QPushButton* workbookButton_ = nullptr;
   QPushButton* csvButton_ = nullptr;
   QPushButton* reportButton_ = nullptr;
+  QPushButton* labelsButton_ = nullptr;
+  std::function<void(LabelPrintDialog&)> labelsShown_;
   QLabel* status_ = nullptr;
 };
 

@@ -324,6 +324,7 @@ void TForm1::openLogWindow() {
     seams.exportFolder = exportFolder_;
     seams.openFile = openFile_;
     seams.settings = settings_.get();
+    seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     logWindow_ = new LogWindow(std::move(seams));
     logWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(logWindow_, &QObject::destroyed, this, [this] { logWindow_ = nullptr; });

@@ -36,8 +36,6 @@ std::vector<std::string> lines(const std::string& text) {
 
 class CellsCli : public CliTest {
  protected:
-  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
-
   // B1 captured in two sessions (a retest taken back in the second), B2 once.
   void captureCells() {
     auto opened = log::openSqliteLog(logPath(), 1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "export/workbook_export.h"
 #include "serial/serial_comm.h"
 #include "sim/instrument.h"
@@ -88,6 +89,28 @@ class CliTest : public ::testing::Test {
   }
 
   std::filesystem::path file(const std::string& name) const { return home.path() / name; }
+  // The window's log in this home.
+  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
+
+  // Each command refused with its status and its reason on stderr, and output never made;
+  // then output made by hand first is not replaced by the last command.
+  struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  };
+  void expectRefusals(const std::vector<Refusal>& refusals, const std::filesystem::path& output,
+                      const std::vector<std::string>& wouldWriteOutput) {
+    for (const Refusal& c : refusals) {
+      const Result r = run(c.args);
+      EXPECT_EQ(r.status, c.status) << c.said << ": " << r.err;
+      EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(output)) << c.said;
+    }
+    std::ofstream(output) << "mine";
+    EXPECT_EQ(run(wouldWriteOutput).status, cli::kExitFile);
+    EXPECT_EQ(slurp(output), "mine");
+  }
   std::filesystem::path exportFolder() const { return home.path() / "Varnodek"; }
 
   // The table the window draws for memory C, saved as the window saves it.

@@ -20,8 +20,6 @@ using cli::kExitUsage;
 
 class LabelsCli : public CliTest {
  protected:
-  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
-
   // Session 1: B1 (a retest taken back), B2, "Q 7/x" (an ID with a space and a slash);
   // B1 and B2 kept as pack P-0001, B1 at S1 P1 and B2 at S2 P1; B2 has a capacity.
   void captureAndPack() {
@@ -132,11 +130,8 @@ TEST_F(LabelsCli, AHandWrittenTemplateIsUsedAndABrokenFileFallsBackToTheExamples
 TEST_F(LabelsCli, RefusalsSayWhyAndWriteNothing) {
   captureAndPack();
   const auto out = file("no.pdf");
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    const char* said;
-  } cases[] = {
+  expectRefusals(
+      {
       {{"labels", "cells", "B1", "B9", "-o", out.string()}, kExitFile, "no battery record of B9"},
       {{"labels", "pack", "P-0009", "-o", out.string()}, kExitFile, "no pack P-0009"},
       {{"labels", "session", "77", "-o", out.string()}, kExitFile, "no sorting session 77"},
@@ -147,18 +142,8 @@ TEST_F(LabelsCli, RefusalsSayWhyAndWriteNothing) {
       {{"labels", "cells", "B1", "--paper", "a3", "-o", out.string()}, kExitUsage, "not a4 or letter"},
       {{"labels", "cells", "-o", out.string()}, kExitUsage, "give one or more battery IDs"},
       {{"labels", "print", "B1", "-o", out.string()}, kExitUsage, "session, pack, cells"},
-  };
-  for (const auto& c : cases) {
-    const Result r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.said << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, c.said)) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(out)) << c.said;
-  }
-  // An existing file is never replaced.
-  std::ofstream(out) << "mine";
-  const Result r = run({"labels", "cells", "B1", "-o", out.string()});
-  EXPECT_EQ(r.status, kExitFile);
-  EXPECT_EQ(slurp(out), "mine");
+      },
+      out, {"labels", "cells", "B1", "-o", out.string()});
 }
 
 }  // namespace varnodek::cli_test

@@ -19,8 +19,6 @@ using cli::kExitUsage;
 
 class ReportCli : public CliTest {
  protected:
-  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
-
   // 120 cells R 20.000 + 0.1 i mΩ, V 3.600; grade A up to 25 mΩ, B up to 30, the rest Reject;
   // one more taken back, and R0001 retested (the first capture replaced).
   void captureSession() {
@@ -88,26 +86,15 @@ TEST_F(ReportCli, ASessionsReportHoldsItsTitleFiguresGradesAndEveryCell) {
 TEST_F(ReportCli, RefusalsSayWhyAndWriteNothing) {
   captureSession();
   const auto out = file("no.pdf");
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    const char* said;
-  } cases[] = {
+  expectRefusals(
+      {
       {{"report", "session", "99", "-o", out.string()}, kExitFile, "no sorting session 99"},
       {{"report", "session", "1"}, kExitUsage, "give -o FILE.pdf"},
       {{"report", "session", "x", "-o", out.string()}, kExitUsage, "not an ID"},
       {{"report", "session", "1", "--template", "t", "-o", out.string()}, kExitUsage, "--template does not apply"},
       {{"report", "week", "-o", out.string()}, kExitUsage, "unknown 'week'"},
-  };
-  for (const auto& c : cases) {
-    const Result r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.said << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, c.said)) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(out)) << c.said;
-  }
-  std::ofstream(out) << "mine";
-  EXPECT_EQ(run({"report", "session", std::to_string(session_), "-o", out.string()}).status, kExitFile);
-  EXPECT_EQ(slurp(out), "mine");
+      },
+      out, {"report", "session", std::to_string(session_), "-o", out.string()});
 }
 
 }  // namespace varnodek::cli_test

@@ -18,8 +18,6 @@ using cli::kExitUsage;
 
 class RoundsCli : public CliTest {
  protected:
-  std::string logPath() const { return (home.path() / "data" / "varnodek" / "log.sqlite").string(); }
-
   // Two finished rounds of the string, 30 days apart: every block 5.0 mΩ, then block 7 at 8.0.
   std::pair<log::RowId, log::RowId> walkTwice(const std::string& site, const std::string& string, int blocks) {
     auto opened = log::openSqliteLog(logPath(), 1);

@@ -26,6 +26,7 @@
 #include "log/sqlite_log.h"
 #include "support/pdf_tools.h"
 #include "support/workbook_readback.h"
+#include "ui/label_print_dialog.h"
 #include "ui/log_window.h"
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
@@ -587,6 +588,21 @@ TEST_F(WorkbenchWindowTest, LogWindowListsSortingSessionsWithTheirCapturesAndPac
                            QStringLiteral("21.000")})
     EXPECT_NE(reportText.find(s.toStdString()), std::string::npos) << s.toStdString() << "\n" << reportText;
   for (const char* s : {"B01-0003", "20.000"}) EXPECT_EQ(reportText.find(s), std::string::npos) << s;
+  // Its labels: one a current cell, with the figures it was captured with.
+  bool labelled = false;
+  log->setLabelsShown([&](LabelPrintDialog& labels) {
+    labelled = true;
+    const labels::LabelJob job = labels.job();
+    ASSERT_EQ(job.labels.size(), 2U);
+    EXPECT_EQ(job.labels[0].id, "B01-0002");
+    EXPECT_DOUBLE_EQ(job.labels[0].resistanceMilliohm, 21.0);
+    EXPECT_EQ(job.labels[1].id, "B01-0001");
+    EXPECT_DOUBLE_EQ(job.labels[1].resistanceMilliohm, 22.0);
+  });
+  QPushButton* labelsButton = log->findChild<QPushButton*>(QStringLiteral("SessionLabels"));
+  ASSERT_NE(labelsButton, nullptr);
+  labelsButton->click();
+  EXPECT_TRUE(labelled);
 
   // A cell ID finds every capture of that cell in every session, nothing else.
   log->setFilterText(QStringLiteral("b01-0001"));
