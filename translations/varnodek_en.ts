@@ -84,7 +84,7 @@
     </message>
     <message>
         <source>容量差在目标中所占的权重；其余为内阻差</source>
-        <translation>The capacity spread's weight in the objective; the rest is the resistance spread</translation>
+        <translation>The capacity spread&apos;s weight in the objective; the rest is the resistance spread</translation>
     </message>
     <message>
         <source>容量权重</source>
@@ -240,11 +240,11 @@
     </message>
     <message>
         <source>各组电压差都在上限内。</source>
-        <translation>Every group's voltage spread is within the limit.</translation>
+        <translation>Every group&apos;s voltage spread is within the limit.</translation>
     </message>
     <message>
         <source>有的组电压差超过上限，无法通过交换满足。</source>
-        <translation>Some groups' voltage spread is over the limit; no exchange could mend it.</translation>
+        <translation>Some groups&apos; voltage spread is over the limit; no exchange could mend it.</translation>
     </message>
     <message>
         <source>已试过所有分组：没有更好的。</source>
@@ -288,11 +288,11 @@
     </message>
     <message>
         <source>组间容量差 %1 mAh（%2%），组间并联内阻差 %3 mΩ（%4%）：按电池档案中的现值。</source>
-        <translation>Capacity spread between groups %1 mAh (%2%), parallel R spread %3 mΩ (%4%): by the records' values now.</translation>
+        <translation>Capacity spread between groups %1 mAh (%2%), parallel R spread %3 mΩ (%4%): by the records&apos; values now.</translation>
     </message>
     <message>
         <source>组间并联内阻差 %1 mΩ（%2%）：按电池档案中的现值。</source>
-        <translation>Parallel R spread between groups %1 mΩ (%2%): by the records' values now.</translation>
+        <translation>Parallel R spread between groups %1 mΩ (%2%): by the records&apos; values now.</translation>
     </message>
     <message>
         <source>有的位置已取出电池，尚未换上。</source>
@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>压降 %1 mV，静置 %2 天</source>
-        <translation>Drop %1 mV after %2 days' rest</translation>
+        <translation>Drop %1 mV after %2 days&apos; rest</translation>
     </message>
     <message>
         <source>自放电复测</source>
@@ -499,7 +499,7 @@
     </message>
     <message>
         <source>%1：“%2” → “%3”</source>
-        <translation>%1: "%2" → "%3"</translation>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
     </message>
     <message>
         <source>修改</source>
@@ -813,7 +813,7 @@
     </message>
     <message>
         <source>已选用保存的列对应“%1”</source>
-        <translation>Using the saved mapping "%1"</translation>
+        <translation>Using the saved mapping &quot;%1&quot;</translation>
     </message>
     <message>
         <source>小数点</source>
@@ -853,7 +853,7 @@
     </message>
     <message>
         <source>已保存列对应“%1”</source>
-        <translation>Saved the mapping "%1"</translation>
+        <translation>Saved the mapping &quot;%1&quot;</translation>
     </message>
     <message>
         <source>读取电池档案失败: %1</source>
@@ -921,6 +921,33 @@
     </message>
 </context>
 <context>
+    <name>CellId</name>
+    <message>
+        <source>不是有效的文字（UTF-8）</source>
+        <translation>it is not valid text (UTF-8)</translation>
+    </message>
+    <message>
+        <source>含有控制字符 %1</source>
+        <translation>it holds the control character %1</translation>
+    </message>
+    <message>
+        <source>含有改变文字方向的字符 %1</source>
+        <translation>it holds %1, which changes the direction of text</translation>
+    </message>
+    <message>
+        <source>含有看不见的字符 %1</source>
+        <translation>it holds the invisible character %1</translation>
+    </message>
+    <message>
+        <source>含有普通空格以外的空白 %1</source>
+        <translation>it holds %1, a space other than the plain space</translation>
+    </message>
+    <message>
+        <source>有 %1 个字符，最多 %2 个</source>
+        <translation>it has %1 characters, at most %2</translation>
+    </message>
+</context>
+<context>
     <name>Cells</name>
     <message>
         <source>文件大于 %2 MB，未读取</source>
@@ -960,11 +987,11 @@
     </message>
     <message>
         <source>文件中没有“%2”列</source>
-        <translation>The file has no column "%2"</translation>
+        <translation>The file has no column &quot;%2&quot;</translation>
     </message>
     <message>
         <source>文件中有多个“%2”列</source>
-        <translation>The file has more than one column "%2"</translation>
+        <translation>The file has more than one column &quot;%2&quot;</translation>
     </message>
     <message>
         <source>没有第 %1 列：文件只有 %2 列</source>
@@ -988,7 +1015,7 @@
     </message>
     <message>
         <source>“%1”含有无法按 %2 解码的字节（编码可能选错）</source>
-        <translation>"%1" holds bytes that are not %2 text (wrong encoding?)</translation>
+        <translation>&quot;%1&quot; holds bytes that are not %2 text (wrong encoding?)</translation>
     </message>
     <message>
         <source>编号为空</source>
@@ -996,11 +1023,11 @@
     </message>
     <message>
         <source>编号“%1”超过 %2 个字符</source>
-        <translation>The ID "%1" is longer than %2 characters</translation>
+        <translation>The ID &quot;%1&quot; is longer than %2 characters</translation>
     </message>
     <message>
         <source>编号“%1”含有控制字符或不可见字符</source>
-        <translation>The ID "%1" holds control or invisible characters</translation>
+        <translation>The ID &quot;%1&quot; holds control or invisible characters</translation>
     </message>
     <message>
         <source>容量为空</source>
@@ -1008,43 +1035,43 @@
     </message>
     <message>
         <source>“%1”不是数字</source>
-        <translation>"%1" is not a number</translation>
+        <translation>&quot;%1&quot; is not a number</translation>
     </message>
     <message>
         <source>“%1”含有千位分隔符，无法确定数值</source>
-        <translation>"%1" has a thousands separator; its value is unclear</translation>
+        <translation>&quot;%1&quot; has a thousands separator; its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
-        <translation>"%1" uses another decimal mark than the file's other numbers (%2); its value is unclear</translation>
+        <translation>&quot;%1&quot; uses another decimal mark than the file&apos;s other numbers (%2); its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的单位无法识别</source>
-        <translation>"%1" has a unit that is not known</translation>
+        <translation>&quot;%1&quot; has a unit that is not known</translation>
     </message>
     <message>
         <source>“%1”的单位不属于这一列</source>
-        <translation>"%1" has a unit that does not belong in this column</translation>
+        <translation>&quot;%1&quot; has a unit that does not belong in this column</translation>
     </message>
     <message>
         <source>“%1”是负数</source>
-        <translation>"%1" is negative</translation>
+        <translation>&quot;%1&quot; is negative</translation>
     </message>
     <message>
         <source>“%1”超出范围</source>
-        <translation>"%1" is out of range</translation>
+        <translation>&quot;%1&quot; is out of range</translation>
     </message>
     <message>
         <source>“%1”不是日期</source>
-        <translation>"%1" is not a date</translation>
+        <translation>&quot;%1&quot; is not a date</translation>
     </message>
     <message>
         <source>“%1”的日和月无法区分</source>
-        <translation>"%1": the day and the month cannot be told apart</translation>
+        <translation>&quot;%1&quot;: the day and the month cannot be told apart</translation>
     </message>
     <message>
         <source>“%1”不是本地有效时间</source>
-        <translation>"%1" is not a valid local time</translation>
+        <translation>&quot;%1&quot; is not a valid local time</translation>
     </message>
     <message>
         <source>编号列</source>
@@ -1088,19 +1115,19 @@
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称 待定 留给尚缺数值的电池</source>
-        <translation>Profile "%1", grade "%2": the name 待定 is kept for cells still waiting for a value</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name 待定 is kept for cells still waiting for a value</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：容量下限高于上限</source>
-        <translation>Profile "%1", grade "%2": capacity min is above capacity max</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity min is above capacity max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：直流内阻下限高于上限</source>
-        <translation>Profile "%1", grade "%2": DC IR min is above DC IR max</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: DC IR min is above DC IR max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：容量百分比须大于 0</source>
-        <translation>Profile "%1", grade "%2": capacity percentages must be above 0</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: capacity percentages must be above 0</translation>
     </message>
     <message>
         <source>待定</source>
@@ -1108,38 +1135,11 @@
     </message>
     <message>
         <source>方案“%1”：自放电的静置天数须大于 0</source>
-        <translation>Profile "%1": the self-discharge rest must be more than 0 days</translation>
+        <translation>Profile &quot;%1&quot;: the self-discharge rest must be more than 0 days</translation>
     </message>
     <message>
         <source>方案“%1”：自放电限值须为不小于 0 的数字</source>
-        <translation>Profile "%1": the self-discharge limit must be a number not below 0</translation>
-    </message>
-</context>
-<context>
-    <name>CellId</name>
-    <message>
-        <source>不是有效的文字（UTF-8）</source>
-        <translation>it is not valid text (UTF-8)</translation>
-    </message>
-    <message>
-        <source>含有控制字符 %1</source>
-        <translation>it holds the control character %1</translation>
-    </message>
-    <message>
-        <source>含有改变文字方向的字符 %1</source>
-        <translation>it holds %1, which changes the direction of text</translation>
-    </message>
-    <message>
-        <source>含有看不见的字符 %1</source>
-        <translation>it holds the invisible character %1</translation>
-    </message>
-    <message>
-        <source>含有普通空格以外的空白 %1</source>
-        <translation>it holds %1, a space other than the plain space</translation>
-    </message>
-    <message>
-        <source>有 %1 个字符，最多 %2 个</source>
-        <translation>it has %1 characters, at most %2</translation>
+        <translation>Profile &quot;%1&quot;: the self-discharge limit must be a number not below 0</translation>
     </message>
 </context>
 <context>
@@ -1281,7 +1281,7 @@
     </message>
     <message>
         <source>模板“%1”的标签在这种纸上按这样的页边距和间距一张也排不下</source>
-        <translation>Not one label of template "%1" fits on this paper with these margins and gaps</translation>
+        <translation>Not one label of template &quot;%1&quot; fits on this paper with these margins and gaps</translation>
     </message>
     <message>
         <source>第 %1 张标签：%2</source>
@@ -1327,35 +1327,35 @@
     </message>
     <message>
         <source>未知的键“%1”</source>
-        <translation>unknown key "%1"</translation>
+        <translation>unknown key &quot;%1&quot;</translation>
     </message>
     <message>
         <source>“%1”须为数字</source>
-        <translation>"%1" must be a number</translation>
+        <translation>&quot;%1&quot; must be a number</translation>
     </message>
     <message>
         <source>“%1”须为文字</source>
-        <translation>"%1" must be a text</translation>
+        <translation>&quot;%1&quot; must be a text</translation>
     </message>
     <message>
         <source>“%1”须为 true 或 false</source>
-        <translation>"%1" must be true or false</translation>
+        <translation>&quot;%1&quot; must be true or false</translation>
     </message>
     <message>
         <source>“%1”须为对象</source>
-        <translation>"%1" must be an object</translation>
+        <translation>&quot;%1&quot; must be an object</translation>
     </message>
     <message>
         <source>“%1”须为列表</source>
-        <translation>"%1" must be a list</translation>
+        <translation>&quot;%1&quot; must be a list</translation>
     </message>
     <message>
         <source>“%1”的值“%2”无效，可用：%3</source>
-        <translation>"%1" cannot be "%2"; use one of: %3</translation>
+        <translation>&quot;%1&quot; cannot be &quot;%2&quot;; use one of: %3</translation>
     </message>
     <message>
         <source>缺少“%1”</source>
-        <translation>"%1" is missing</translation>
+        <translation>&quot;%1&quot; is missing</translation>
     </message>
     <message>
         <source>字段须为对象</source>
@@ -1387,7 +1387,7 @@
     </message>
     <message>
         <source>模板名称“%1”重复</source>
-        <translation>template name "%1" is used twice</translation>
+        <translation>template name &quot;%1&quot; is used twice</translation>
     </message>
     <message>
         <source>不是有效的JSON：%1（第 %2 个字节）</source>
@@ -1395,7 +1395,7 @@
     </message>
     <message>
         <source>缺少“templates”列表</source>
-        <translation>no "templates" list</translation>
+        <translation>no &quot;templates&quot; list</translation>
     </message>
     <message>
         <source>第 %1 个模板：%2</source>
@@ -1414,19 +1414,19 @@
     </message>
     <message>
         <source>编号“%1”含有条码扫描器无法输入的字符：只能用空格和可打印的ASCII字符</source>
-        <translation>ID "%1" has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
+        <translation>ID &quot;%1&quot; has characters a barcode scanner cannot type: use spaces and printable ASCII only</translation>
     </message>
     <message>
         <source>编号“%1”太长，%2 容纳不下</source>
-        <translation>ID "%1" is too long for %2</translation>
+        <translation>ID &quot;%1&quot; is too long for %2</translation>
     </message>
     <message>
         <source>编号“%1”的 %2 在 %3×%4 毫米的条码区里模块会小于 %5 毫米，无法可靠扫描：请用更短的编号、更大的条码区或别的条码</source>
-        <translation>In the %3 × %4 mm symbol area the %2 of ID "%1" would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
+        <translation>In the %3 × %4 mm symbol area the %2 of ID &quot;%1&quot; would have modules under %5 mm, too small to scan reliably: use a shorter ID, a larger area or another symbol</translation>
     </message>
     <message>
         <source>无法生成编号“%1”的条码：%2</source>
-        <translation>Cannot make the barcode of ID "%1": %2</translation>
+        <translation>Cannot make the barcode of ID &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>打印分辨率须在 %1 到 %2 dpi 之间</source>
@@ -1478,47 +1478,47 @@
     </message>
     <message>
         <source>标签模板名称须为不超过 %1 字节的普通文字</source>
-        <translation>A label template's name must be plain text of at most %1 bytes</translation>
+        <translation>A label template&apos;s name must be plain text of at most %1 bytes</translation>
     </message>
     <message>
         <source>模板“%1”：标签的宽和高须在 %2 到 %3 毫米之间</source>
-        <translation>Template "%1": the label's width and height must be between %2 and %3 mm</translation>
+        <translation>Template &quot;%1&quot;: the label&apos;s width and height must be between %2 and %3 mm</translation>
     </message>
     <message>
         <source>模板“%1”：条码区须在标签之内</source>
-        <translation>Template "%1": the symbol area must lie within the label</translation>
+        <translation>Template &quot;%1&quot;: the symbol area must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：条码区太小，%2 须至少 %3×%4 毫米</source>
-        <translation>Template "%1": the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
+        <translation>Template &quot;%1&quot;: the symbol area is too small; %2 needs at least %3 × %4 mm</translation>
     </message>
     <message>
         <source>模板“%1”：字段太多（最多 %2 个）</source>
-        <translation>Template "%1": too many fields (at most %2)</translation>
+        <translation>Template &quot;%1&quot;: too many fields (at most %2)</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”须在标签之内</source>
-        <translation>Template "%1": field "%2" must lie within the label</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; must lie within the label</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”压在条码区上</source>
-        <translation>Template "%1": field "%2" lies over the symbol area</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; lies over the symbol area</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”与字段“%3”重叠</source>
-        <translation>Template "%1": field "%2" overlaps field "%3"</translation>
+        <translation>Template &quot;%1&quot;: field &quot;%2&quot; overlaps field &quot;%3&quot;</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号须在 %3 到 %4 磅之间</source>
-        <translation>Template "%1": the font size of field "%2" must be between %3 and %4 pt</translation>
+        <translation>Template &quot;%1&quot;: the font size of field &quot;%2&quot; must be between %3 and %4 pt</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的字号大于字段的高度</source>
-        <translation>Template "%1": the font of field "%2" is taller than the field</translation>
+        <translation>Template &quot;%1&quot;: the font of field &quot;%2&quot; is taller than the field</translation>
     </message>
     <message>
         <source>模板“%1”：字段“%2”的说明文字须为不超过 %3 字节的普通文字</source>
-        <translation>Template "%1": the caption of field "%2" must be plain text of at most %3 bytes</translation>
+        <translation>Template &quot;%1&quot;: the caption of field &quot;%2&quot; must be plain text of at most %3 bytes</translation>
     </message>
 </context>
 <context>
@@ -1720,7 +1720,7 @@
     </message>
     <message>
         <source>分选会话 %1: 与“%2”相符的 %3 次采集（共 %4 次）</source>
-        <translation>Sorting session %1: %3 captures matching "%2" (of %4)</translation>
+        <translation>Sorting session %1: %3 captures matching &quot;%2&quot; (of %4)</translation>
     </message>
     <message>
         <source>分选会话 %1: %2 次采集，%3 节电池</source>
@@ -1732,7 +1732,7 @@
     </message>
     <message>
         <source>无法导出：分选会话的分选方案无法读取（%1）。</source>
-        <translation>Cannot export: the sorting session's grade profile cannot be read (%1).</translation>
+        <translation>Cannot export: the sorting session&apos;s grade profile cannot be read (%1).</translation>
     </message>
 </context>
 <context>
@@ -1742,8 +1742,8 @@
         <translation>not valid JSON (at character %1)</translation>
     </message>
     <message>
-        <source>缺少 "mappings" 列表</source>
-        <translation>no "mappings" list</translation>
+        <source>缺少 &quot;mappings&quot; 列表</source>
+        <translation>no &quot;mappings&quot; list</translation>
     </message>
     <message>
         <source>第 %1 个列对应无法读取</source>
@@ -1751,7 +1751,7 @@
     </message>
     <message>
         <source>“%1”另一个改称“%2”</source>
-        <translation>the second "%1" is called "%2"</translation>
+        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
     </message>
     <message>
         <source>列对应文件 %1 中有重名的列对应：%2。保存时以新名称写入。</source>
@@ -1775,7 +1775,7 @@
     </message>
     <message>
         <source>不知道用户的主目录</source>
-        <translation>the user's home folder is not known</translation>
+        <translation>the user&apos;s home folder is not known</translation>
     </message>
     <message>
         <source>列对应须有名称</source>
@@ -1783,7 +1783,7 @@
     </message>
     <message>
         <source>列对应名称“%1”重复</source>
-        <translation>The mapping name "%1" is used twice</translation>
+        <translation>The mapping name &quot;%1&quot; is used twice</translation>
     </message>
 </context>
 <context>
@@ -1854,11 +1854,11 @@
     </message>
     <message>
         <source>；各组电压差都在上限内</source>
-        <translation>; every group's voltage spread is within the limit</translation>
+        <translation>; every group&apos;s voltage spread is within the limit</translation>
     </message>
     <message>
         <source>；有的组电压差超过上限，无法通过交换满足</source>
-        <translation>; some groups' voltage spread is over the limit and no swap can bring it under</translation>
+        <translation>; some groups&apos; voltage spread is over the limit and no swap can bring it under</translation>
     </message>
     <message>
         <source>。已保存到测量记录。</source>
@@ -1894,7 +1894,7 @@
     </message>
     <message>
         <source>本会话的组包 %1S%2P（%3 节电池）。</source>
-        <translation>This session's pack %1S%2P (%3 cells).</translation>
+        <translation>This session&apos;s pack %1S%2P (%3 cells).</translation>
     </message>
     <message>
         <source>。测量记录不可用：组包只保存在本窗口中。</source>
@@ -2103,7 +2103,7 @@
     </message>
     <message>
         <source>方案“%1”第 %2 个等级：</source>
-        <translation>Profile "%1", grade %2: </translation>
+        <translation>Profile &quot;%1&quot;, grade %2: </translation>
     </message>
     <message>
         <source>%1 不是数字</source>
@@ -2115,7 +2115,7 @@
     </message>
     <message>
         <source>方案名称“%1”重复</source>
-        <translation>The profile name "%1" is used twice</translation>
+        <translation>The profile name &quot;%1&quot; is used twice</translation>
     </message>
     <message>
         <source>无法保存分选方案 %1：%2</source>
@@ -2187,11 +2187,11 @@ unit</translation>
     </message>
     <message>
         <source>容量限值的单位：mAh，或电池标称容量的百分比</source>
-        <translation>The capacity limits' unit: mAh, or percent of the battery's nominal capacity</translation>
+        <translation>The capacity limits&apos; unit: mAh, or percent of the battery&apos;s nominal capacity</translation>
     </message>
     <message>
         <source>方案“%1”：%2 不是数字</source>
-        <translation>Profile "%1": %2 is not a number</translation>
+        <translation>Profile &quot;%1&quot;: %2 is not a number</translation>
     </message>
     <message>
         <source>自放电的最短静置天数</source>
@@ -2206,27 +2206,27 @@ unit</translation>
     <name>ProfileJson</name>
     <message>
         <source>“%1”须为数字</source>
-        <translation>"%1" must be a number</translation>
+        <translation>&quot;%1&quot; must be a number</translation>
     </message>
     <message>
         <source>方案须有文字的“name”</source>
-        <translation>a profile needs a "name" text</translation>
+        <translation>a profile needs a &quot;name&quot; text</translation>
     </message>
     <message>
         <source>方案“%1”须有“bins”列表</source>
-        <translation>profile "%1" needs a "bins" list</translation>
+        <translation>profile &quot;%1&quot; needs a &quot;bins&quot; list</translation>
     </message>
     <message>
         <source>方案“%1”：等级须为对象</source>
-        <translation>profile "%1": a grade must be an object</translation>
+        <translation>profile &quot;%1&quot;: a grade must be an object</translation>
     </message>
     <message>
         <source>方案“%1”：等级须有文字的“name”和“colour”</source>
-        <translation>profile "%1": a grade needs "name" and "colour" texts</translation>
+        <translation>profile &quot;%1&quot;: a grade needs &quot;name&quot; and &quot;colour&quot; texts</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：%3</source>
-        <translation>profile "%1", grade "%2": %3</translation>
+        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: %3</translation>
     </message>
     <message>
         <source>不是有效的JSON（第 %1 个字符）</source>
@@ -2237,19 +2237,19 @@ unit</translation>
         <translation>not a JSON object</translation>
     </message>
     <message>
-        <source>方案“%1”的等级“%2”：“capacityUnit”须为 "mAh" 或 "%"</source>
-        <translation>profile "%1", grade "%2": "capacityUnit" must be "mAh" or "%"</translation>
+        <source>方案“%1”的等级“%2”：“capacityUnit”须为 &quot;mAh&quot; 或 &quot;%&quot;</source>
+        <translation>profile &quot;%1&quot;, grade &quot;%2&quot;: &quot;capacityUnit&quot; must be &quot;mAh&quot; or &quot;%&quot;</translation>
     </message>
     <message>
         <source>方案“%1”：%2</source>
-        <translation>profile "%1": %2</translation>
+        <translation>profile &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
     <name>ProfileStore</name>
     <message>
-        <source>缺少 "profiles" 列表</source>
-        <translation>no "profiles" list</translation>
+        <source>缺少 &quot;profiles&quot; 列表</source>
+        <translation>no &quot;profiles&quot; list</translation>
     </message>
     <message>
         <source>没有分选方案</source>
@@ -2269,7 +2269,7 @@ unit</translation>
     </message>
     <message>
         <source>不知道用户的主目录：暂用示例方案，修改无法保存。</source>
-        <translation>The user's home folder is not known: the example profiles are used, and edits cannot be saved.</translation>
+        <translation>The user&apos;s home folder is not known: the example profiles are used, and edits cannot be saved.</translation>
     </message>
     <message>
         <source>不是有效的JSON（第 %1 个字符）</source>
@@ -2281,7 +2281,7 @@ unit</translation>
     </message>
     <message>
         <source>“%1”另一个改称“%2”</source>
-        <translation>the second "%1" is called "%2"</translation>
+        <translation>the second &quot;%1&quot; is called &quot;%2&quot;</translation>
     </message>
     <message>
         <source>分选方案文件 %1 中有重名的方案：%2。保存时以新名称写入。</source>
@@ -2293,7 +2293,7 @@ unit</translation>
     </message>
     <message>
         <source>不知道用户的主目录</source>
-        <translation>the user's home folder is not known</translation>
+        <translation>the user&apos;s home folder is not known</translation>
     </message>
     <message>
         <source>不是普通文件</source>
@@ -2378,6 +2378,316 @@ unit</translation>
     </message>
 </context>
 <context>
+    <name>RoundController</name>
+    <message>
+        <source>该电池组的节数 %1 无效（测量记录已损坏）。</source>
+        <translation>The string&apos;s block count %1 is not valid (the measurement log is damaged).</translation>
+    </message>
+    <message>
+        <source>巡检 %1 / %2：从第 1 节开始</source>
+        <translation>Round of %1 / %2: starting at block 1</translation>
+    </message>
+    <message>
+        <source>巡检已暂停</source>
+        <translation>Round paused</translation>
+    </message>
+    <message>
+        <source>巡检已结束</source>
+        <translation>Round finished</translation>
+    </message>
+    <message>
+        <source>已恢复巡检：%1 节已测，从第 %2 节继续</source>
+        <translation>Round resumed: %1 blocks measured, going on at block %2</translation>
+    </message>
+    <message>
+        <source>无法写入测量记录: %1</source>
+        <translation>Cannot write the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>无法写入测量记录: %1。第 %2 节未记录，请重测。</source>
+        <translation>Cannot write the measurement log: %1. Block %2 was not recorded; measure it again.</translation>
+    </message>
+    <message>
+        <source>无法读取测量记录: %1</source>
+        <translation>Cannot read the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>测量记录不可用：无法进行巡检。</source>
+        <translation>The measurement log is not available: no round can be walked.</translation>
+    </message>
+    <message>
+        <source>第 %1 节已记录</source>
+        <translation>Block %1 recorded</translation>
+    </message>
+    <message>
+        <source>第 %1 节已重测</source>
+        <translation>Block %1 measured again</translation>
+    </message>
+    <message>
+        <source>该巡检已结束。</source>
+        <translation>That round is finished.</translation>
+    </message>
+</context>
+<context>
+    <name>RoundWindow</name>
+    <message>
+        <source>有未结束的巡检：</source>
+        <translation>Unfinished rounds:</translation>
+    </message>
+    <message>
+        <source>继续该巡检</source>
+        <translation>Resume this round</translation>
+    </message>
+    <message>
+        <source>忽略</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>节</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Battery ID</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>电压 (V)</source>
+        <translation>V (V)</translation>
+    </message>
+    <message>
+        <source>基准 (mΩ)</source>
+        <translation>Base (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于基准</source>
+        <translation>Over base</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>String</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>开始新巡检</source>
+        <translation>Start new round</translation>
+    </message>
+    <message>
+        <source>在所选电池组上开始新的巡检，从第 1 节开始</source>
+        <translation>Start a new round on the chosen string, from block 1</translation>
+    </message>
+    <message>
+        <source>上一节</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>重测上一节</source>
+        <translation>Re-measure last</translation>
+    </message>
+    <message>
+        <source>再次测量刚记录的那一节，新读数替换原读数</source>
+        <translation>Measure the block just taken again; the new reading replaces it</translation>
+    </message>
+    <message>
+        <source>手动采集 (F2)</source>
+        <translation>Capture (F2)</translation>
+    </message>
+    <message>
+        <source>采集表笔上的读数（键盘 F2）</source>
+        <translation>Take the reading on the probes (F2 key)</translation>
+    </message>
+    <message>
+        <source>浮充电压 (V)</source>
+        <translation>Float voltage (V)</translation>
+    </message>
+    <message>
+        <source>浮充电流 (A)</source>
+        <translation>Float current (A)</translation>
+    </message>
+    <message>
+        <source>室温 (°C)</source>
+        <translation>Room temp. (°C)</translation>
+    </message>
+    <message>
+        <source>保存电池组数据</source>
+        <translation>Save string figures</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>结束巡检</source>
+        <translation>Finish round</translation>
+    </message>
+    <message>
+        <source>测量记录不可用：无法进行巡检。</source>
+        <translation>The measurement log is not available: no round can be walked.</translation>
+    </message>
+    <message>
+        <source>无法读取测量记录: %1</source>
+        <translation>Cannot read the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>%1（%2 节）</source>
+        <translation>%1 (%2 blocks)</translation>
+    </message>
+    <message>
+        <source>请先选择电池组（用 varnodek-cli strings add 建立）。</source>
+        <translation>Choose a string first (create one with varnodek-cli strings add).</translation>
+    </message>
+    <message>
+        <source>该电池组已不在测量记录中。</source>
+        <translation>That string is no longer in the measurement log.</translation>
+    </message>
+    <message>
+        <source>没有电池组 %1（格式：站点/电池组）。</source>
+        <translation>No string %1 (written SITE/STRING).</translation>
+    </message>
+    <message>
+        <source>无法继续该巡检。</source>
+        <translation>Cannot resume that round.</translation>
+    </message>
+    <message>
+        <source>无法继续该巡检：%1</source>
+        <translation>Cannot resume that round: %1</translation>
+    </message>
+    <message>
+        <source>没有第 %1 节。</source>
+        <translation>There is no block %1.</translation>
+    </message>
+    <message>
+        <source>请先选择电池组并开始巡检。</source>
+        <translation>Choose a string and start a round first.</translation>
+    </message>
+    <message>
+        <source>没有当前读数：请检查表笔和仪器的实时测量。</source>
+        <translation>No current reading: check the probes and the instrument&apos;s live mode.</translation>
+    </message>
+    <message>
+        <source>巡检已暂停或已结束：未采集。</source>
+        <translation>The round is paused or finished: nothing taken.</translation>
+    </message>
+    <message>
+        <source>电池组数据须为数字（不填则留空）。</source>
+        <translation>The string figures must be numbers (or left empty).</translation>
+    </message>
+    <message>
+        <source>电池组数据已保存</source>
+        <translation>String figures saved</translation>
+    </message>
+    <message>
+        <source>选择站点和电池组，然后开始新巡检</source>
+        <translation>Choose a site and a string, then start a new round</translation>
+    </message>
+    <message>
+        <source>/ %1 节</source>
+        <translation>/ %1 blocks</translation>
+    </message>
+    <message>
+        <source>上次 %1：%2 mΩ  %3 V</source>
+        <translation>Last %1: %2 mΩ  %3 V</translation>
+    </message>
+    <message>
+        <source>上次：无</source>
+        <translation>Last: none</translation>
+    </message>
+    <message>
+        <source>基准 %1 mΩ（%2）</source>
+        <translation>Baseline %1 mΩ (%2)</translation>
+    </message>
+    <message>
+        <source>基准：本次中位数</source>
+        <translation>Baseline: this round&apos;s median</translation>
+    </message>
+    <message>
+        <source>本次已测 %1 mΩ  %2 V（%3，%4）</source>
+        <translation>This round: %1 mΩ  %2 V (%3, %4)</translation>
+    </message>
+    <message>
+        <source>本次未测</source>
+        <translation>Not measured this round</translation>
+    </message>
+    <message>
+        <source>等待读数</source>
+        <translation>Waiting for a reading</translation>
+    </message>
+    <message>
+        <source>高于基准 %1  %2</source>
+        <translation>%1 over baseline  %2</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>No reading</translation>
+    </message>
+    <message>
+        <source>（无读数）</source>
+        <translation> (no reading)</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>巡检中</source>
+        <translation>in progress</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已结束</source>
+        <translation>finished</translation>
+    </message>
+    <message>
+        <source>已测 %1 / %2 节 · %3</source>
+        <translation>%1 / %2 blocks taken · %3</translation>
+    </message>
+    <message>
+        <source>未正常结束</source>
+        <translation>not ended properly</translation>
+    </message>
+    <message>
+        <source>%1 / %2  %3  已测 %4 节（%5）</source>
+        <translation>%1 / %2  %3  %4 blocks taken (%5)</translation>
+    </message>
+    <message>
+        <source>巡检</source>
+        <translation>Battery round</translation>
+    </message>
+    <message>
+        <source>本次巡检</source>
+        <translation>This round</translation>
+    </message>
+    <message>
+        <source>电池组概览</source>
+        <translation>String overview</translation>
+    </message>
+</context>
+<context>
     <name>Rounds</name>
     <message>
         <source>内阻高于基准 %1 %，达到更换限 %2 %</source>
@@ -2389,7 +2699,7 @@ unit</translation>
     </message>
     <message>
         <source>内阻高于本次中位数 %1 %，达到偏差限 %2 %</source>
-        <translation>Resistance %1 % above the round's median, at or over the deviation limit of %2 %</translation>
+        <translation>Resistance %1 % above the round&apos;s median, at or over the deviation limit of %2 %</translation>
     </message>
     <message>
         <source>电压 %1 V 低于下限 %2 V</source>
@@ -2465,7 +2775,7 @@ unit</translation>
     </message>
     <message>
         <source>厂家参考值</source>
-        <translation>Maker's reference</translation>
+        <translation>Maker&apos;s reference</translation>
     </message>
     <message>
         <source>更换后首次巡检</source>
@@ -2477,7 +2787,7 @@ unit</translation>
     </message>
     <message>
         <source>第%1节不在本组 1..%2 之内</source>
-        <translation>Block %1 is not within this string's 1..%2</translation>
+        <translation>Block %1 is not within this string&apos;s 1..%2</translation>
     </message>
     <message>
         <source>第%1节没有电池编号</source>
@@ -2525,7 +2835,7 @@ unit</translation>
     </message>
     <message>
         <source>拟合点数须在 %1..%2 之间</source>
-        <translation>The fit's points must be within %1..%2</translation>
+        <translation>The fit&apos;s points must be within %1..%2</translation>
     </message>
     <message>
         <source>置信度须在 0 和 1 之间</source>
@@ -2627,35 +2937,35 @@ unit</translation>
     </message>
     <message>
         <source>方案“%1”没有等级</source>
-        <translation>Profile "%1" has no grade</translation>
+        <translation>Profile &quot;%1&quot; has no grade</translation>
     </message>
     <message>
         <source>方案“%1”有一个等级没有名称</source>
-        <translation>Profile "%1" has a grade without a name</translation>
+        <translation>Profile &quot;%1&quot; has a grade without a name</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称 Reject 留给不属于任何等级的电池</source>
-        <translation>Profile "%1", grade "%2": the name Reject is kept for cells that meet no grade</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name Reject is kept for cells that meet no grade</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：名称重复</source>
-        <translation>Profile "%1", grade "%2": the name is used twice</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the name is used twice</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：颜色须为 #RRGGBB</source>
-        <translation>Profile "%1", grade "%2": the colour must be #RRGGBB</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: the colour must be #RRGGBB</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：限值不是数字</source>
-        <translation>Profile "%1", grade "%2": a limit is not a number</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: a limit is not a number</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：内阻下限高于上限</source>
-        <translation>Profile "%1", grade "%2": R min is above R max</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: R min is above R max</translation>
     </message>
     <message>
         <source>方案“%1”的等级“%2”：电压下限高于上限</source>
-        <translation>Profile "%1", grade "%2": V min is above V max</translation>
+        <translation>Profile &quot;%1&quot;, grade &quot;%2&quot;: V min is above V max</translation>
     </message>
     <message>
         <source>串联数和并联数至少为1</source>
@@ -2675,15 +2985,15 @@ unit</translation>
     </message>
     <message>
         <source>方案“%1”有 %2 个等级，最多 %3 个</source>
-        <translation>Profile "%1" has %2 grades, at most %3</translation>
+        <translation>Profile &quot;%1&quot; has %2 grades, at most %3</translation>
     </message>
     <message>
         <source>方案“%1”的一个等级名称含有不能用于名称的字符 %2</source>
-        <translation>Profile "%1": a grade name holds %2, which a name may not hold</translation>
+        <translation>Profile &quot;%1&quot;: a grade name holds %2, which a name may not hold</translation>
     </message>
     <message>
         <source>方案“%1”的一个等级名称有 %2 个字符，最多 %3 个</source>
-        <translation>Profile "%1": a grade name has %2 characters, at most %3</translation>
+        <translation>Profile &quot;%1&quot;: a grade name has %2 characters, at most %3</translation>
     </message>
     <message>
         <source>%1 节电池的内阻、电压或容量无效，未使用</source>
@@ -2715,11 +3025,62 @@ unit</translation>
     </message>
     <message>
         <source>电池包的数据不完整，无法替换</source>
-        <translation>The pack's data is incomplete: no replacement can be proposed</translation>
+        <translation>The pack&apos;s data is incomplete: no replacement can be proposed</translation>
     </message>
     <message>
         <source>要替换的电池不在这个电池包里</source>
         <translation>The cell to replace is not in this pack</translation>
+    </message>
+</context>
+<context>
+    <name>StringOverviewPanel</name>
+    <message>
+        <source>节</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Battery ID</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于基准</source>
+        <translation>Over base</translation>
+    </message>
+    <message>
+        <source>高于中位数</source>
+        <translation>Over median</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>上次 (mΩ)</source>
+        <translation>Last (mΩ)</translation>
+    </message>
+    <message>
+        <source>还没有巡检数据。</source>
+        <translation>No round measured yet.</translation>
+    </message>
+    <message>
+        <source>%1 的巡检：OK %2 节，注意 %3 节，更换 %4 节，未测 %5 节；中位数 %6 mΩ</source>
+        <translation>Round of %1: OK %2, check %3, replace %4, not measured %5; median %6 mΩ</translation>
+    </message>
+    <message>
+        <source>选择一节电池查看其趋势。</source>
+        <translation>Choose a block to see its trend.</translation>
+    </message>
+    <message>
+        <source>第 %1 节 %2：%3 次巡检</source>
+        <translation>Block %1 %2: %3 rounds</translation>
+    </message>
+    <message>
+        <source>；拟合最近 %1 次，每月 %2 mΩ</source>
+        <translation>; line over the last %1, %2 mΩ a month</translation>
     </message>
 </context>
 <context>
@@ -3118,7 +3479,7 @@ unit</translation>
     </message>
     <message>
         <source>分选方案“%1”将用于下一个分选会话（本会话已有电池）。</source>
-        <translation>Profile "%1" will be used from the next session (this session already holds cells).</translation>
+        <translation>Profile &quot;%1&quot; will be used from the next session (this session already holds cells).</translation>
     </message>
     <message>
         <source>新的分选会话 %1</source>
@@ -3126,7 +3487,7 @@ unit</translation>
     </message>
     <message>
         <source>分选会话 %1 已结束（%2 节电池）。按“新建分选”开始下一批。</source>
-        <translation>Session %1 ended (%2 cells). Press "New session" to start the next batch.</translation>
+        <translation>Session %1 ended (%2 cells). Press &quot;New session&quot; to start the next batch.</translation>
     </message>
     <message>
         <source>继续分选会话 %1（%2 节电池）</source>
@@ -3146,7 +3507,7 @@ unit</translation>
     </message>
     <message>
         <source>没有进行中的分选会话：请按“新建分选”。</source>
-        <translation>No session in progress: press "New session".</translation>
+        <translation>No session in progress: press &quot;New session&quot;.</translation>
     </message>
     <message>
         <source>没有可采集的读数（表笔未接触电池）。</source>
@@ -3234,7 +3595,7 @@ unit</translation>
     </message>
     <message>
         <source>本会话还没有电池，已改用修改后的方案“%1”。</source>
-        <translation>This session holds no cell yet: it now grades by the edited profile "%1".</translation>
+        <translation>This session holds no cell yet: it now grades by the edited profile &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>本会话仍按修改前的方案分级；下一个分选会话使用修改后的方案。</source>
@@ -3242,7 +3603,7 @@ unit</translation>
     </message>
     <message>
         <source>本会话的方案“%1”已改名或删除，本会话仍按原方案分级。</source>
-        <translation>This session's profile "%1" was renamed or removed; the session grades by it as it was.</translation>
+        <translation>This session&apos;s profile &quot;%1&quot; was renamed or removed; the session grades by it as it was.</translation>
     </message>
     <message>
         <source>重新分级失败，分级未改变：%1</source>
@@ -3258,7 +3619,7 @@ unit</translation>
     </message>
     <message>
         <source>分选方案“%1”已修改：本会话的 %2 节电池仍按修改前的方案分级。</source>
-        <translation>Profile "%1" was edited: this session's %2 cells are still graded by it as it was.</translation>
+        <translation>Profile &quot;%1&quot; was edited: this session&apos;s %2 cells are still graded by it as it was.</translation>
     </message>
     <message>
         <source>无法继续会话 %1：其分选方案无法读取（%2）。电池数据仍在测量记录中。</source>
@@ -3298,7 +3659,7 @@ unit</translation>
     </message>
     <message>
         <source>下一节电池的编号: %1</source>
-        <translation>Next cell's ID: %1</translation>
+        <translation>Next cell&apos;s ID: %1</translation>
     </message>
     <message>
         <source>组包 %1S%2P</source>
@@ -3338,7 +3699,7 @@ unit</translation>
     </message>
     <message>
         <source>自放电复测：扫描或输入电池编号，再测量，与其至少静置规定天数前的电压比较</source>
-        <translation>Self-discharge: scan or type a battery's ID, then measure it; compared with its voltage at least the profile's rest earlier</translation>
+        <translation>Self-discharge: scan or type a battery&apos;s ID, then measure it; compared with its voltage at least the profile&apos;s rest earlier</translation>
     </message>
     <message>
         <source>合格</source>
@@ -3376,7 +3737,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>自放电复测：扫描或输入电池编号，再将表笔接到电池上（与至少 %1 天前的电压比较）。</source>
-        <translation>Self-discharge: scan or type a battery's ID, then put the probes on it (compared with its voltage at least %1 days earlier).</translation>
+        <translation>Self-discharge: scan or type a battery&apos;s ID, then put the probes on it (compared with its voltage at least %1 days earlier).</translation>
     </message>
     <message>
         <source>电池分选：稳定的读数即采集为本会话的电池。</source>
@@ -3408,7 +3769,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>自放电复测：请先扫描或输入电池编号，再测量。</source>
-        <translation>Self-discharge: scan or type the battery's ID first, then measure it.</translation>
+        <translation>Self-discharge: scan or type the battery&apos;s ID first, then measure it.</translation>
     </message>
     <message>
         <source>电池档案中没有编号 %1，请检查编号。</source>
@@ -3519,7 +3880,7 @@ before %3 V (%4) · now %5 V</translation>
     </message>
     <message>
         <source>链接的目标不存在（%1）</source>
-        <translation>The link's target does not exist (%1)</translation>
+        <translation>The link&apos;s target does not exist (%1)</translation>
     </message>
     <message>
         <source>%1；当前用户不在 dialout 组中</source>
@@ -3672,56 +4033,9 @@ before %3 V (%4) · now %5 V</translation>
         <source>电池组包</source>
         <translation>Pack building</translation>
     </message>
-</context>
-<context>
-    <name>RoundController</name>
     <message>
-        <source>该电池组的节数 %1 无效（测量记录已损坏）。</source>
-        <translation>The string's block count %1 is not valid (the measurement log is damaged).</translation>
-    </message>
-    <message>
-        <source>巡检 %1 / %2：从第 1 节开始</source>
-        <translation>Round of %1 / %2: starting at block 1</translation>
-    </message>
-    <message>
-        <source>巡检已暂停</source>
-        <translation>Round paused</translation>
-    </message>
-    <message>
-        <source>巡检已结束</source>
-        <translation>Round finished</translation>
-    </message>
-    <message>
-        <source>已恢复巡检：%1 节已测，从第 %2 节继续</source>
-        <translation>Round resumed: %1 blocks measured, going on at block %2</translation>
-    </message>
-    <message>
-        <source>无法写入测量记录: %1</source>
-        <translation>Cannot write the measurement log: %1</translation>
-    </message>
-    <message>
-        <source>无法写入测量记录: %1。第 %2 节未记录，请重测。</source>
-        <translation>Cannot write the measurement log: %1. Block %2 was not recorded; measure it again.</translation>
-    </message>
-    <message>
-        <source>无法读取测量记录: %1</source>
-        <translation>Cannot read the measurement log: %1</translation>
-    </message>
-    <message>
-        <source>测量记录不可用：无法进行巡检。</source>
-        <translation>The measurement log is not available: no round can be walked.</translation>
-    </message>
-    <message>
-        <source>第 %1 节已记录</source>
-        <translation>Block %1 recorded</translation>
-    </message>
-    <message>
-        <source>第 %1 节已重测</source>
-        <translation>Block %1 measured again</translation>
-    </message>
-    <message>
-        <source>该巡检已结束。</source>
-        <translation>That round is finished.</translation>
+        <source>巡检</source>
+        <translation>Battery round</translation>
     </message>
 </context>
 </TS>
