@@ -33,7 +33,8 @@ const std::map<QString, Verb> kCellsVerbs = {{QStringLiteral("list"), Verb::Cell
 const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
     {QStringLiteral("sites"), {{QStringLiteral("list"), Verb::SitesList}, {QStringLiteral("add"), Verb::SitesAdd}}},
     {QStringLiteral("strings"), {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
-    {QStringLiteral("rounds"), {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow}}},
+    {QStringLiteral("rounds"), {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow},
+                              {QStringLiteral("export"), Verb::RoundsExport}}},
 };
 const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
                                          "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
@@ -78,6 +79,7 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::StringsList:
     case Verb::RoundsList:
     case Verb::RoundsShow: s = {"log"}; break;
+    case Verb::RoundsExport: s = {"log", "output"}; break;
     case Verb::SitesAdd: s = {"log", "address", "notes"}; break;
     case Verb::StringsAdd: s = {"log", "blocks", "model", "nominal", "chemistry", "installed"}; break;
   }
@@ -187,7 +189,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
     o.verb = v->second;
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
-    const QString choices = verbWord == QStringLiteral("rounds") ? QStringLiteral("list, show") : QStringLiteral("list, add");
+    const QString choices = verbWord == QStringLiteral("rounds") ? QStringLiteral("list, show, export") : QStringLiteral("list, add");
     if (words.isEmpty()) return fail(QStringLiteral("%1: say what: %2").arg(verbWord, choices));
     const QString what = words.takeFirst();
     const auto v = noun->second.find(what);
@@ -252,11 +254,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       o.siteName = w.left(slash).toStdString();
       o.stringName = w.mid(slash + 1).toStdString();
     }
-  } else if (o.verb == Verb::RoundsShow) {
-    if (words.size() != 1) return fail(QStringLiteral("rounds show: give one round ID"));
+  } else if (o.verb == Verb::RoundsShow || o.verb == Verb::RoundsExport) {
+    const QString verb = o.verb == Verb::RoundsShow ? QStringLiteral("show") : QStringLiteral("export");
+    if (words.size() != 1) return fail(QStringLiteral("rounds %1: give one round ID").arg(verb));
     const QString idText = words.takeFirst();
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
-    if (!id) return fail(QStringLiteral("rounds show: '%1' is not an ID").arg(idText));
+    if (!id) return fail(QStringLiteral("rounds %1: '%2' is not an ID").arg(verb, idText));
     o.id = *id;
   }
   if (!words.isEmpty()) return fail(QStringLiteral("%1: unexpected '%2'").arg(verbWord, words.first()));
@@ -483,6 +486,8 @@ Commands:
   rounds list [SITE/STRING] the rounds (of one string), newest first
   rounds show ID            the round's figures, then each block worst first: R, V,
                             % above its baseline and where that came from, the level
+  rounds export ID -o FILE  those blocks as a table: FILE.xlsx, FILE.csv, - (CSV on
+                            standard output) or, without -o, the next free RoundN.xlsx
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

@@ -44,6 +44,7 @@ enum class Verb {
   StringsAdd,
   RoundsList,
   RoundsShow,
+  RoundsExport,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
