@@ -2,7 +2,8 @@
 # Remakes the screenshots in docs/: the host linked to the simulator (live mode, and in
 # English), the table after a 60-record download scrolled to its end, the 测量记录 window,
 # the 电池分选 window of ./run.sh --sort after a few cells, its histogram with a far cell, the
-# 电池档案 window, the 串口诊断 dialog over a few ports with problems. Needs xvfb, imagemagick and python3.
+# 电池档案 window, the 巡检 window (Chinese and English), the 串口诊断 dialog over a few ports
+# with problems. Needs xvfb, imagemagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -65,6 +66,13 @@ shot docs/screen-pack.png 3 ./build/default/tests/ui/ui_scenes sort-pack
 # The 电池档案 window over two sessions of a crate and a capacity import, at the corner.
 crop="1180x720+0+0"
 shot docs/screen-cells.png 3 ./build/default/tests/ui/ui_scenes cells
+
+# The 巡检 window on a 24-block string, block 7 taken 60 % above its baseline, block 8 on the
+# probes 30 % above; taken before the live reading is 3 s old.
+crop="1400x760+0+0"
+shot docs/screen-round.png 1.5 ./build/default/tests/ui/ui_scenes round
+shot docs/screen-round-en.png 1.5 ./build/default/tests/ui/ui_scenes round en
+shot docs/screen-round-overview.png 1.5 ./build/default/tests/ui/ui_scenes round-overview
 
 # The 串口诊断 dialog, over ports of a private home: the simulator on COM1, a link to an
 # unplugged adapter on COM2, a pseudo-terminal another varnodek-cli holds on COM3, one a

@@ -2536,6 +2536,265 @@ unit</translation>
     </message>
 </context>
 <context>
+    <name>RoundWindow</name>
+    <message>
+        <source>有未结束的巡检：</source>
+        <translation>Unfinished rounds:</translation>
+    </message>
+    <message>
+        <source>继续该巡检</source>
+        <translation>Resume this round</translation>
+    </message>
+    <message>
+        <source>忽略</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>节</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Battery ID</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>电压 (V)</source>
+        <translation>V (V)</translation>
+    </message>
+    <message>
+        <source>基准 (mΩ)</source>
+        <translation>Base (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于基准</source>
+        <translation>Over base</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>String</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>开始新巡检</source>
+        <translation>Start new round</translation>
+    </message>
+    <message>
+        <source>在所选电池组上开始新的巡检，从第 1 节开始</source>
+        <translation>Start a new round on the chosen string, from block 1</translation>
+    </message>
+    <message>
+        <source>上一节</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>重测上一节</source>
+        <translation>Re-measure last</translation>
+    </message>
+    <message>
+        <source>再次测量刚记录的那一节，新读数替换原读数</source>
+        <translation>Measure the block just taken again; the new reading replaces it</translation>
+    </message>
+    <message>
+        <source>手动采集 (F2)</source>
+        <translation>Capture (F2)</translation>
+    </message>
+    <message>
+        <source>采集表笔上的读数（键盘 F2）</source>
+        <translation>Take the reading on the probes (F2 key)</translation>
+    </message>
+    <message>
+        <source>浮充电压 (V)</source>
+        <translation>Float voltage (V)</translation>
+    </message>
+    <message>
+        <source>浮充电流 (A)</source>
+        <translation>Float current (A)</translation>
+    </message>
+    <message>
+        <source>室温 (°C)</source>
+        <translation>Room temp. (°C)</translation>
+    </message>
+    <message>
+        <source>保存电池组数据</source>
+        <translation>Save string figures</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>结束巡检</source>
+        <translation>Finish round</translation>
+    </message>
+    <message>
+        <source>测量记录不可用：无法进行巡检。</source>
+        <translation>The measurement log is not available: no round can be walked.</translation>
+    </message>
+    <message>
+        <source>无法读取测量记录: %1</source>
+        <translation>Cannot read the measurement log: %1</translation>
+    </message>
+    <message>
+        <source>%1（%2 节）</source>
+        <translation>%1 (%2 blocks)</translation>
+    </message>
+    <message>
+        <source>请先选择电池组（用 varnodek-cli strings add 建立）。</source>
+        <translation>Choose a string first (create one with varnodek-cli strings add).</translation>
+    </message>
+    <message>
+        <source>该电池组已不在测量记录中。</source>
+        <translation>That string is no longer in the measurement log.</translation>
+    </message>
+    <message>
+        <source>没有电池组 %1（格式：站点/电池组）。</source>
+        <translation>No string %1 (written SITE/STRING).</translation>
+    </message>
+    <message>
+        <source>无法继续该巡检。</source>
+        <translation>Cannot resume that round.</translation>
+    </message>
+    <message>
+        <source>无法继续该巡检：%1</source>
+        <translation>Cannot resume that round: %1</translation>
+    </message>
+    <message>
+        <source>没有第 %1 节。</source>
+        <translation>There is no block %1.</translation>
+    </message>
+    <message>
+        <source>请先选择电池组并开始巡检。</source>
+        <translation>Choose a string and start a round first.</translation>
+    </message>
+    <message>
+        <source>没有当前读数：请检查表笔和仪器的实时测量。</source>
+        <translation>No current reading: check the probes and the instrument's live mode.</translation>
+    </message>
+    <message>
+        <source>巡检已暂停或已结束：未采集。</source>
+        <translation>The round is paused or finished: nothing taken.</translation>
+    </message>
+    <message>
+        <source>电池组数据须为数字（不填则留空）。</source>
+        <translation>The string figures must be numbers (or left empty).</translation>
+    </message>
+    <message>
+        <source>电池组数据已保存</source>
+        <translation>String figures saved</translation>
+    </message>
+    <message>
+        <source>选择站点和电池组，然后开始新巡检</source>
+        <translation>Choose a site and a string, then start a new round</translation>
+    </message>
+    <message>
+        <source>/ %1 节</source>
+        <translation>/ %1 blocks</translation>
+    </message>
+    <message>
+        <source>上次 %1：%2 mΩ  %3 V</source>
+        <translation>Last %1: %2 mΩ  %3 V</translation>
+    </message>
+    <message>
+        <source>上次：无</source>
+        <translation>Last: none</translation>
+    </message>
+    <message>
+        <source>基准 %1 mΩ（%2）</source>
+        <translation>Baseline %1 mΩ (%2)</translation>
+    </message>
+    <message>
+        <source>基准：本次中位数</source>
+        <translation>Baseline: this round's median</translation>
+    </message>
+    <message>
+        <source>本次已测 %1 mΩ  %2 V（%3，%4）</source>
+        <translation>This round: %1 mΩ  %2 V (%3, %4)</translation>
+    </message>
+    <message>
+        <source>本次未测</source>
+        <translation>Not measured this round</translation>
+    </message>
+    <message>
+        <source>等待读数</source>
+        <translation>Waiting for a reading</translation>
+    </message>
+    <message>
+        <source>高于基准 %1  %2</source>
+        <translation>%1 over baseline  %2</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>No reading</translation>
+    </message>
+    <message>
+        <source>（无读数）</source>
+        <translation> (no reading)</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>巡检中</source>
+        <translation>in progress</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已结束</source>
+        <translation>finished</translation>
+    </message>
+    <message>
+        <source>已测 %1 / %2 节 · %3</source>
+        <translation>%1 / %2 blocks taken · %3</translation>
+    </message>
+    <message>
+        <source>未正常结束</source>
+        <translation>not ended properly</translation>
+    </message>
+    <message>
+        <source>%1 / %2  %3  已测 %4 节（%5）</source>
+        <translation>%1 / %2  %3  %4 blocks taken (%5)</translation>
+    </message>
+    <message>
+        <source>巡检</source>
+        <translation>Battery round</translation>
+    </message>
+    <message>
+        <source>本次巡检</source>
+        <translation>This round</translation>
+    </message>
+    <message>
+        <source>电池组概览</source>
+        <translation>String overview</translation>
+    </message>
+</context>
+<context>
     <name>Rounds</name>
     <message>
         <source>内阻高于基准 %1 %，达到更换限 %2 %</source>
@@ -3016,6 +3275,57 @@ unit</translation>
     <message>
         <source>要替换的电池不在这个电池包里</source>
         <translation>The cell to replace is not in this pack</translation>
+    </message>
+</context>
+<context>
+    <name>StringOverviewPanel</name>
+    <message>
+        <source>节</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Battery ID</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于基准</source>
+        <translation>Over base</translation>
+    </message>
+    <message>
+        <source>高于中位数</source>
+        <translation>Over median</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>上次 (mΩ)</source>
+        <translation>Last (mΩ)</translation>
+    </message>
+    <message>
+        <source>还没有巡检数据。</source>
+        <translation>No round measured yet.</translation>
+    </message>
+    <message>
+        <source>%1 的巡检：OK %2 节，注意 %3 节，更换 %4 节，未测 %5 节；中位数 %6 mΩ</source>
+        <translation>Round of %1: OK %2, check %3, replace %4, not measured %5; median %6 mΩ</translation>
+    </message>
+    <message>
+        <source>选择一节电池查看其趋势。</source>
+        <translation>Choose a block to see its trend.</translation>
+    </message>
+    <message>
+        <source>第 %1 节 %2：%3 次巡检</source>
+        <translation>Block %1 %2: %3 rounds</translation>
+    </message>
+    <message>
+        <source>；拟合最近 %1 次，每月 %2 mΩ</source>
+        <translation>; line over the last %1, %2 mΩ a month</translation>
     </message>
 </context>
 <context>
@@ -4054,6 +4364,10 @@ before %3 V (%4) · now %5 V</translation>
     <message>
         <source>数据库服务器…</source>
         <translation>Database server…</translation>
+    </message>
+    <message>
+        <source>巡检</source>
+        <translation>Battery round</translation>
     </message>
 </context>
 </TS>

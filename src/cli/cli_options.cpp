@@ -36,7 +36,9 @@ const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
     {QStringLiteral("strings"),
      {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
     {QStringLiteral("rounds"),
-     {{QStringLiteral("list"), Verb::RoundsList}, {QStringLiteral("show"), Verb::RoundsShow}}},
+     {{QStringLiteral("list"), Verb::RoundsList},
+      {QStringLiteral("show"), Verb::RoundsShow},
+      {QStringLiteral("export"), Verb::RoundsExport}}},
     {QStringLiteral("labels"),
      {{QStringLiteral("session"), Verb::LabelsSession},
       {QStringLiteral("pack"), Verb::LabelsPack},
@@ -86,6 +88,7 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::StringsList:
     case Verb::RoundsList:
     case Verb::RoundsShow: s = {"log"}; break;
+    case Verb::RoundsExport: s = {"log", "output"}; break;
     case Verb::SitesAdd: s = {"log", "address", "notes"}; break;
     case Verb::StringsAdd: s = {"log", "blocks", "model", "nominal", "chemistry", "installed"}; break;
     case Verb::LabelsSession:
@@ -203,7 +206,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
     o.verb = v->second;
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
-    const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show")
+    const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show, export")
                             : verbWord == QStringLiteral("labels") ? QStringLiteral("session, pack, cells")
                             : verbWord == QStringLiteral("report") ? QStringLiteral("session")
                                                                    : QStringLiteral("list, add");
@@ -271,11 +274,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       o.siteName = w.left(slash).toStdString();
       o.stringName = w.mid(slash + 1).toStdString();
     }
-  } else if (o.verb == Verb::RoundsShow) {
-    if (words.size() != 1) return fail(QStringLiteral("rounds show: give one round ID"));
+  } else if (o.verb == Verb::RoundsShow || o.verb == Verb::RoundsExport) {
+    const QString verb = o.verb == Verb::RoundsShow ? QStringLiteral("show") : QStringLiteral("export");
+    if (words.size() != 1) return fail(QStringLiteral("rounds %1: give one round ID").arg(verb));
     const QString idText = words.takeFirst();
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
-    if (!id) return fail(QStringLiteral("rounds show: '%1' is not an ID").arg(idText));
+    if (!id) return fail(QStringLiteral("rounds %1: '%2' is not an ID").arg(verb, idText));
     o.id = *id;
   } else if (o.verb == Verb::LabelsSession || o.verb == Verb::ReportSession) {
     const QString what =
@@ -533,6 +537,8 @@ Commands:
   rounds list [SITE/STRING] the rounds (of one string), newest first
   rounds show ID            the round's figures, then each block worst first: R, V,
                             % above its baseline and where that came from, the level
+  rounds export ID -o FILE  those blocks as a table: FILE.xlsx, FILE.csv, - (CSV on
+                            standard output) or, without -o, the next free RoundN.xlsx
 
   labels session ID         a label for each cell of the sorting session (its figures
                             there), written to -o FILE.pdf (required)

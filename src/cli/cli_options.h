@@ -44,6 +44,7 @@ enum class Verb {
   StringsAdd,
   RoundsList,
   RoundsShow,
+  RoundsExport,
   LabelsSession,
   LabelsPack,
   LabelsCells,

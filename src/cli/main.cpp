@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     case Verb::StringsList:
     case Verb::StringsAdd:
     case Verb::RoundsList:
-    case Verb::RoundsShow: return runRounds(o);
+    case Verb::RoundsShow:
+    case Verb::RoundsExport: return runRounds(o);
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: return runLabels(o);

@@ -12,6 +12,7 @@
 #include "maintenance/string_rounds.h"
 #include "rounds/round_overview.h"
 #include "rounds/rounds_text.h"
+#include "table/text_table.h"
 
 namespace varnodek::cli {
 
@@ -98,7 +99,8 @@ int runStringsList(const CliOptions& o) {
 int runSitesAdd(const CliOptions& o) {
   OpenRounds open = openRounds(o, true);
   if (open.exit != kExitOk) return open.exit;
-  const auto id = open.rounds->addSite({o.siteName, o.address, o.notes.value_or(""), QDateTime::currentMSecsSinceEpoch()});
+  const auto id =
+      open.rounds->addSite({o.siteName, o.address, o.notes.value_or(""), QDateTime::currentMSecsSinceEpoch()});
   if (!id.ok()) return logFailed(*id.error);
   std::printf("%s\n", field(o.siteName).c_str());
   return stdoutFinished();
@@ -121,7 +123,8 @@ int runStringsAdd(const CliOptions& o) {
   s.nominalVoltageVolt = o.nominal;
   s.chemistry = o.chemistry;
   if (!o.installed.empty())
-    s.installDays = QDate(1970, 1, 1).daysTo(QDate::fromString(QString::fromStdString(o.installed), QStringLiteral("yyyy-MM-dd")));
+    s.installDays =
+        QDate(1970, 1, 1).daysTo(QDate::fromString(QString::fromStdString(o.installed), QStringLiteral("yyyy-MM-dd")));
   s.createdMs = QDateTime::currentMSecsSinceEpoch();
   const auto id = open.rounds->addString(s);
   if (!id.ok()) return logFailed(*id.error);
@@ -155,55 +158,104 @@ int runRoundsList(const CliOptions& o) {
   return stdoutFinished();
 }
 
-int runRoundsShow(const CliOptions& o) {
+// One round as the rounds' rules judge it, or the exit code saying why there is none.
+struct JudgedRound {
+  int exit = kExitOk;
+  log::RoundRow round;
+  rounds::RoundOverview overview;
+};
+
+JudgedRound judgedRound(const CliOptions& o) {
+  JudgedRound out;
   OpenRounds open = openRounds(o, false);
-  if (open.exit != kExitOk) return open.exit;
+  if (open.exit != kExitOk) return {open.exit, {}, {}};
   std::optional<log::RoundRow> round;
   if (open.rounds != nullptr) {
     const auto found = open.rounds->round(o.id);
-    if (!found.ok()) return logFailed(*found.error);
+    if (!found.ok()) return {logFailed(*found.error), {}, {}};
     round = found.value;
   }
   if (!round) {
     complain("measurement log: no round " + std::to_string(o.id));
-    return kExitFile;
+    return {kExitFile, {}, {}};
   }
   const auto loaded = maintenance::loadString(*open.rounds, round->string, localDay);
-  if (!loaded.ok()) return logFailed(*loaded.error);
+  if (!loaded.ok()) return {logFailed(*loaded.error), {}, {}};
   if (!loaded.value) {
     complain("measurement log: round " + std::to_string(o.id) + " has no string");
-    return kExitFile;
+    return {kExitFile, {}, {}};
   }
   const auto history = maintenance::historyOf(loaded.value->row.string.blockCount, loaded.value->rounds);
   const auto index = history ? history->roundIndexOf(round->id) : std::nullopt;
   if (!index) {
     complain("measurement log: round " + std::to_string(o.id) + " cannot be read (a damaged take)");
-    return kExitFile;
+    return {kExitFile, {}, {}};
   }
   rounds::BaselineSettings baselines = loaded.value->baselines;
   if (!rounds::baselineSettingsProblem(*history, baselines).empty()) baselines.baselineRoundId.reset();
-  const auto overview = rounds::roundOverview(*history, *index, baselines, loaded.value->alarms);
-  if (!overview.ok()) {
-    complain("round " + std::to_string(o.id) + ": " + overview.problem.text());
+  out.overview = rounds::roundOverview(*history, *index, baselines, loaded.value->alarms);
+  if (!out.overview.ok()) {
+    complain("round " + std::to_string(o.id) + ": " + out.overview.problem.text());
+    return {kExitFile, {}, {}};
+  }
+  out.round = *round;
+  return out;
+}
+
+// The blocks worst first, then those skipped: what rounds show prints, as a table for a file.
+TextTable blocksTable(const rounds::RoundOverview& overview) {
+  using K = ColumnKind;
+  TextTable t(
+      {"block", "battery", "r_mohm", "v", "baseline_mohm", "baseline", "above_baseline_pct", "above_median_pct",
+       "level", "previous_mohm"},
+      {K::kCount, K::kId, K::kNumber, K::kNumber, K::kNumber, K::kText, K::kNumber, K::kNumber, K::kText, K::kNumber});
+  for (const auto& row : overview.rows)
+    t.addRow({std::to_string(row.position), row.batteryId, rounds::fixedText(row.resistanceMilliohm, 3),
+              rounds::fixedText(row.voltageVolt, 3), rounds::fixedText(row.baseline.resistanceMilliohm, 3),
+              rounds::baselineSourceName(row.baseline.source).text(), rounds::fixedText(row.percentAboveBaseline, 1),
+              rounds::fixedText(row.percentAboveMedian, 1), rounds::levelName(row.judgement.level).text(),
+              number(row.previousResistanceMilliohm, 3)});
+  for (const auto& s : overview.skipped)
+    t.addRow({std::to_string(s.position), s.batteryId, "", "", "", "", "", "", "skipped", ""});
+  return t;
+}
+
+int runRoundsExport(const CliOptions& o) {
+  const OutputTarget target = outputTarget(o.output);
+  if (const std::string problem = cannotWrite(target); !problem.empty()) {
+    complain(problem);
     return kExitFile;
   }
+  const JudgedRound judged = judgedRound(o);
+  if (judged.exit != kExitOk) return judged.exit;
+  const TextTable table = blocksTable(judged.overview);
+  return writeTable(table, {0, table.columnCount() - 1}, target, "Round");
+}
+
+int runRoundsShow(const CliOptions& o) {
+  const JudgedRound judged = judgedRound(o);
+  if (judged.exit != kExitOk) return judged.exit;
+  const log::RoundRow* round = &judged.round;
+  const rounds::RoundOverview& overview = judged.overview;
   printRound(*round);
   std::printf("float_v\t%s\nfloat_a\t%s\troom_t\t%s\n", number(round->figures.floatVoltageVolt, 2).c_str(),
               number(round->figures.floatCurrentAmpere, 2).c_str(),
               number(round->figures.roomTemperatureCelsius, 1).c_str());
   std::printf("ok\t%d\tcheck\t%d\treplace\t%d\tskipped\t%d\n", overview.counts.ok, overview.counts.check,
               overview.counts.replace, overview.counts.skipped);
-  std::printf("\nblock\tbattery\tr_mohm\tv\tbaseline_mohm\tbaseline\tabove_baseline_pct\tabove_median_pct\tlevel\t"
-              "previous_mohm\n");
+  std::printf(
+      "\nblock\tbattery\tr_mohm\tv\tbaseline_mohm\tbaseline\tabove_baseline_pct\tabove_median_pct\tlevel\t"
+      "previous_mohm\n");
   for (const auto& row : overview.rows)
-    std::printf("%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", row.position, field(row.batteryId).c_str(),
-                rounds::fixedText(row.resistanceMilliohm, 3).c_str(), rounds::fixedText(row.voltageVolt, 3).c_str(),
-                rounds::fixedText(row.baseline.resistanceMilliohm, 3).c_str(),
-                rounds::baselineSourceName(row.baseline.source).text().c_str(),
-                rounds::fixedText(row.percentAboveBaseline, 1).c_str(),
-                rounds::fixedText(row.percentAboveMedian, 1).c_str(), rounds::levelName(row.judgement.level).text().c_str(),
-                number(row.previousResistanceMilliohm, 3).c_str());
-  for (const auto& s : overview.skipped) std::printf("%d\t%s\t\t\t\t\t\t\tskipped\t\n", s.position, field(s.batteryId).c_str());
+    std::printf(
+        "%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", row.position, field(row.batteryId).c_str(),
+        rounds::fixedText(row.resistanceMilliohm, 3).c_str(), rounds::fixedText(row.voltageVolt, 3).c_str(),
+        rounds::fixedText(row.baseline.resistanceMilliohm, 3).c_str(),
+        rounds::baselineSourceName(row.baseline.source).text().c_str(),
+        rounds::fixedText(row.percentAboveBaseline, 1).c_str(), rounds::fixedText(row.percentAboveMedian, 1).c_str(),
+        rounds::levelName(row.judgement.level).text().c_str(), number(row.previousResistanceMilliohm, 3).c_str());
+  for (const auto& s : overview.skipped)
+    std::printf("%d\t%s\t\t\t\t\t\t\tskipped\t\n", s.position, field(s.batteryId).c_str());
   return stdoutFinished();
 }
 
@@ -217,6 +269,7 @@ int runRounds(const CliOptions& o) {
     case Verb::StringsAdd: return runStringsAdd(o);
     case Verb::RoundsList: return runRoundsList(o);
     case Verb::RoundsShow: return runRoundsShow(o);
+    case Verb::RoundsExport: return runRoundsExport(o);
     default: break;
   }
   return kExitUsage;

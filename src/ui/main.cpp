@@ -1,5 +1,6 @@
 // Program start: the application titled "Project", its options (--sort opens the sorting
-// workbench with a new session, --lang en|zh the language for this run), the main window,
+// workbench with a new session, --round SITE/STRING the maintenance round's window on that
+// string, --lang en|zh the language for this run), the main window,
 // the event loop until the window closes; without a display (or one that does not answer),
 // one line saying how to run it anyway.
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@ namespace {
 
 const QString kSortOption = QStringLiteral("sort");
 const QString kLangOption = QStringLiteral("lang");
+const QString kRoundOption = QStringLiteral("round");
 
 }  // namespace
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
   parser.addOption(help);
   const QCommandLineOption sort(kSortOption, QStringLiteral("打开电池分选窗口，以新的分选会话直接开始采集（并提示未结束的会话）"));
   parser.addOption(sort);
+  const QCommandLineOption round(kRoundOption,
+                                 QStringLiteral("打开巡检窗口，在该电池组上开始新的巡检（并提示未结束的巡检）"),
+                                 QStringLiteral("站点/电池组"));
+  parser.addOption(round);
   const QCommandLineOption lang(kLangOption, QStringLiteral("本次使用的界面语言：zh（中文）或 en（English）"),
                                 QStringLiteral("zh|en"));
   parser.addOption(lang);
@@ -70,6 +76,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (parser.isSet(round) && !parser.value(round).contains(u'/')) {
+    std::fprintf(stderr, "varnodek: --round takes SITE/STRING, not '%s'. See varnodek --help\n",
+                 qUtf8Printable(parser.value(round)));
+    return 1;
+  }
   if (!display) {
     std::fputs(varnodek::kNoDisplayLine, stderr);
     return 1;
@@ -77,5 +88,6 @@ int main(int argc, char** argv) {
   varnodek::TForm1 form(std::move(seams));
   form.show();
   if (parser.isSet(sort)) form.openWorkbench();
+  if (parser.isSet(round)) form.openRound(parser.value(round));
   return app->exec();
 }

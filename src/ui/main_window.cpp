@@ -39,6 +39,7 @@
 #include "ui/server_settings.h"
 #include "ui/server_texts.h"
 #include "log/forwarder.h"
+#include "ui/round_window.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_store.h"
@@ -181,6 +182,7 @@ TForm1::~TForm1() {
   delete serverDialog_;
   delete workbench_;
   delete batteryWindow_;
+  delete roundWindow_;
   delete logWindow_;
   // The controller and its port go before the widgets it shows in.
   link_.reset();
@@ -309,6 +311,7 @@ void TForm1::useLog(log::MeasurementLog* log, bool recorderToo) {
   // The log window lists the log in use, not the one that is gone.
   if (logWindow_ != nullptr) logWindow_->refresh();
   if (batteryWindow_ != nullptr) batteryWindow_->refresh();
+  if (roundWindow_ != nullptr) roundWindow_->controller().setLog(log);
 }
 
 void TForm1::setLiveLogging(bool on) {
@@ -349,6 +352,7 @@ log::MeasurementLog* TForm1::reopenLog() {
   }
   // Reopening replaces the log object: the workbench must not keep the old one.
   if (workbench_ != nullptr) workbench_->controller().setLog(log);
+  if (roundWindow_ != nullptr) roundWindow_->controller().setLog(log);
   return log;
 }
 
@@ -422,6 +426,50 @@ void TForm1::openBatteryWindow() {
 bool TForm1::openBattery(const QString& cellId) {
   openBatteryWindow();
   return batteryWindow_->openBattery(cellId);
+}
+
+void TForm1::openRoundWindow() {
+  if (roundWindow_ == nullptr) {
+    RoundWindowSeams seams;
+    seams.openLog = [this] {
+      // The log as it is (a log given up after a failed write is still a valid object);
+      // opened again only when there is none.
+      log::MeasurementLog* log = logKeeper_->current();
+      return log != nullptr ? log : reopenLog();
+    };
+    seams.problem = [this] { return logKeeper_->problem(); };
+    seams.settings = settings_.get();
+    roundWindow_ = new RoundWindow(std::move(seams));
+    roundWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(roundWindow_, &QObject::destroyed, this, [this] { roundWindowClosed(); });
+    // As the workbench's: decoded, on this thread, in order and after the window showed it.
+    const int run = ++roundRun_;
+    const auto toRound = [this, run, link = link_.get()](LiveSample sample) {
+      link->toView([this, run, sample = std::move(sample)] {
+        if (roundWindow_ != nullptr && roundRun_ == run) roundWindow_->controller().liveReading(sample);
+      });
+    };
+    roundListener_ = link_->query([toRound](HostController& c) {
+      return c.addLiveListener({[toRound](const LiveSample& sample) { toRound(sample); }, {}});
+    });
+    roundWindow_->refresh();
+    // Live mode, as the workbench asks for it.
+    if (link_->query([](HostController& c) { return c.state().Connected; })) Button1Click();
+  }
+  roundWindow_->show();
+  roundWindow_->raise();
+  roundWindow_->activateWindow();
+}
+
+bool TForm1::openRound(const QString& siteAndString) {
+  openRoundWindow();
+  return roundWindow_->openString(siteAndString);
+}
+
+void TForm1::roundWindowClosed() {
+  link_->run([id = roundListener_](HostController& c) { c.removeLiveListener(id); });
+  roundListener_ = 0;
+  roundWindow_ = nullptr;
 }
 
 void TForm1::workbenchClosed() {
@@ -633,6 +681,8 @@ void TForm1::buildToolsMenu() {
   connect(batteryWindowItem_, &QAction::triggered, this, [this] { openBatteryWindow(); });
   packItem_ = addItem("PackItem", kPackItemSource);
   connect(packItem_, &QAction::triggered, this, [this] { openPackDialog(); });
+  roundItem_ = addItem("RoundItem", kRoundItemSource);
+  connect(roundItem_, &QAction::triggered, this, [this] { openRoundWindow(); });
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
@@ -805,6 +855,8 @@ void TForm1::shutDown() {
   // The log window too: left open it would keep the program running.
   if (logWindow_ != nullptr) logWindow_->close();
   if (batteryWindow_ != nullptr) batteryWindow_->close();
+  // A round being walked is paused for later.
+  if (roundWindow_ != nullptr) roundWindow_->close();
   // Waited for: the port is closed before the window goes.
   link_->query([](HostController& c) {
     c.closePort();

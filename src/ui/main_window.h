@@ -46,6 +46,7 @@ class PortDiagnosisDialog;
 class ServerDialog;
 class WorkbenchWindow;
 class BatteryWindow;
+class RoundWindow;
 class HistoryTableModel;
 class HistoryCells;
 
@@ -90,6 +91,7 @@ inline constexpr const char* kWorkbenchItemSource = QT_TRANSLATE_NOOP("varnodek:
 inline constexpr const char* kBatteryWindowItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池档案");
 inline constexpr const char* kFastReadItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "快速读取");
 inline constexpr const char* kPackItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "电池组包");
+inline constexpr const char* kRoundItemSource = QT_TRANSLATE_NOOP("varnodek::TForm1", "巡检");
 inline const QString kToolsMenu = QString::fromUtf8(kToolsMenuSource);
 inline const QString kLogWindowItem = QString::fromUtf8(kLogWindowItemSource);
 inline const QString kLiveLoggingItem = QString::fromUtf8(kLiveLoggingItemSource);
@@ -172,6 +174,14 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // in 电池档案).
   void openPackDialog(std::vector<std::string> cellIds = {});
   BatteryPackDialog* packDialog() const { return packDialog_; }
+  // 工具 > 巡检 (and varnodek --round SITE/STRING): the maintenance round's window (one;
+  // raised when open), in live mode, fed every live reading while it is open; it offers the
+  // unfinished rounds.
+  void openRoundWindow();
+  // That window with a new round on the string named SITE/STRING; false when there is
+  // none (the window then says so).
+  bool openRound(const QString& siteAndString);
+  RoundWindow* roundWindow() const { return roundWindow_; }
   LogKeeper& logKeeper() { return *logKeeper_; }
 
   // The history table.
@@ -216,6 +226,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // The log opened again if it is down; everyone that writes to it gets the new one.
   log::MeasurementLog* reopenLog();
   void workbenchClosed();
+  void roundWindowClosed();
   void attachFastRead();
   // A log problem in the status bar and the 测量记录 item's tip; mustBeSeen ones in a box too.
   void showLogProblem(const QString& text, bool mustBeSeen);
@@ -283,6 +294,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QAction* workbenchItem_ = nullptr;
   QAction* batteryWindowItem_ = nullptr;
   QAction* packItem_ = nullptr;
+  QAction* roundItem_ = nullptr;
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
   QAction* portDiagnosisItem_ = nullptr;
@@ -304,6 +316,9 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   BatteryWindow* batteryWindow_ = nullptr;
   int workbenchListener_ = 0;
   int workbenchRun_ = 0;  // which opening of the workbench the readings on their way are for
+  RoundWindow* roundWindow_ = nullptr;
+  int roundListener_ = 0;
+  int roundRun_ = 0;  // which opening of the round window the readings on their way are for
   PortDiagnosisDialog* portDiagnosis_ = nullptr;
   ServerDialog* serverDialog_ = nullptr;
   QLabel* serverPanel_ = nullptr;

@@ -1,6 +1,6 @@
 // varnodek-cli sites, strings and rounds: a site and its string added (a battery record per
 // block), a string walked twice with block 7's resistance 60 % higher the second time shown
-// worst first as 更换, the lists, refusals as file errors and usage mistakes as such.
+// worst first as 更换 and exported so to a file, the lists, refusals as file errors and usage mistakes as such.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "log/battery_records.h"
 #include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
+#include "support/csv_readback.h"
 
 namespace varnodek::cli_test {
 
@@ -78,6 +79,39 @@ TEST_F(RoundsCli, AStringWalkedTwiceShowsItsFailingBlockFirst) {
   EXPECT_TRUE(contains(r.out, "\tDC1\tUPS-A\t24\t12V 100Ah\t12.00\tVRLA\t2024-05-01\t2")) << r.out;
   r = run({"sites", "list"});
   EXPECT_TRUE(contains(r.out, "DC1\t1 Road\t1\t")) << r.out;
+}
+
+TEST_F(RoundsCli, ARoundExportedHoldsItsBlocksWorstFirstAndAFileIsNeverReplaced) {
+  ASSERT_EQ(run({"sites", "add", "DC1"}).status, 0);
+  ASSERT_EQ(run({"strings", "add", "DC1", "UPS-A", "--blocks", "8"}).status, 0);
+  const auto [first, second] = walkTwice("DC1", "UPS-A", 8);
+  (void)first;
+  const std::string csvPath = file("round.csv").string();
+  Result r = run({"rounds", "export", std::to_string(second), "-o", csvPath});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto csv = testing::readCsvBack(csvPath);
+  ASSERT_EQ(csv.rows.size(), 9u) << csv.raw;
+  EXPECT_EQ(csv.rows[0].front(), "block");
+  ASSERT_GE(csv.rows[1].size(), 10u) << csv.raw;
+  EXPECT_EQ(csv.rows[1][0], "7");
+  EXPECT_EQ(csv.rows[1][1], "DC1-UPS-A-007");
+  EXPECT_EQ(csv.rows[1][2], "8.000");
+  EXPECT_EQ(csv.rows[1][6], "57.8");
+  EXPECT_EQ(csv.rows[1][8], "更换");
+  EXPECT_EQ(csv.rows[2][8], "OK");
+  // The name is taken: refused before anything is read, the file as it was.
+  r = run({"rounds", "export", std::to_string(second), "-o", csvPath});
+  EXPECT_EQ(r.status, kExitFile) << r.err;
+  EXPECT_EQ(testing::readCsvBack(csvPath).rows.size(), 9u);
+  // A round that is not there writes nothing.
+  const std::string none = file("none.xlsx").string();
+  r = run({"rounds", "export", "999", "-o", none});
+  EXPECT_EQ(r.status, kExitFile) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(none));
+  r = run({"rounds", "export", std::to_string(second), "-o", file("round.xlsx").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(std::filesystem::file_size(file("round.xlsx")), 0u);
+  EXPECT_EQ(run({"rounds", "export", "x", "-o", csvPath}).status, kExitUsage);
 }
 
 TEST_F(RoundsCli, RefusalsAreFileErrorsAndMistakesAreUsage) {

@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostWithoutDisplay,
     ::testing::Values(
         HostCase{"Plain", {}, {}, 1, "", "", true}, HostCase{"Sort", {}, {"--sort"}, 1, "", "", true},
+        HostCase{"Round", {}, {"--round", "DC1/UPS-A"}, 1, "", "", true},
+        HostCase{"RoundWithoutItsString", {}, {"--round", "DC1"}, 1, "", "--round takes SITE/STRING, not 'DC1'", false},
         HostCase{"Help", {}, {"--help"}, 0, "Usage:", "", false},
         HostCase{"Version", {}, {"--version"}, 0, std::string("varnodek ") + kVersion, "", false},
         // A mistake is said as a mistake, display or not.

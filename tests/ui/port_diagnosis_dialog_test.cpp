@@ -173,9 +173,9 @@ TEST_F(WindowTest, ToolsMenuHoldsPortDiagnosisBetweenSeparatorsBeforeTheLanguage
     items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
   EXPECT_EQ(items, (QStringList{QStringLiteral("LogWindowItem"), QStringLiteral("LiveLoggingItem"),
                                 QStringLiteral("WorkbenchItem"), QStringLiteral("BatteryWindowItem"),
-                                QStringLiteral("PackItem"), QStringLiteral("FastReadItem"), QStringLiteral("-"),
-                                QStringLiteral("PortDiagnosisItem"), QStringLiteral("ServerItem"), QStringLiteral("-"),
-                                QStringLiteral("LanguageItem")}));
+                                QStringLiteral("PackItem"), QStringLiteral("RoundItem"), QStringLiteral("FastReadItem"),
+                                QStringLiteral("-"), QStringLiteral("PortDiagnosisItem"), QStringLiteral("ServerItem"),
+                                QStringLiteral("-"), QStringLiteral("LanguageItem")}));
   EXPECT_EQ(child<QAction>("PortDiagnosisItem")->text(), QStringLiteral("串口诊断"));
 }
 

@@ -14,11 +14,14 @@
 // "cells-labels" (its 打印标签 dialog over six chosen batteries), "records-pack" (the 组包 dialog
 // with a kept 4S3P pack), "records-pack-labels" (that pack's labels previewed),
 // "diagnosis" (the 串口诊断 dialog alone over the ports of the environment, the window not yet
-// linked). A second argument "en" shows it in English.
+// linked), "round" (the 巡检 window on a 24-block string a month after its first round, block 7
+// taken 60 % up, block 8 on the probes 30 % up), "round-overview" (its 电池组概览 tab: the blocks
+// worst first and block 7's trend). A second argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QSettings>
@@ -44,6 +47,7 @@
 #include "ui/server_settings.h"
 #include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
+#include "ui/round_window.h"
 #include "ui/workbench_window.h"
 #include "workbench/profile_json.h"
 #include "workbench/profile_store.h"
@@ -147,6 +151,57 @@ void showBatteryRecords(TForm1& form, const QTemporaryDir& scratch, bool importD
     d.exec();
   });
   QTimer::singleShot(200, w, [w] { w->openImport(); });
+}
+
+// A string of 24 blocks, its first round a month ago, walked again through block 7 (60 %
+// up) with block 8 on the probes (30 % up), the window at the display's corner.
+void showRound(TForm1& form, testing::FakeComm& comm, bool overview) {
+  log::MeasurementLog* log = form.logKeeper().current();
+  if (log == nullptr || log->maintenanceRounds() == nullptr) return;
+  log::MaintenanceRounds& rounds = *log->maintenanceRounds();
+  const log::RowId site = rounds.addSite({"DC1", "", "", 1}).value;
+  log::StringRecord s;
+  s.site = site;
+  s.name = "UPS-A";
+  s.blockCount = 24;
+  s.blockModel = "12V100";
+  s.nominalVoltageVolt = 12;
+  s.createdMs = 1;
+  const log::RowId string = rounds.addString(s).value;
+  const auto baseline = [](int position) { return 4.8 + (position * 37 % 11) * 0.04; };
+  // Three monthly rounds; block 7 rising 8 % of its first reading a month.
+  for (int months = 3; months >= 1; --months) {
+    const log::TimeMs at = QDateTime::currentMSecsSinceEpoch() - months * 30LL * 86'400'000;
+    const log::RowId past = rounds.beginRound({string, at, "王工"}).value;
+    for (int p = 1; p <= 24; ++p) {
+      const double r = baseline(p) * (p == 7 ? 1.0 + 0.08 * (3 - months) : 1.0 + 0.003 * ((p + months) % 4));
+      rounds.addTake(past, {p, at, r, 13.50 + (p % 3) * 0.02, {}, false}, std::min(p + 1, 24));
+    }
+    rounds.setRoundState(past, log::RoundState::kFinished, at);
+  }
+  // Over the main window, once that is shown.
+  QTimer::singleShot(300, &form, [&form, &comm, baseline, overview] {
+    form.openRoundWindow();
+    RoundWindow* w = form.roundWindow();
+    w->operatorField()->setText(QStringLiteral("王工"));
+    w->startClicked();
+    for (int p = 1; p <= 7; ++p) playCell(form, comm, static_cast<int>(baseline(p) * (p == 7 ? 1600 : 1010)), 13520);
+    LiveFields l;
+    l.resistance = static_cast<std::uint16_t>(baseline(8) * 1300);
+    l.voltage = 13480;
+    l.voltageDecimals = 3;
+    l.temperature = 251;
+    l.verdict = 1;
+    form.controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+    w->floatVoltageField()->setText(QStringLiteral("325.4"));
+    w->floatCurrentField()->setText(QStringLiteral("0.8"));
+    w->roomTemperatureField()->setText(QStringLiteral("24.5"));
+    w->saveFiguresClicked();
+    w->resize(1400, 760);
+    if (overview) w->showOverviewTab(true);
+    w->move(0, 0);
+  });
 }
 
 }  // namespace
@@ -415,6 +470,7 @@ int main(int argc, char** argv) {
       });
     }
   }
+  if (std::strncmp(scene, "round", 5) == 0) showRound(form, comm, std::strcmp(scene, "round-overview") == 0);
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });
   form.show();

@@ -100,6 +100,28 @@ class WindowTest : public ::testing::Test {
     return std::filesystem::path(dir.path().toStdString()) / "profiles.json";
   }
 
+  // One live reply through the window's port: resistance in µΩ (the range the instrument
+  // would take: three decimals below 32 mΩ, two above), voltage in mV.
+  void reading(int microOhm, int millivolt, std::uint8_t verdict = 1) {
+    LiveFields l;
+    const bool fine = microOhm < 32000;
+    l.rangeCode = fine ? 0 : 1;
+    l.resistance = static_cast<std::uint16_t>(fine ? microOhm : microOhm / 10);
+    l.voltage = static_cast<std::uint16_t>(millivolt);
+    l.voltageDecimals = 3;
+    l.temperature = 251;
+    l.verdict = verdict;
+    window->controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+  void probesOff() {
+    LiveFields l;
+    l.resistance = kRawOverload;
+    l.voltage = kRawVoltageOverload;
+    window->controller().comunicationTimer();
+    comm.push(encodeLiveReply(1, l));
+  }
+
   void answerRecord(int number) { comm.push(encodeRecordReply(1, sampleRecord(number))); }
 
   // Memory C with n records, downloaded through the window.

@@ -75,27 +75,6 @@ class WorkbenchWindowTest : public WindowTest {
     ASSERT_EQ(saveProfiles(profilesPath(), profiles), QString());
   }
 
-  // One live reply through the main window's port: resistance in µΩ (the range the
-  // instrument would take: three decimals below 32 mΩ, two above), voltage in mV.
-  void reading(int microOhm, int millivolt, std::uint8_t verdict = 1) {
-    LiveFields l;
-    const bool fine = microOhm < 32000;
-    l.rangeCode = fine ? 0 : 1;
-    l.resistance = static_cast<std::uint16_t>(fine ? microOhm : microOhm / 10);
-    l.voltage = static_cast<std::uint16_t>(millivolt);
-    l.voltageDecimals = 3;
-    l.temperature = 251;
-    l.verdict = verdict;
-    window->controller().comunicationTimer();
-    comm.push(encodeLiveReply(1, l));
-  }
-  void probesOff() {
-    LiveFields l;
-    l.resistance = kRawOverload;
-    l.voltage = kRawVoltageOverload;
-    window->controller().comunicationTimer();
-    comm.push(encodeLiveReply(1, l));
-  }
   // A cell put on the probes and held for four readings: captured once.
   void cell(int microOhm, int millivolt, std::uint8_t verdict = 1) {
     probesOff();
