@@ -931,6 +931,14 @@
         <source>，%1 个编号重复出现</source>
         <translation>, %1 IDs repeated</translation>
     </message>
+    <message>
+        <source>点</source>
+        <translation>point</translation>
+    </message>
+    <message>
+        <source>小数符号</source>
+        <translation>Decimal mark</translation>
+    </message>
 </context>
 <context>
     <name>CellId</name>
@@ -1056,6 +1064,10 @@
     <message>
         <source>“%1”的小数点与文件中其他数值（%2）不同，无法确定数值</source>
         <translation>"%1" uses another decimal mark than the file's other numbers (%2); its value is unclear</translation>
+    </message>
+    <message>
+        <source>“%1”的小数点不是所选的“%2”，无法确定数值</source>
+        <translation>"%1" does not use the decimal mark chosen ("%2"); its value is unclear</translation>
     </message>
     <message>
         <source>“%1”的单位无法识别</source>

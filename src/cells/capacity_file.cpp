@@ -1,6 +1,7 @@
 // Two passes over the rows: the first reads every chosen cell and counts the decimal marks
-// the file uses, the second turns what could not be read into problems in file order,
-// merged with the table's own, and keeps the first kMaxKeptProblems of them.
+// the file uses (a mark the mapping chooses refuses the other at once), the second turns what
+// could not be read into problems in file order, merged with the table's own, and keeps the
+// first kMaxKeptProblems of them.
 #include "cells/capacity_file.h"
 
 #include <algorithm>
@@ -119,9 +120,13 @@ bool hasHiddenCharacter(std::string_view text) {
 }
 
 // Reads one row's chosen cells into `row`; what could not be read goes into `outcome`.
-void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, const TypingOptions& options,
-             CapacityRow& row, RowOutcome& outcome) {
-  const bool commaFile = table.separator == Separator::Comma;
+void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, DecimalMarkChoice decimalMark,
+             const TypingOptions& options, CapacityRow& row, RowOutcome& outcome) {
+  // A comma chosen as the decimal mark is one, also before three digits in a comma file.
+  const bool commaMayGroup = table.separator == Separator::Comma && decimalMark != DecimalMarkChoice::Comma;
+  const DecimalMark otherMark = decimalMark == DecimalMarkChoice::Point   ? DecimalMark::Comma
+                                : decimalMark == DecimalMarkChoice::Comma ? DecimalMark::Point
+                                                                          : DecimalMark::None;
   for (std::size_t s = 0; s < kSlots; ++s) {
     if (!columns.column[s]) continue;
     const std::size_t col = *columns.column[s];
@@ -160,13 +165,17 @@ void readRow(const CsvTable& table, std::size_t r, const Resolved& columns, cons
     const Unit columnUnit = s == kCapacity       ? columns.capacityUnit
                             : s == kDcResistance ? columns.resistanceUnit
                                                  : columns.voltageUnit;
-    const NumberReading n = readNumber(field, commaFile);
+    const NumberReading n = readNumber(field, commaMayGroup);
     if (n.empty()) {
       if (s == kCapacity) cell.problem = ReadProblemKind::CapacityEmpty;
       continue;
     }
     if (n.problem) {
       cell.problem = n.problem;
+      continue;
+    }
+    if (otherMark != DecimalMark::None && n.mark == otherMark) {
+      cell.problem = ReadProblemKind::OtherDecimalMark;
       continue;
     }
     const Unit unit = n.unit.value_or(columnUnit);
@@ -287,7 +296,7 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
     CapacityRow row;
     row.line = table.lineOf(r);
     RowOutcome outcome;
-    readRow(table, r, columns, remembering, row, outcome);
+    readRow(table, r, columns, mapping.decimalMark, remembering, row, outcome);
     for (const CellOutcome& c : outcome) {
       points += c.mark == DecimalMark::Point;
       commas += c.mark == DecimalMark::Comma;
@@ -337,6 +346,8 @@ CapacityFile readCapacities(const CsvTable& table, const CapacityMapping& mappin
         p.detail = std::to_string(kMaxIdCharacters);
       else if (mixed)
         p.detail = keptMark;
+      else if (p.kind == ReadProblemKind::OtherDecimalMark)
+        p.detail = mapping.decimalMark == DecimalMarkChoice::Comma ? "," : ".";
       onRow.push_back(std::move(p));
     }
     std::stable_sort(onRow.begin(), onRow.end(), comesBefore);

@@ -30,9 +30,14 @@ struct FileShape {
   bool operator==(const FileShape&) const = default;
 };
 
+// The decimal mark the file's numbers are read with. Detect: either, the rarer one refused
+// when both occur; a chosen mark refuses a number written with the other.
+enum class DecimalMarkChoice { Detect, Point, Comma };
+
 struct CapacityMapping {
   std::string name;  // what the operator saved it as
   ReadOptions read;
+  DecimalMarkChoice decimalMark = DecimalMarkChoice::Detect;
   ColumnChoice id;
   ColumnChoice capacity;
   // mAh, Ah, Wh or mWh; unset: the capacity column's header must name it.

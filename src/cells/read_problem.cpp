@@ -38,6 +38,7 @@ const char* reasonSource(ReadProblemKind kind) {
     case K::NotANumber: return VARNODEK_TEXT("Cells", "“%1”不是数字");
     case K::ThousandsSeparator: return VARNODEK_TEXT("Cells", "“%1”含有千位分隔符，无法确定数值");
     case K::MixedDecimalMarks: return VARNODEK_TEXT("Cells", "“%1”的小数点与文件中其他数值（%2）不同，无法确定数值");
+    case K::OtherDecimalMark: return VARNODEK_TEXT("Cells", "“%1”的小数点不是所选的“%2”，无法确定数值");
     case K::UnknownUnit: return VARNODEK_TEXT("Cells", "“%1”的单位无法识别");
     case K::WrongUnit: return VARNODEK_TEXT("Cells", "“%1”的单位不属于这一列");
     case K::Negative: return VARNODEK_TEXT("Cells", "“%1”是负数");

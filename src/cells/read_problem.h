@@ -42,6 +42,7 @@ enum class ReadProblemKind {
   NotANumber,
   ThousandsSeparator,  // a digit group mark, or a comma that may be one
   MixedDecimalMarks,   // detail: the mark the rest of the file uses ("." or ",")
+  OtherDecimalMark,    // detail: the mark chosen ("." or ","); the number uses the other
   UnknownUnit,
   WrongUnit,  // a unit of another quantity (mV in a capacity column)
   Negative,

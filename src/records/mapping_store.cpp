@@ -58,6 +58,11 @@ constexpr std::array<std::pair<cells::HeaderRow, const char*>, 3> kHeaders = {{
     {cells::HeaderRow::Present, "present"},
     {cells::HeaderRow::Absent, "absent"},
 }};
+constexpr std::array<std::pair<cells::DecimalMarkChoice, const char*>, 3> kDecimalMarks = {{
+    {cells::DecimalMarkChoice::Detect, "detect"},
+    {cells::DecimalMarkChoice::Point, "point"},
+    {cells::DecimalMarkChoice::Comma, "comma"},
+}};
 constexpr std::array<std::pair<cells::Unit, const char*>, 8> kUnits = {{
     {cells::Unit::MilliampHour, "mAh"},
     {cells::Unit::AmpHour, "Ah"},
@@ -110,6 +115,7 @@ QJsonObject toJsonObject(const cells::CapacityMapping& m) {
   o[QStringLiteral("encoding")] = toWord(kEncodings, m.read.encoding);
   o[QStringLiteral("separator")] = toWord(kSeparators, m.read.separator);
   o[QStringLiteral("header")] = toWord(kHeaders, m.read.header);
+  o[QStringLiteral("decimalMark")] = toWord(kDecimalMarks, m.decimalMark);
   const auto column = [&](const char* key, const cells::ColumnChoice& c) {
     if (c.chosen()) o[QString::fromLatin1(key)] = columnToJson(c);
   };
@@ -146,7 +152,7 @@ std::optional<cells::CapacityMapping> fromJsonObject(const QJsonObject& o) {
     return found.has_value();
   };
   if (!word("encoding", kEncodings, m.read.encoding) || !word("separator", kSeparators, m.read.separator) ||
-      !word("header", kHeaders, m.read.header))
+      !word("header", kHeaders, m.read.header) || !word("decimalMark", kDecimalMarks, m.decimalMark))
     return std::nullopt;
   if (!columnFromJson(o.value(QStringLiteral("id")), m.id) ||
       !columnFromJson(o.value(QStringLiteral("capacity")), m.capacity) ||

@@ -123,6 +123,11 @@ void CapacityImportDialog::buildControls() {
   header_->addItem(tr("自动"), static_cast<int>(cells::HeaderRow::Detect));
   header_->addItem(tr("有表头"), static_cast<int>(cells::HeaderRow::Present));
   header_->addItem(tr("无表头"), static_cast<int>(cells::HeaderRow::Absent));
+  decimalMark_ = new QComboBox(readBox);
+  decimalMark_->setObjectName(QStringLiteral("DecimalMark"));
+  decimalMark_->addItem(tr("自动"), static_cast<int>(cells::DecimalMarkChoice::Detect));
+  decimalMark_->addItem(tr("点"), static_cast<int>(cells::DecimalMarkChoice::Point));
+  decimalMark_->addItem(tr("逗号"), static_cast<int>(cells::DecimalMarkChoice::Comma));
   detected_ = new QLabel(readBox);
   detected_->setObjectName(QStringLiteral("Detected"));
   readRow->addWidget(new QLabel(tr("编码"), readBox));
@@ -131,6 +136,8 @@ void CapacityImportDialog::buildControls() {
   readRow->addWidget(separator_);
   readRow->addWidget(new QLabel(tr("表头"), readBox));
   readRow->addWidget(header_);
+  readRow->addWidget(new QLabel(tr("小数符号"), readBox));
+  readRow->addWidget(decimalMark_);
   readRow->addWidget(detected_, 1);
   layout->addWidget(readBox);
 
@@ -218,7 +225,9 @@ void CapacityImportDialog::buildControls() {
       replan();
     });
   }
+  // The decimal mark changes how cells read, not which columns the file has.
   for (QComboBox* box : columns_) connect(box, &QComboBox::activated, this, [this] { replan(); });
+  connect(decimalMark_, &QComboBox::activated, this, [this] { replan(); });
   connect(unit_, &QComboBox::activated, this, [this] { replan(); });
   connect(savedChoice_, &QComboBox::activated, this, [this](int i) {
     if (i > 0) useMapping(savedChoice_->itemText(i));
@@ -258,7 +267,7 @@ bool CapacityImportDialog::loadFile(const QString& path) {
     result_->setText(tr("已选用保存的列对应“%1”").arg(fromUtf8(fitting.front().name)));
   } else {
     filling_ = true;
-    for (QComboBox* box : {encoding_, separator_, header_}) box->setCurrentIndex(0);
+    for (QComboBox* box : {encoding_, separator_, header_, decimalMark_}) box->setCurrentIndex(0);
     unit_->setCurrentIndex(0);
     filling_ = false;
     fillColumns();
@@ -343,6 +352,7 @@ cells::CapacityMapping CapacityImportDialog::mapping() const {
   m.read.encoding = static_cast<cells::TextEncoding>(encoding_->currentData().toInt());
   m.read.separator = static_cast<cells::Separator>(separator_->currentData().toInt());
   m.read.header = static_cast<cells::HeaderRow>(header_->currentData().toInt());
+  m.decimalMark = static_cast<cells::DecimalMarkChoice>(decimalMark_->currentData().toInt());
   for (int r = 0; r < kRoles; ++r) {
     const int c = columns_[r]->currentData().isValid() ? columns_[r]->currentData().toInt() : -1;
     if (c < 0) continue;
@@ -366,6 +376,7 @@ void CapacityImportDialog::applyMapping(const cells::CapacityMapping& m) {
   choose(encoding_, m.read.encoding);
   choose(separator_, m.read.separator);
   choose(header_, m.read.header);
+  choose(decimalMark_, m.decimalMark);
   fillColumns();
   cells::CapacityMapping chosen = m;
   for (int r = 0; r < kRoles; ++r) {
@@ -395,6 +406,11 @@ void CapacityImportDialog::setSeparator(cells::Separator separator) {
 void CapacityImportDialog::setHeaderRow(cells::HeaderRow header) {
   choose(header_, header);
   fillColumns();
+  replan();
+}
+
+void CapacityImportDialog::setDecimalMark(cells::DecimalMarkChoice mark) {
+  choose(decimalMark_, mark);
   replan();
 }
 

@@ -1,5 +1,5 @@
-// The capacity import dialog: a capacity tester's CSV file chosen, its encoding, separator and
-// header row detected and changeable, its columns mapped, the first rows previewed as they will
+// The capacity import dialog: a capacity tester's CSV file chosen, its encoding, separator,
+// header row and decimal mark detected and changeable, its columns mapped, the first rows previewed as they will
 // be read with every unreadable cell marked, saved mappings offered, the unknown IDs counted;
 // then the import, all rows or none, and what it added.
 #pragma once
@@ -50,6 +50,7 @@ class CapacityImportDialog : public QDialog {
   void setEncoding(cells::TextEncoding encoding);
   void setSeparator(cells::Separator separator);
   void setHeaderRow(cells::HeaderRow header);
+  void setDecimalMark(cells::DecimalMarkChoice mark);
   // A column by its 0-based index in the file; -1: none.
   void setColumn(Role role, int column);
   void setCapacityUnit(std::optional<cells::Unit> unit);
@@ -100,6 +101,7 @@ class CapacityImportDialog : public QDialog {
   QComboBox* encoding_ = nullptr;
   QComboBox* separator_ = nullptr;
   QComboBox* header_ = nullptr;
+  QComboBox* decimalMark_ = nullptr;
   QLabel* detected_ = nullptr;
   QComboBox* columns_[kRoles] = {};
   QComboBox* unit_ = nullptr;

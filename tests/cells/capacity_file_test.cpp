@@ -366,6 +366,57 @@ TEST(CapacityFile, MixedDecimalMarksRefuseTheRarerOne) {
   EXPECT_EQ(tie.problems[0].column, 2u);
 }
 
+TEST(CapacityFile, AChosenDecimalMarkReadsItAndRefusesTheOther) {
+  CapacityMapping m = byHeader("ID", "Cap(mAh)");
+  m.dcResistance.header = "IR";
+  const struct {
+    const char* name;
+    DecimalMarkChoice mark;
+    const char* text;
+    std::vector<std::optional<double>> capacities;  // nullopt: refused
+    std::vector<std::tuple<int, std::size_t, K, std::string>> problems;
+  } cases[] = {
+      // Detected: the majority's comma wins, the point refused as mixed.
+      {"detect",
+       DecimalMarkChoice::Detect,
+       "ID;Cap(mAh);IR\nA;2999,5;25,1\nB;3.012;26\n",
+       {2999.5, std::nullopt},
+       {{3, 1, K::MixedDecimalMarks, ","}}},
+      // The operator knows better than the majority: the points are decimals, the commas refused.
+      {"point",
+       DecimalMarkChoice::Point,
+       "ID;Cap(mAh);IR\nA;2999,5;25,1\nB;3.012;26\n",
+       {std::nullopt, 3.012},
+       {{2, 1, K::OtherDecimalMark, "."}, {2, 2, K::OtherDecimalMark, "."}}},
+      {"comma",
+       DecimalMarkChoice::Comma,
+       "ID;Cap(mAh);IR\nA;2999,5;25,1\nB;3.012;26\n",
+       {2999.5, std::nullopt},
+       {{3, 1, K::OtherDecimalMark, ","}}},
+      // A quoted comma before three digits in a comma file: refused as a possible thousands
+      // separator unless the comma is chosen as the decimal mark.
+      {"comma file, detect", DecimalMarkChoice::Detect, "ID,Cap(mAh),IR\nA,\"3,012\",25\n", {std::nullopt},
+       {{2, 1, K::ThousandsSeparator, ""}}},
+      {"comma file, comma", DecimalMarkChoice::Comma, "ID,Cap(mAh),IR\nA,\"3,012\",25\n", {3.012}, {}},
+      // Whole numbers fit either mark.
+      {"whole numbers", DecimalMarkChoice::Point, "ID;Cap(mAh);IR\nA;3000;25\n", {3000.0}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.decimalMark = c.mark;
+    const CapacityFile f = read(c.text, m);
+    ASSERT_EQ(f.rows.size(), c.capacities.size());
+    for (std::size_t i = 0; i < f.rows.size(); ++i) EXPECT_EQ(f.rows[i].capacityMilliampHour, c.capacities[i]) << i;
+    std::vector<std::tuple<int, std::size_t, K, std::string>> got;
+    for (const auto& p : f.problems) got.emplace_back(p.line, *p.column, p.kind, p.detail);
+    EXPECT_EQ(got, c.problems);
+  }
+  m.decimalMark = DecimalMarkChoice::Point;
+  const CapacityFile said = read("ID;Cap(mAh);IR\nA;2999,5;25\n", m);
+  ASSERT_EQ(said.problems.size(), 1u);
+  EXPECT_EQ(problemMessage(said.problems[0]), "第2行，第2列（Cap(mAh)）：“2999,5”的小数点不是所选的“.”，无法确定数值");
+}
+
 TEST(CapacityFile, NoRowsTableProblemsAndTheirOrder) {
   const CapacityMapping m = byHeader("ID", "Cap(mAh)");
   EXPECT_EQ(kindsOf(read("", m)), std::vector{K::NoDataRows});

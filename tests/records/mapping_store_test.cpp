@@ -16,6 +16,7 @@ cells::CapacityMapping full() {
   cells::CapacityMapping m;
   m.name = "恒翼 CT-4008";
   m.read = {cells::TextEncoding::Gb18030, cells::Separator::Semicolon, cells::HeaderRow::Present};
+  m.decimalMark = cells::DecimalMarkChoice::Comma;
   m.id.header = "电池编号";
   m.capacity.index = 1;
   m.capacityUnit = cells::Unit::AmpHour;
@@ -51,6 +52,10 @@ TEST(MappingStore, SavedAndLoadedAsTheyWere) {
   EXPECT_EQ(loaded.mappings[0], full());
   EXPECT_EQ(loaded.mappings[1], bare);
   EXPECT_EQ(mappingFromJson(mappingToJson(full())), std::optional<cells::CapacityMapping>(full()));
+  // Saved before the decimal mark could be chosen: it is detected, as it was then.
+  const auto older = mappingFromJson(R"({"name": "old", "id": {"index": 0}, "capacity": {"index": 1}})");
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->decimalMark, cells::DecimalMarkChoice::Detect);
 }
 
 TEST(MappingStore, NoFileIsNoMappingsAndNoProblem) {
@@ -76,6 +81,9 @@ TEST(MappingStore, ABrokenFileIsKeptAsideAndSaid) {
       {"unknownEncoding",
        "{\"mappings\": [{\"name\": \"x\", \"encoding\": \"latin9\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": "
        "1}}]}"},
+      {"unknownDecimalMark",
+       "{\"mappings\": [{\"name\": \"x\", \"decimalMark\": \"dot\", \"id\": {\"index\": 0}, \"capacity\": "
+       "{\"index\": 1}}]}"},
       {"voltageUnitForCapacity",
        "{\"mappings\": [{\"name\": \"x\", \"capacityUnit\": \"V\", \"id\": {\"index\": 0}, \"capacity\": {\"index\": "
        "1}}]}"},

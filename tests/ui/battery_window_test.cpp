@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -569,6 +570,56 @@ TEST_F(BatteryWindowTest, ImportDialogRefusesAFileWithABadCellAndNamesIt) {
     d.setSeparator(cells::Separator::Comma);
     ASSERT_TRUE(d.plan());
     EXPECT_FALSE(d.plan()->importable());
+  });
+  w->openImport();
+}
+
+// Decimal commas in quoted fields of a comma-separated file: "3,012" may as well be three
+// thousand and twelve, so it is refused until the operator says the comma is the decimal mark.
+TEST_F(BatteryWindowTest, ImportDialogsDecimalMarkIsChosenPreviewedAndKeptWithTheMapping) {
+  auto w = openWindow();
+  const std::string shape = "ID,Capacity(Ah)\r\n";
+  const QString first = file("eu.csv", shape + "B1,\"3,012\"\r\nB2,\"2,995\"\r\n");
+  const QString second = file("eu2.csv", shape + "B3,\"2,987\"\r\nB4,\"3.001\"\r\n");
+  w->setImportShown([&](CapacityImportDialog& d) {
+    auto* mark = child<QComboBox>(d, "DecimalMark");
+    ASSERT_TRUE(d.loadFile(first));
+    EXPECT_EQ(mark->currentText(), QStringLiteral("自动"));
+    ASSERT_TRUE(d.plan());
+    EXPECT_FALSE(d.plan()->importable());
+    EXPECT_EQ(d.preview()->item(0, 2)->background().color(), QColor(0xFF, 0xCD, 0xD2)) << "marked in the preview";
+    // As the operator picks 逗号 from the list: the preview reads again at once.
+    mark->setFocus();
+    QTest::keyClick(mark, Qt::Key_Down);
+    QTest::keyClick(mark, Qt::Key_Down);
+    EXPECT_EQ(mark->currentText(), QStringLiteral("逗号"));
+    EXPECT_EQ(d.mapping().decimalMark, cells::DecimalMarkChoice::Comma);
+    ASSERT_TRUE(d.plan());
+    EXPECT_TRUE(d.plan()->importable()) << d.verdictText().toStdString();
+    EXPECT_EQ(d.preview()->item(0, 2)->text(), QStringLiteral("3012.0"));
+    EXPECT_EQ(d.preview()->item(1, 2)->text(), QStringLiteral("2995.0"));
+    EXPECT_TRUE(d.preview()->item(0, 7)->text().isEmpty());
+    EXPECT_TRUE(d.saveMapping(QStringLiteral("欧式充电器")));
+    ASSERT_TRUE(d.runImport());
+  });
+  w->openImport();
+  const auto b1 = records->battery("B1");
+  ASSERT_TRUE(b1.ok() && b1.value && b1.value->capacityMilliampHour);
+  EXPECT_DOUBLE_EQ(*b1.value->capacityMilliampHour, 3012.0);
+
+  // The next file of that shape comes with the comma; its point is refused and said.
+  w->setImportShown([&](CapacityImportDialog& d) {
+    ASSERT_TRUE(d.loadFile(second));
+    EXPECT_EQ(child<QComboBox>(d, "DecimalMark")->currentText(), QStringLiteral("逗号"));
+    ASSERT_TRUE(d.plan());
+    EXPECT_FALSE(d.plan()->importable());
+    EXPECT_EQ(d.preview()->item(1, 7)->text(), QStringLiteral("第3行，第2列（Capacity(Ah)）：“3.001”的小数点不是所选的“,”，无法确定数值"));
+    d.setDecimalMark(cells::DecimalMarkChoice::Point);
+    EXPECT_TRUE(d.preview()->item(1, 7)->text().isEmpty()) << "the point read";
+    EXPECT_EQ(d.preview()->item(1, 2)->text(), QStringLiteral("3001.0"));
+    EXPECT_FALSE(d.preview()->item(0, 7)->text().isEmpty()) << "and the comma refused";
+    d.setDecimalMark(cells::DecimalMarkChoice::Detect);
+    EXPECT_FALSE(d.plan()->importable()) << "detected, the quoted comma is a thousands separator again";
   });
   w->openImport();
 }
