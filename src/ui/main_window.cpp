@@ -140,6 +140,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
   openFile_ = seams.openFile ? std::move(seams.openFile) : FileOpener(openWithDesktop);
   exportFolder_ = seams.exportFolder ? *seams.exportFolder : defaultExportFolder();
   profilesPath_ = seams.profilesPath ? *seams.profilesPath : defaultProfilesPath();
+  clock_ = std::move(seams.clock);
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kWindowCaption);
@@ -366,6 +367,7 @@ void TForm1::openWorkbench() {
     seams.setPollInterval = [this](int ms) { link_->run([ms](HostController& c) { c.setPollInterval(ms); }); };
     seams.showLive = [this] { Button1Click(); };
     seams.recordOpener = this;
+    seams.clock = clock_;
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
@@ -412,6 +414,7 @@ void TForm1::openBatteryWindow() {
     seams.mappingsPath =
         profilesPath_.empty() ? std::filesystem::path() : profilesPath_.parent_path() / "capacity_mappings.json";
     seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
+    seams.now = clock_;
     batteryWindow_ = new BatteryWindow(std::move(seams));
     batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });

@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +83,8 @@ struct WindowSeams {
   std::optional<QString> settingsFile;                // empty: the user's varnodek settings
   std::optional<std::filesystem::path> profilesPath;  // empty: defaultProfilesPath()
   std::optional<Language> language;                   // empty: the remembered one (Chinese at first)
+  // The time of day the workbench and 电池档案 stamp and compare with; empty: the system clock.
+  std::function<std::int64_t()> clock;
 };
 
 // The 工具 menu's items.
@@ -312,6 +316,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   std::unique_ptr<LogKeeper> logKeeper_;
   LogWindow* logWindow_ = nullptr;
   std::filesystem::path profilesPath_;
+  std::function<std::int64_t()> clock_;
   WorkbenchWindow* workbench_ = nullptr;
   BatteryWindow* batteryWindow_ = nullptr;
   int workbenchListener_ = 0;

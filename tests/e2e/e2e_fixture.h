@@ -14,8 +14,10 @@
 #include <QTest>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -156,6 +158,8 @@ class HostOnSimTest : public ::testing::Test {
     seams.exportFolder = std::filesystem::path(work.path().toStdString()) / "Varnodek";
     seams.logPath = logPath();
     seams.settingsFile = work.filePath(QStringLiteral("varnodek.conf"));
+    seams.profilesPath = profilesPath;
+    seams.clock = clock;
     window = std::make_unique<RowNotingWindow>(std::move(seams));
     QObject::connect(child<QLineEdit>("Edit1"), &QLineEdit::textChanged, window.get(),
                      [this](const QString& t) { portTexts.push_back(t); });
@@ -274,6 +278,9 @@ class HostOnSimTest : public ::testing::Test {
 
   test::ConfigHome home;
   QTemporaryDir work;  // export folder, measurement log and simulator logs
+  // The window's grade profiles and clock; unset: the configuration home's, the system's.
+  std::optional<std::filesystem::path> profilesPath;
+  std::function<std::int64_t()> clock;
   std::filesystem::path logPath() const { return std::filesystem::path(work.path().toStdString()) / "log.sqlite"; }
   SerialComm serial;
   TapComm tap{serial};

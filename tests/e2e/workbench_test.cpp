@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "e2e/cell_script_files.h"
 #include "e2e/e2e_fixture.h"
 #include "e2e/host_process.h"
 #include "log/sqlite_log.h"
@@ -22,45 +23,14 @@
 namespace varnodek::e2e {
 namespace {
 
-// A cell of the script and the grade the first example profile (18650) gives it.
-struct ScriptCell {
-  double milliohm;
-  double volt;
-  const char* grade;
-};
-
-// Away from every limit by more than the simulator's noise.
+// Away from every limit of the first example profile (18650) by more than the simulator's noise.
 const ScriptCell kTenCells[] = {
     {21.0, 4.18, "A"}, {30.0, 4.15, "B"},      {44.0, 3.90, "C"}, {70.0, 4.10, "Reject"}, {23.5, 4.20, "A"},
     {28.0, 4.05, "B"}, {20.0, 3.50, "Reject"}, {47.0, 4.00, "C"}, {24.0, 4.12, "A"},      {33.0, 4.22, "B"},
 };
 
-// Short holds and gaps at a 250 ms poll: each hold gives several settled readings, each
-// gap at least one OL reading.
-constexpr double kHoldSeconds = 2.0;
-constexpr double kGapSeconds = 0.8;
-constexpr int kWorkbenchPollMs = 250;
 // A capture is the median of settled readings: within the simulator's noise of the cell.
 constexpr double kResistanceTolerance = 0.01;
-
-std::string cellScript(std::span<const ScriptCell> cells, double hold = kHoldSeconds, double gap = kGapSeconds) {
-  std::ostringstream out;
-  out << "# cells for the workbench test\ngap " << gap << "\n";
-  for (const auto& c : cells) out << c.milliohm << " " << c.volt << " " << hold << "\n";
-  return out.str();
-}
-
-std::string writeScript(const QTemporaryDir& dir, const char* name, const std::string& text) {
-  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
-  std::ofstream(path) << text;
-  return path;
-}
-
-std::string idOf(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "B01-%04d", n);
-  return buf;
-}
 
 // --- the window in this process on the real serial port ---
 
