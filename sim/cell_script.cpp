@@ -111,6 +111,10 @@ CellScriptParse parseCellScript(std::string_view text) {
 CellScript demoCellScript(std::uint64_t seed, int count, double restDays) {
   CellScript script;
   script.loop = true;
+  if (restDays > 0) {
+    script.leadSeconds = kRemeasureLeadSeconds;
+    script.gapSeconds = kRemeasureGapSeconds;
+  }
   SplitMix64 random(seed ^ 0x63656C6C73ULL);
   // A stream of its own, so the crate is the same cells whatever the rest.
   SplitMix64 discharge(seed ^ 0x7265737444ULL);
@@ -131,11 +135,12 @@ CellScript demoCellScript(std::uint64_t seed, int count, double restDays) {
 }
 
 LiveFields scriptedLiveAt(const CellScript& script, std::uint64_t seed, std::int64_t msSinceStart) {
-  if (script.cells.empty() || msSinceStart < 0) return openProbes();
+  const auto leadMs = static_cast<std::int64_t>(script.leadSeconds * 1000);
+  if (script.cells.empty() || msSinceStart < leadMs) return openProbes();
   const auto gapMs = static_cast<std::int64_t>(script.gapSeconds * 1000);
   std::int64_t cycleMs = 0;
   for (const auto& c : script.cells) cycleMs += gapMs + static_cast<std::int64_t>(c.holdSeconds * 1000);
-  std::int64_t t = msSinceStart;
+  std::int64_t t = msSinceStart - leadMs;
   if (t >= cycleMs) {
     if (!script.loop || cycleMs <= 0) return openProbes();
     t %= cycleMs;

@@ -25,8 +25,14 @@ inline constexpr double kDefaultGapSeconds = 2.0;
 struct CellScript {
   std::vector<ScriptedCell> cells;
   double gapSeconds = kDefaultGapSeconds;  // open probes before each cell
+  double leadSeconds = 0;                  // open probes once, before the first gap
   bool loop = false;                       // start again after the last cell
 };
+
+// The re-measured crate's open probes: time at the start to choose 自放电复测 and type the
+// first ID, and between cells to type the next.
+inline constexpr double kRemeasureLeadSeconds = 20.0;
+inline constexpr double kRemeasureGapSeconds = 6.0;
 
 struct CellScriptParse {
   std::optional<CellScript> script;
@@ -40,7 +46,8 @@ CellScriptParse parseCellScript(std::string_view text);
 
 // A demonstration crate: count 18650 cells with a realistic spread, looped. restDays later
 // the same crate (same order, same resistances) has lost each cell's own self-discharge:
-// about 0.5 mV a day, a tired cell several.
+// about 0.5 mV a day, a tired cell several; each cell is then scanned before it is measured,
+// so the probes stay open longer (kRemeasureLeadSeconds, kRemeasureGapSeconds).
 CellScript demoCellScript(std::uint64_t seed, int count, double restDays = 0);
 
 // The live reading msSinceStart after the script began: the held cell's values with a

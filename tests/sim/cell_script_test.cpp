@@ -172,5 +172,37 @@ TEST(CellScriptDemo, TwoWeeksLaterTheSameCrateHasLostEachCellsOwnSelfDischarge) 
       << "the tired cells are the fast ones";
 }
 
+// Each cell of the re-measured crate is scanned first: open probes for a while at the start,
+// then longer gaps, the lead only once when the crate plays again.
+TEST(CellScriptDemo, TheCrateMeasuredAgainLeavesTimeToChooseTheModeAndTypeEachId) {
+  const CellScript first = demoCellScript(1, 40);
+  EXPECT_EQ(first.leadSeconds, 0) << "today's crate plays as before";
+  EXPECT_EQ(first.gapSeconds, kDefaultGapSeconds);
+  const CellScript later = demoCellScript(1, 40, 14);
+  const auto held = [&](std::int64_t ms) {
+    return valuesAt(later, ms).resistanceMilliohm.sentinel == Sentinel::kNone;
+  };
+  const std::int64_t lead = static_cast<std::int64_t>(kRemeasureLeadSeconds * 1000);
+  const std::int64_t gap = static_cast<std::int64_t>(kRemeasureGapSeconds * 1000);
+  const std::int64_t hold = static_cast<std::int64_t>(kDefaultHoldSeconds * 1000);
+  const std::int64_t cycle = 40 * (gap + hold);
+  const struct {
+    std::int64_t ms;
+    bool held;
+  } at[] = {
+      {0, false},
+      {lead + gap - 1, false},
+      {lead + gap + 1, true},
+      {lead + gap + hold - 1, true},
+      {lead + gap + hold + 1, false},
+      {lead + 2 * gap + hold - 1, false},
+      {lead + 2 * gap + hold + 1, true},
+      // The crate again: only its gap before the first cell.
+      {lead + cycle + gap - 1, false},
+      {lead + cycle + gap + 1, true},
+  };
+  for (const auto& a : at) EXPECT_EQ(held(a.ms), a.held) << a.ms << " ms";
+}
+
 }  // namespace
 }  // namespace varnodek::sim
