@@ -57,6 +57,12 @@ state="${XDG_STATE_HOME:-}"
 case "$state" in /*) ;; *) state="$HOME/.local/state" ;; esac
 demo="$state/varnodek-demo"
 mkdir -p "$demo/config" "$demo/data"
+# The demo's grade profile also limits capacity and self-discharge, so that 电池档案 grades on
+# all the demo measures; a profile file the demo already has (edited or not) stays.
+if [ ! -e "$demo/config/varnodek/profiles.json" ]; then
+  mkdir -p "$demo/config/varnodek"
+  cp data/demo/profiles.json "$demo/config/varnodek/profiles.json"
+fi
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
 ready="$(mktemp)"
 "$sim" --slot 1 "${sim_args[@]}" >"$ready" &

@@ -20,7 +20,6 @@
 #include "ui/workbench_cells_model.h"
 #include "ui/capacity_import_dialog.h"
 #include "ui/workbench_window.h"
-#include "workbench/profile_store.h"
 
 namespace varnodek::e2e {
 namespace {
@@ -28,27 +27,11 @@ namespace {
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::int64_t kWalkStartMs = 1'799'571'600'000;  // 2027-01-10 09:00 UTC
 
-// The 18650 example's R and V limits with a capacity floor, and a self-discharge limit on A:
-// a battery is A only once its capacity is imported and its self-discharge measured.
-sorting::GradeProfile walkProfile() {
-  sorting::GradeProfile p;
-  p.name = "18650 3000 mAh";
-  p.bins = {
-      {"A", "#2E7D32", 25, std::nullopt, 4.00, 4.25},
-      {"B", "#9E9D24", 35, std::nullopt, 3.90, 4.25},
-      {"C", "#EF6C00", 50, std::nullopt, 3.60, 4.25},
-  };
-  p.bins[0].minCapacity = 2900;
-  p.bins[0].maxSelfDischargeMillivoltPerDay = 1.0;
-  p.bins[1].minCapacity = 2800;
-  p.selfDischargeRestDays = 7;
-  p.selfDischargeLimitMillivoltPerDay = 1.0;
-  return p;
-}
-
-// B01-0001..3; the demo file gives them 3050.1, 2941.8 and 2956.7 mAh.
-const ScriptCell kCrate[] = {{21.0, 4.180, "A"}, {23.0, 4.150, "A"}, {30.0, 4.100, "B"}};
-// Two weeks on: the first lost 5 mV (0.36 mV a day), the second 60 mV (4.3 mV a day).
+// B01-0001..3, graded on R and V by the demo's profile; the demo's capacity file gives them
+// 3050.1, 2941.8 and 2956.7 mAh.
+const ScriptCell kCrate[] = {{21.0, 4.180, "A"}, {23.0, 4.150, "A"}, {28.0, 4.100, "B"}};
+// Two weeks on: the first lost 5 mV (0.36 mV a day), the second 60 mV (4.3 mV a day), over
+// the profile's limit of 2 mV a day.
 const ScriptCell kTwoWeeksOn[] = {{21.0, 4.175, "合格"}, {23.0, 4.090, "超限"}};
 constexpr double kRemeasureHoldSeconds = 3.0;
 constexpr double kRemeasureGapSeconds = 3.0;
@@ -56,8 +39,9 @@ constexpr double kRemeasureGapSeconds = 3.0;
 class BatteryRecordsWalkTest : public HostOnSimTest {
  protected:
   BatteryRecordsWalkTest() {
+    // The demo's own profiles, as run.sh gives them: A and B limit capacity and self-discharge.
     profilesPath = std::filesystem::path(work.path().toStdString()) / "profiles.json";
-    EXPECT_EQ(saveProfiles(*profilesPath, {walkProfile()}), QString());
+    std::filesystem::copy_file(VARNODEK_DEMO_PROFILES, *profilesPath);
     // The walk starts on 2027-01-10, after the file's tests of 2026-12-28: the history's order
     // does not hang on the day the test runs.
     const std::int64_t startedMs = QDateTime::currentMSecsSinceEpoch();
@@ -127,7 +111,7 @@ TEST_F(BatteryRecordsWalkTest, CapturedImportedAndMeasuredAgainTwoWeeksOnEachBat
   ASSERT_EQ(records->listModel()->rowCount(), 3);
   EXPECT_EQ(listed(idOf(1), log::BatteryColumn::kCapacity), QStringLiteral("3050.1"));
   EXPECT_EQ(listed(idOf(1), log::BatteryColumn::kGrade), QStringLiteral("待定")) << "A waits for its self-discharge";
-  EXPECT_EQ(listed(idOf(3), log::BatteryColumn::kGrade), QStringLiteral("B"));
+  EXPECT_EQ(listed(idOf(2), log::BatteryColumn::kGrade), QStringLiteral("待定")) << "under A's capacity, B waits";
 
   // --- two weeks on: the crate on the probes again, each battery scanned before its reading ---
   daysOn = 14;
@@ -151,8 +135,8 @@ TEST_F(BatteryRecordsWalkTest, CapturedImportedAndMeasuredAgainTwoWeeksOnEachBat
   // --- 电池档案: the combined grades and one battery's history ---
   trigger("BatteryWindowItem");
   EXPECT_EQ(listed(idOf(1), log::BatteryColumn::kGrade), QStringLiteral("A"));
-  EXPECT_EQ(listed(idOf(2), log::BatteryColumn::kGrade), QStringLiteral("B")) << "over A's self-discharge limit";
-  EXPECT_EQ(listed(idOf(3), log::BatteryColumn::kGrade), QStringLiteral("B"));
+  EXPECT_EQ(listed(idOf(2), log::BatteryColumn::kGrade), QStringLiteral("C")) << "over B's self-discharge limit";
+  EXPECT_EQ(listed(idOf(3), log::BatteryColumn::kGrade), QStringLiteral("待定")) << "not measured again";
   EXPECT_FALSE(listed(idOf(1), log::BatteryColumn::kSelfDischarge).isEmpty());
   EXPECT_TRUE(listed(idOf(3), log::BatteryColumn::kSelfDischarge).isEmpty());
 

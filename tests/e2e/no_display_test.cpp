@@ -197,6 +197,11 @@ TEST_F(NoDisplayTest, HostOnADisplayThatAnswersStartsItsWindow) {
   xvfb.stop(kWaitMs);
 }
 
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Processes whose parent is this test: with the test a subreaper, a simulator that run.sh
 // left behind would be one of them.
 std::vector<std::string> childrenNamed(const std::string& name) {
@@ -238,6 +243,8 @@ TEST_F(NoDisplayTest, RunScriptSaysTheOneLineExits1AndStopsItsSimulator) {
   // The demo's settings and log live on in a folder of their own, not a temporary one.
   EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "config" / "varnodek"));
   EXPECT_TRUE(std::filesystem::is_directory(state / "varnodek-demo" / "data"));
+  // With the demo's grade profile, limits on capacity and self-discharge included.
+  EXPECT_EQ(slurp(state / "varnodek-demo" / "config" / "varnodek" / "profiles.json"), slurp(VARNODEK_DEMO_PROFILES));
   // The simulator was there: it printed where it published the port.
   EXPECT_EQ(out.rfind("varnodek-sim: COM1 -> ", 0), 0u) << out;
   EXPECT_EQ(script->log(), kNoDisplayLine);
