@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m.endVoltage = column(in);
   m.endVoltageUnit = unit(in);
   m.testDate = column(in);
+  m.decimalMark = static_cast<DecimalMarkChoice>(in.ConsumeIntegralInRange(0, 2));
   ReadLimits limits;
   if (in.ConsumeBool()) {
     limits.maxBytes = in.ConsumeIntegralInRange<std::size_t>(0, 1 << 16);
@@ -103,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ReadProblem& p : file.problems) {
     check(safeToShow(p.shown) && safeToShow(p.header));
     check(!problemMessage(p).empty());
+    // A chosen mark refuses the other at once; only a detected one is outvoted.
+    check(m.decimalMark == DecimalMarkChoice::Detect || p.kind != ReadProblemKind::MixedDecimalMarks);
   }
   lastLine = 0;
   std::unordered_set<std::string> ids;
