@@ -108,11 +108,11 @@ void addToActOn(report::ReportDocument& doc, const JudgedRound& j) {
 void addBlocks(report::ReportDocument& doc, const JudgedRound& j) {
   doc.addHeading(RoundReport::tr("各节电池"));
   report::ReportTable t;
-  t.columns = {{RoundReport::tr("节"), 1, Qt::AlignRight},         {RoundReport::tr("电池编号"), 3},
-               {RoundReport::tr("内阻(mΩ)"), 2, Qt::AlignRight},   {RoundReport::tr("电压(V)"), 2, Qt::AlignRight},
-               {RoundReport::tr("基准(mΩ)"), 2, Qt::AlignRight},   {RoundReport::tr("高于基准"), 2, Qt::AlignRight},
-               {RoundReport::tr("高于中位数"), 2, Qt::AlignRight}, {RoundReport::tr("状态"), 1.5},
-               {RoundReport::tr("上次(mΩ)"), 2, Qt::AlignRight},   {RoundReport::tr("基准来源"), 2.5}};
+  t.columns = {{RoundReport::tr("节"), 1, Qt::AlignRight},           {RoundReport::tr("电池编号"), 2.8},
+               {RoundReport::tr("内阻(mΩ)"), 2, Qt::AlignRight},     {RoundReport::tr("电压(V)"), 2, Qt::AlignRight},
+               {RoundReport::tr("基准(mΩ)"), 2, Qt::AlignRight},     {RoundReport::tr("高于基准"), 2, Qt::AlignRight},
+               {RoundReport::tr("高于中位数"), 2.4, Qt::AlignRight}, {RoundReport::tr("状态"), 1.5},
+               {RoundReport::tr("上次(mΩ)"), 2, Qt::AlignRight},     {RoundReport::tr("基准来源"), 2.3}};
   std::map<int, QStringList> byPosition;
   for (const rounds::BlockRow& b : j.overview.rows)
     byPosition[b.position] = {QString::number(b.position),

@@ -122,10 +122,12 @@ TEST_F(BatteryRoundTakes, AReplacedBlocksOldAndNewBatteriesKeepTheirOwnTakes) {
   ASSERT_TRUE(replaced.ok());
   round(kStartMs + 60 * kDayMs, {5.0, 4.0, 5.0, 5.0});
 
-  const auto old = takesOf(history("DC1-A-002"));
+  const auto oldEvents = history("DC1-A-002");
+  const auto old = takesOf(oldEvents);
   ASSERT_EQ(old.size(), 2u);
   EXPECT_EQ(old[1]->roundTake.level, 2);
-  const auto fresh = takesOf(history(replaced.value));
+  const auto freshEvents = history(replaced.value);
+  const auto fresh = takesOf(freshEvents);
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_DOUBLE_EQ(fresh[0]->roundTake.resistanceMilliohm, 4.0);
   EXPECT_EQ(fresh[0]->roundTake.level, 0) << "its own first round is its baseline";
