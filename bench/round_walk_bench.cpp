@@ -1,18 +1,22 @@
 // Maintenance rounds through the store on a site of 20 strings x 240 blocks with 60 monthly
 // rounds (288,000 takes in the log): a string read from the log and its overview made, and a
 // round's capture to the screen (the reading that completes a stable run, the log's commit,
-// the round judged again and the view's calls) on the 61st round of a string.
+// the round judged again and the view's calls) on the 61st round of a string; a round's
+// printed report from the log to its PDF.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 
 #include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
+#include "maintenance/judged_round.h"
 #include "maintenance/round_controller.h"
+#include "maintenance/round_report.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "rounds/round_overview.h"
@@ -148,11 +152,37 @@ void BM_RoundCaptureToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundCaptureToScreen)->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The latest round of a 240-block string: read from the log and judged, the report built
+// (its bars, the blocks to act on, the comparison, 240 rows) and published as a PDF.
+void BM_RoundReportPdfFromTheLog(benchmark::State& state) {
+  Site& s = bigSite();
+  const auto rounds = s.rounds().rounds(s.strings[3]);
+  if (!rounds.ok() || rounds.value.empty()) {
+    state.SkipWithError("no rounds");
+    return;
+  }
+  const std::filesystem::path file = std::filesystem::path(s.dir.path().toStdString()) / "RoundReport.pdf";
+  double bytes = 0;
+  for (auto _ : state) {
+    const auto judged = maintenance::judgeRound(s.rounds(), rounds.value.back().id, utcDay);
+    if (!judged.ok() || !judged.value.ok()) state.SkipWithError("not judged");
+    const report::PdfResult r = report::writeReportPdf(maintenance::roundReport(judged.value, {}), file);
+    if (!r.ok) state.SkipWithError("not written");
+    state.PauseTiming();
+    bytes = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+    state.ResumeTiming();
+  }
+  state.counters["pdf_kB"] = bytes / 1000;
+}
+BENCHMARK(BM_RoundReportPdfFromTheLog)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace varnodek::bench
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  varnodek::report::useOffscreenPlatform();
+  QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -72,7 +72,10 @@ shot docs/screen-cells.png 3 ./build/default/tests/ui/ui_scenes cells
 crop="1400x760+0+0"
 shot docs/screen-round.png 1.5 ./build/default/tests/ui/ui_scenes round
 shot docs/screen-round-en.png 1.5 ./build/default/tests/ui/ui_scenes round en
+# Its 电池组概览 tab: the round's bars by level with the baselines, the blocks worst first,
+# block 7's trend.
 shot docs/screen-round-overview.png 1.5 ./build/default/tests/ui/ui_scenes round-overview
+shot docs/screen-round-overview-en.png 1.5 ./build/default/tests/ui/ui_scenes round-overview en
 
 # The 串口诊断 dialog, over ports of a private home: the simulator on COM1, a link to an
 # unplugged adapter on COM2, a pseudo-terminal another varnodek-cli holds on COM3, one a

@@ -513,6 +513,22 @@
         <source>修改</source>
         <translation>Edit</translation>
     </message>
+    <message>
+        <source>%1/%2 巡检 %3 第 %4 节</source>
+        <translation>%1/%2 round %3 block %4</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>手动采集</source>
+        <translation>By hand</translation>
+    </message>
+    <message>
+        <source>巡检</source>
+        <translation>Round</translation>
+    </message>
 </context>
 <context>
     <name>BatteryWindow</name>
@@ -675,6 +691,10 @@
     <message>
         <source>打印标签...</source>
         <translation>Print labels...</translation>
+    </message>
+    <message>
+        <source>读取巡检记录失败: %1</source>
+        <translation>Could not read the rounds: %1</translation>
     </message>
 </context>
 <context>
@@ -2548,6 +2568,209 @@ unit</translation>
     </message>
 </context>
 <context>
+    <name>RoundReport</name>
+    <message>
+        <source>进行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>OK %1，注意 %2，更换 %3，未测 %4</source>
+        <translation>OK %1, check %2, replace %3, not measured %4</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>String</translation>
+    </message>
+    <message>
+        <source>节数</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>标称电压</source>
+        <translation>Nominal voltage</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>浮充电压</source>
+        <translation>Float voltage</translation>
+    </message>
+    <message>
+        <source>浮充电流</source>
+        <translation>Float current</translation>
+    </message>
+    <message>
+        <source>室温</source>
+        <translation>Room temperature</translation>
+    </message>
+    <message>
+        <source>报警限</source>
+        <translation>Alarm limits</translation>
+    </message>
+    <message>
+        <source>注意：高于基准 %1 %，更换：高于基准 %2 %</source>
+        <translation>Check: %1 % above baseline, replace: %2 % above baseline</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>本次中位数</source>
+        <translation>Median this round</translation>
+    </message>
+    <message>
+        <source>需检查或更换的电池</source>
+        <translation>Blocks to check or replace</translation>
+    </message>
+    <message>
+        <source>节</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Battery ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于基准</source>
+        <translation>Above baseline</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Why</translation>
+    </message>
+    <message>
+        <source>没有需要检查或更换的电池。</source>
+        <translation>No block to check or replace.</translation>
+    </message>
+    <message>
+        <source>各节电池</source>
+        <translation>Every block</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V (V)</translation>
+    </message>
+    <message>
+        <source>基准(mΩ)</source>
+        <translation>Baseline (mΩ)</translation>
+    </message>
+    <message>
+        <source>高于中位数</source>
+        <translation>Above median</translation>
+    </message>
+    <message>
+        <source>上次(mΩ)</source>
+        <translation>Last (mΩ)</translation>
+    </message>
+    <message>
+        <source>基准来源</source>
+        <translation>Baseline from</translation>
+    </message>
+    <message>
+        <source>未测</source>
+        <translation>Not measured</translation>
+    </message>
+    <message>
+        <source>与上次巡检比较</source>
+        <translation>Compared with the last round</translation>
+    </message>
+    <message>
+        <source>这是该电池组的第一次巡检。</source>
+        <translation>This is the string's first round.</translation>
+    </message>
+    <message>
+        <source>上次巡检</source>
+        <translation>Last round</translation>
+    </message>
+    <message>
+        <source>上次结果</source>
+        <translation>Last result</translation>
+    </message>
+    <message>
+        <source>上次中位数</source>
+        <translation>Last median</translation>
+    </message>
+    <message>
+        <source>本次(mΩ)</source>
+        <translation>Now (mΩ)</translation>
+    </message>
+    <message>
+        <source>变化(mΩ)</source>
+        <translation>Change (mΩ)</translation>
+    </message>
+    <message>
+        <source>上次状态</source>
+        <translation>Last level</translation>
+    </message>
+    <message>
+        <source>本次状态</source>
+        <translation>Level now</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>上次后已更换</source>
+        <translation>Replaced since</translation>
+    </message>
+    <message>
+        <source>与上次相比，没有电池的状态改变。</source>
+        <translation>No block changed its level since the last round.</translation>
+    </message>
+    <message>
+        <source>本次巡检各节内阻</source>
+        <translation>Each block's resistance this round</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>基准</source>
+        <translation>Baseline</translation>
+    </message>
+    <message>
+        <source>巡检 %1/%2（%3）</source>
+        <translation>Round %1/%2 (%3)</translation>
+    </message>
+    <message>
+        <source>该巡检无法读取。</source>
+        <translation>This round cannot be read.</translation>
+    </message>
+</context>
+<context>
     <name>RoundWindow</name>
     <message>
         <source>有未结束的巡检：</source>
@@ -2804,6 +3027,26 @@ unit</translation>
     <message>
         <source>电池组概览</source>
         <translation>String overview</translation>
+    </message>
+    <message>
+        <source>巡检报告PDF</source>
+        <translation>Round report PDF</translation>
+    </message>
+    <message>
+        <source>还没有可以打印的巡检：请先测量。</source>
+        <translation>No round to print yet: measure first.</translation>
+    </message>
+    <message>
+        <source>该巡检无法读取，未生成报告。</source>
+        <translation>This round cannot be read: no report made.</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Could not save: %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include "cli/output_file.h"
 #include "log/battery_records.h"
 #include "log/sqlite_log.h"
+#include "maintenance/battery_round_takes.h"
 #include "records/battery_tables.h"
 #include "records/capacity_import.h"
 #include "records/mapping_store.h"
@@ -195,8 +196,13 @@ int runShow(const CliOptions& o, bool exportIt) {
     complain("measurement log: no battery " + field(id));
     return kExitFile;
   }
-  const auto history = open.records->batteryHistory(id);
+  auto history = open.records->batteryHistory(id);
   if (!history.ok()) return logFailed(*history.error);
+  // A block of a maintenance string: its round takes too, each with its level.
+  if (log::MaintenanceRounds* rounds = open.opened.log->maintenanceRounds())
+    if (const auto added = maintenance::addRoundTakes(*rounds, id, maintenance::localCalendarDay, history.value);
+        !added.ok())
+      return logFailed(*added.error);
   const TextTable table = records::batteryHistoryTable(history.value);
   if (exportIt) return exported(table, o, target);
   // The battery's row of the list, then its history.

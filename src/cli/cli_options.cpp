@@ -38,7 +38,8 @@ const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
     {QStringLiteral("rounds"),
      {{QStringLiteral("list"), Verb::RoundsList},
       {QStringLiteral("show"), Verb::RoundsShow},
-      {QStringLiteral("export"), Verb::RoundsExport}}},
+      {QStringLiteral("export"), Verb::RoundsExport},
+      {QStringLiteral("report"), Verb::RoundsReport}}},
     {QStringLiteral("labels"),
      {{QStringLiteral("session"), Verb::LabelsSession},
       {QStringLiteral("pack"), Verb::LabelsPack},
@@ -94,7 +95,8 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: s = {"log", "output", "template", "paper"}; break;
-    case Verb::ReportSession: s = {"log", "output", "paper", "operator"}; break;
+    case Verb::ReportSession:
+    case Verb::RoundsReport: s = {"log", "output", "paper", "operator"}; break;
   }
   return s;
 }
@@ -206,7 +208,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("cells: unknown '%1' (list, show, import, set, export)").arg(what));
     o.verb = v->second;
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
-    const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show, export")
+    const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show, export, report")
                             : verbWord == QStringLiteral("labels") ? QStringLiteral("session, pack, cells")
                             : verbWord == QStringLiteral("report") ? QStringLiteral("session")
                                                                    : QStringLiteral("list, add");
@@ -274,8 +276,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       o.siteName = w.left(slash).toStdString();
       o.stringName = w.mid(slash + 1).toStdString();
     }
-  } else if (o.verb == Verb::RoundsShow || o.verb == Verb::RoundsExport) {
-    const QString verb = o.verb == Verb::RoundsShow ? QStringLiteral("show") : QStringLiteral("export");
+  } else if (o.verb == Verb::RoundsShow || o.verb == Verb::RoundsExport || o.verb == Verb::RoundsReport) {
+    const QString verb = o.verb == Verb::RoundsShow     ? QStringLiteral("show")
+                         : o.verb == Verb::RoundsExport ? QStringLiteral("export")
+                                                        : QStringLiteral("report");
     if (words.size() != 1) return fail(QStringLiteral("rounds %1: give one round ID").arg(verb));
     const QString idText = words.takeFirst();
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
@@ -539,6 +543,10 @@ Commands:
                             % above its baseline and where that came from, the level
   rounds export ID -o FILE  those blocks as a table: FILE.xlsx, FILE.csv, - (CSV on
                             standard output) or, without -o, the next free RoundN.xlsx
+  rounds report ID          the round's report to -o FILE.pdf (required): the string's
+                            figures, the blocks as bars by level with their baselines,
+                            those to check or replace, each block, the comparison with
+                            the last round;  --paper a4|letter;  --operator NAME
 
   labels session ID         a label for each cell of the sorting session (its figures
                             there), written to -o FILE.pdf (required)

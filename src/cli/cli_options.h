@@ -45,6 +45,7 @@ enum class Verb {
   RoundsList,
   RoundsShow,
   RoundsExport,
+  RoundsReport,
   LabelsSession,
   LabelsPack,
   LabelsCells,
@@ -107,7 +108,7 @@ struct CliOptions {
   // name (empty: the file's first) and the paper for sheets (empty: one label a page).
   std::string templateName;
   std::string paper;
-  // report: the operator named in its title block.
+  // report session, rounds report: the operator named in its title block.
   std::string operatorName;
 };
 
@@ -123,7 +124,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments);
 // The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {
   return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells ||
-         verb == Verb::ReportSession;
+         verb == Verb::ReportSession || verb == Verb::RoundsReport;
 }
 
 std::string helpText();

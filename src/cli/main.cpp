@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     case Verb::StringsAdd:
     case Verb::RoundsList:
     case Verb::RoundsShow:
-    case Verb::RoundsExport: return runRounds(o);
+    case Verb::RoundsExport:
+    case Verb::RoundsReport: return runRounds(o);
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: return runLabels(o);

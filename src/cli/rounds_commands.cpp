@@ -9,7 +9,8 @@
 #include "cli/output_file.h"
 #include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
-#include "maintenance/string_rounds.h"
+#include "maintenance/judged_round.h"
+#include "maintenance/round_report.h"
 #include "rounds/round_overview.h"
 #include "rounds/rounds_text.h"
 #include "table/text_table.h"
@@ -32,8 +33,6 @@ OpenRounds openRounds(const CliOptions& o, bool write) {
   if (out.opened.log) out.rounds = out.opened.log->maintenanceRounds();
   return out;
 }
-
-std::int64_t localDay(log::TimeMs ms) { return QDate(1970, 1, 1).daysTo(QDateTime::fromMSecsSinceEpoch(ms).date()); }
 
 std::string timeText(std::optional<log::TimeMs> ms) {
   if (!ms) return "";
@@ -161,45 +160,31 @@ int runRoundsList(const CliOptions& o) {
 // One round as the rounds' rules judge it, or the exit code saying why there is none.
 struct JudgedRound {
   int exit = kExitOk;
-  log::RoundRow round;
-  rounds::RoundOverview overview;
+  maintenance::JudgedRound judged;
 };
 
 JudgedRound judgedRound(const CliOptions& o) {
-  JudgedRound out;
   OpenRounds open = openRounds(o, false);
-  if (open.exit != kExitOk) return {open.exit, {}, {}};
-  std::optional<log::RoundRow> round;
-  if (open.rounds != nullptr) {
-    const auto found = open.rounds->round(o.id);
-    if (!found.ok()) return {logFailed(*found.error), {}, {}};
-    round = found.value;
+  if (open.exit != kExitOk) return {open.exit, {}};
+  const std::string id = std::to_string(o.id);
+  if (open.rounds == nullptr) {
+    complain("measurement log: no round " + id);
+    return {kExitFile, {}};
   }
-  if (!round) {
-    complain("measurement log: no round " + std::to_string(o.id));
-    return {kExitFile, {}, {}};
+  auto judged = maintenance::judgeRound(*open.rounds, o.id, maintenance::localCalendarDay);
+  if (!judged.ok()) return {logFailed(*judged.error), {}};
+  switch (judged.value.problem) {
+    case maintenance::JudgeProblem::kNone: return {kExitOk, std::move(judged.value)};
+    case maintenance::JudgeProblem::kNoRound: complain("measurement log: no round " + id); break;
+    case maintenance::JudgeProblem::kNoString: complain("measurement log: round " + id + " has no string"); break;
+    case maintenance::JudgeProblem::kUnreadable:
+      complain("measurement log: round " + id + " cannot be read (a damaged take)");
+      break;
+    case maintenance::JudgeProblem::kRefused:
+      complain("round " + id + ": " + judged.value.overview.problem.text());
+      break;
   }
-  const auto loaded = maintenance::loadString(*open.rounds, round->string, localDay);
-  if (!loaded.ok()) return {logFailed(*loaded.error), {}, {}};
-  if (!loaded.value) {
-    complain("measurement log: round " + std::to_string(o.id) + " has no string");
-    return {kExitFile, {}, {}};
-  }
-  const auto history = maintenance::historyOf(loaded.value->row.string.blockCount, loaded.value->rounds);
-  const auto index = history ? history->roundIndexOf(round->id) : std::nullopt;
-  if (!index) {
-    complain("measurement log: round " + std::to_string(o.id) + " cannot be read (a damaged take)");
-    return {kExitFile, {}, {}};
-  }
-  rounds::BaselineSettings baselines = loaded.value->baselines;
-  if (!rounds::baselineSettingsProblem(*history, baselines).empty()) baselines.baselineRoundId.reset();
-  out.overview = rounds::roundOverview(*history, *index, baselines, loaded.value->alarms);
-  if (!out.overview.ok()) {
-    complain("round " + std::to_string(o.id) + ": " + out.overview.problem.text());
-    return {kExitFile, {}, {}};
-  }
-  out.round = *round;
-  return out;
+  return {kExitFile, {}};
 }
 
 // The blocks worst first, then those skipped: what rounds show prints, as a table for a file.
@@ -228,15 +213,15 @@ int runRoundsExport(const CliOptions& o) {
   }
   const JudgedRound judged = judgedRound(o);
   if (judged.exit != kExitOk) return judged.exit;
-  const TextTable table = blocksTable(judged.overview);
+  const TextTable table = blocksTable(judged.judged.overview);
   return writeTable(table, {0, table.columnCount() - 1}, target, "Round");
 }
 
 int runRoundsShow(const CliOptions& o) {
   const JudgedRound judged = judgedRound(o);
   if (judged.exit != kExitOk) return judged.exit;
-  const log::RoundRow* round = &judged.round;
-  const rounds::RoundOverview& overview = judged.overview;
+  const log::RoundRow* round = &judged.judged.round;
+  const rounds::RoundOverview& overview = judged.judged.overview;
   printRound(*round);
   std::printf("float_v\t%s\nfloat_a\t%s\troom_t\t%s\n", number(round->figures.floatVoltageVolt, 2).c_str(),
               number(round->figures.floatCurrentAmpere, 2).c_str(),
@@ -259,6 +244,21 @@ int runRoundsShow(const CliOptions& o) {
   return stdoutFinished();
 }
 
+int runRoundsReport(const CliOptions& o) {
+  const JudgedRound judged = judgedRound(o);
+  if (judged.exit != kExitOk) return judged.exit;
+  maintenance::RoundReportFacts facts;
+  facts.operatorName = QString::fromStdString(o.operatorName);
+  facts.paper = o.paper == "letter" ? report::PaperSize::kLetter : report::PaperSize::kA4;
+  const report::PdfResult r = report::writeReportPdf(maintenance::roundReport(judged.judged, facts), o.output);
+  if (!r.ok) {
+    complain(r.path.string() + ": " + r.problem.toStdString());
+    return kExitFile;
+  }
+  std::printf("report of round %lld written to %s\n", o.id, field(r.path.string()).c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 int runRounds(const CliOptions& o) {
@@ -270,6 +270,7 @@ int runRounds(const CliOptions& o) {
     case Verb::RoundsList: return runRoundsList(o);
     case Verb::RoundsShow: return runRoundsShow(o);
     case Verb::RoundsExport: return runRoundsExport(o);
+    case Verb::RoundsReport: return runRoundsReport(o);
     default: break;
   }
   return kExitUsage;

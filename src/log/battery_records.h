@@ -193,6 +193,23 @@ enum class BatteryEventKind : std::uint8_t {
   kSelfDischarge = 3,
   kPack = 4,
   kChange = 5,
+  kRoundTake = 6,  // a take of the battery as a block of a string, in a maintenance round
+};
+
+// A battery's take in a maintenance round.
+struct RoundTakeEvent {
+  RowId round = 0;
+  std::string siteName;
+  std::string stringName;
+  int position = 0;
+  double resistanceMilliohm = 0;
+  double voltageVolt = 0;
+  std::optional<double> temperatureCelsius;
+  bool manual = false;
+  bool current = true;  // false: measured again later in the same round
+  // Its level in its round as the rounds' rules judge it (0 OK, 1 注意, 2 更换), set by the
+  // layer above the store; none for a take measured again or a round that cannot be judged.
+  std::optional<int> level;
 };
 
 // One event; the member of its kind is filled.
@@ -206,6 +223,7 @@ struct BatteryEvent {
   SelfDischargeRow selfDischarge;
   PackMove pack;
   BatteryChange change;
+  RoundTakeEvent roundTake;
   std::string bench;  // where it happened, in a store of several benches; empty in a bench's own log
 };
 

@@ -169,6 +169,13 @@ class MaintenanceRounds {
   virtual LogResult<std::vector<TakeRow>> stringTakes(RowId string) = 0;
   // The references of the string's blocks (those it holds and held).
   virtual LogResult<std::vector<BlockReference>> references(RowId string) = 0;
+  // Every take of one battery (by its cell ID) in every round, in the order taken, those
+  // measured again included: its part of the battery's history. A store that keeps no
+  // rounds has none.
+  virtual LogResult<std::vector<TakeRow>> batteryTakes(const std::string& batteryId) {
+    (void)batteryId;
+    return {};
+  }
 
   // --- writing: each call one transaction, all of it or nothing ---
 

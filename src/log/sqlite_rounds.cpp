@@ -64,6 +64,8 @@ constexpr const char* kStringTakes = VARNODEK_TAKE_SELECT
     "JOIN round AS r ON r.id = t.round_id WHERE r.string_id = ?1 AND t.current = 1 "
     "ORDER BY r.started_ms, r.id, t.position";
 
+constexpr const char* kBatteryTakes = VARNODEK_TAKE_SELECT "WHERE b.cell_id = ?1 ORDER BY t.taken_ms, t.id";
+
 constexpr const char* kReferences = R"sql(
 SELECT b.cell_id, br.r, br.set_ms FROM block_reference AS br
 JOIN string_block AS sb ON sb.battery_id = br.battery_id JOIN battery AS b ON b.id = br.battery_id
@@ -244,6 +246,7 @@ LogStatus SqliteRounds::prepare(bool readOnly) {
       {&SqliteRounds::unfinished_, kUnfinished, true},
       {&SqliteRounds::takes_, kTakes, true},
       {&SqliteRounds::stringTakes_, kStringTakes, true},
+      {&SqliteRounds::batteryTakes_, kBatteryTakes, true},
       {&SqliteRounds::references_, kReferences, true},
       {&SqliteRounds::insertSite_, kInsertSite, false},
       {&SqliteRounds::insertString_, kInsertString, false},
@@ -388,6 +391,14 @@ LogResult<std::vector<TakeRow>> SqliteRounds::stringTakes(RowId string) {
     StatementScope scope(stringTakes_);
     stringTakes_.bind(1, string);
     return collect<TakeRow>(stringTakes_, takeAt);
+  });
+}
+
+LogResult<std::vector<TakeRow>> SqliteRounds::batteryTakes(const std::string& batteryId) {
+  return guarded(kOpRead, [&] {
+    StatementScope scope(batteryTakes_);
+    batteryTakes_.bind(1, batteryId);
+    return collect<TakeRow>(batteryTakes_, takeAt);
   });
 }
 

@@ -29,6 +29,7 @@ class SqliteRounds final : public MaintenanceRounds {
   LogResult<std::vector<RoundRow>> unfinishedRounds() override;
   LogResult<std::vector<TakeRow>> takes(RowId round) override;
   LogResult<std::vector<TakeRow>> stringTakes(RowId string) override;
+  LogResult<std::vector<TakeRow>> batteryTakes(const std::string& batteryId) override;
   LogResult<std::vector<BlockReference>> references(RowId string) override;
 
   LogResult<RowId> addSite(const SiteRecord& site) override;
@@ -54,10 +55,10 @@ class SqliteRounds final : public MaintenanceRounds {
   Database& db_;
   bool readOnly_ = true;
   Statement sites_, siteByName_, strings_, allStrings_, stringById_, stringByName_, blocks_, rounds_, allRounds_,
-      roundById_, unfinished_, takes_, stringTakes_, references_, insertSite_, insertString_, batteryByCellId_,
-      insertBattery_, insertBlock_, blockAt_, replacementsAt_, removeBlock_, scrapBattery_, insertChange_,
-      roundOfString_, setBaseline_, batteryInString_, upsertReference_, deleteReference_, insertRound_, blockBattery_,
-      supersede_, insertTake_, setNext_, setFigures_, setState_, setAlarms_;
+      roundById_, unfinished_, takes_, stringTakes_, batteryTakes_, references_, insertSite_, insertString_,
+      batteryByCellId_, insertBattery_, insertBlock_, blockAt_, replacementsAt_, removeBlock_, scrapBattery_,
+      insertChange_, roundOfString_, setBaseline_, batteryInString_, upsertReference_, deleteReference_, insertRound_,
+      blockBattery_, supersede_, insertTake_, setNext_, setFigures_, setState_, setAlarms_;
 };
 
 }  // namespace varnodek::log::sqlite

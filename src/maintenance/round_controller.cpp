@@ -18,10 +18,6 @@ QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), stat
 // The round not yet in the log: an id no stored round has.
 constexpr std::int64_t kUnloggedRoundId = -1;
 
-std::int64_t localDay(log::TimeMs ms) {
-  return QDate(1970, 1, 1).daysTo(QDateTime::fromMSecsSinceEpoch(ms).date());
-}
-
 sorting::DetectorReading detectorReading(const LiveSample& sample, log::TimeMs hostMs) {
   sorting::DetectorReading r;
   r.timeMs = hostMs;
@@ -39,7 +35,7 @@ sorting::DetectorReading detectorReading(const LiveSample& sample, log::TimeMs h
 QString RoundController::noRoundsText() { return tr("测量记录不可用：无法进行巡检。"); }
 
 RoundController::RoundController(RoundView& view)
-    : view_(view), clock_([] { return QDateTime::currentMSecsSinceEpoch(); }), dayOf_(localDay) {
+    : view_(view), clock_([] { return QDateTime::currentMSecsSinceEpoch(); }), dayOf_(localCalendarDay) {
   detector_.setMaxGapMs(kRoundFreshReadingMs);
   readingWatch_.setSingleShot(true);
   readingWatch_.setInterval(kRoundNoReadingAfterMs);

@@ -1,6 +1,8 @@
 // Loading a string: the store's rows turned into the rounds' plain data, once per string.
 #include "maintenance/string_rounds.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <algorithm>
 
 namespace varnodek::maintenance {
@@ -14,6 +16,10 @@ rounds::AlarmLevel levelOf(std::optional<int> stored, rounds::AlarmLevel fallbac
 }
 
 }  // namespace
+
+std::int64_t localCalendarDay(log::TimeMs ms) {
+  return QDate(1970, 1, 1).daysTo(QDateTime::fromMSecsSinceEpoch(ms).date());
+}
 
 rounds::AlarmSettings alarmSettingsOf(const log::StringAlarms& stored) {
   rounds::AlarmSettings s;

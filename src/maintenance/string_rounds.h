@@ -22,6 +22,8 @@ static_assert(log::kMaxStringBlocks == rounds::kMaxBlocks, "the store and the ru
 
 // The local calendar day of a time (days since 1970-01-01): a round's date.
 using DayOf = std::function<std::int64_t(log::TimeMs)>;
+// The DayOf of the windows and the command line: the day in this computer's time zone.
+std::int64_t localCalendarDay(log::TimeMs ms);
 
 struct LoadedString {
   log::StringRow row;

@@ -8,6 +8,7 @@
 
 #include "protocol/value_text.h"
 #include "records/self_discharge_check.h"
+#include "rounds/alarm_levels.h"
 #include "table/log_tables.h"
 #include "util/translated_text.h"
 
@@ -189,6 +190,27 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
                      QString::fromStdString(changeValue(c.field, c.newValue)))
                 .toStdString();
         row.insert(row.end(), {tx(QT_TRANSLATE_NOOP("BatteryTables", "修改")), "", "", "", "", "", "", "", note});
+        break;
+      }
+      case log::BatteryEventKind::kRoundTake: {
+        const log::RoundTakeEvent& r = e.roundTake;
+        const std::string source = BatteryTables::tr("%1/%2 巡检 %3 第 %4 节")
+                                       .arg(QString::fromStdString(r.siteName), QString::fromStdString(r.stringName))
+                                       .arg(r.round)
+                                       .arg(r.position)
+                                       .toStdString();
+        std::string note;
+        if (!r.current) note = tx(QT_TRANSLATE_NOOP("BatteryTables", "已被复测"));
+        if (r.manual) {
+          if (!note.empty()) note += BatteryTables::tr("，").toStdString();
+          note += tx(QT_TRANSLATE_NOOP("BatteryTables", "手动采集"));
+        }
+        const std::string level =
+            r.level && *r.level >= 0 && *r.level <= 2
+                ? translated(rounds::levelName(static_cast<rounds::AlarmLevel>(*r.level))).toStdString()
+                : std::string();
+        row.insert(row.end(), {tx(QT_TRANSLATE_NOOP("BatteryTables", "巡检")), source, fixed(r.resistanceMilliohm, 3),
+                               fixed(r.voltageVolt, 3), opt(r.temperatureCelsius, 1), "", "", level, note});
         break;
       }
     }

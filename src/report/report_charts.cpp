@@ -205,11 +205,14 @@ void paintBarChart(QPainter& painter, const QRectF& area, const BarChart& chart)
       totals[i] += clean(s.values[i]);
       counts = counts && integral(clean(s.values[i]));
     }
-  const double top = totals.empty() ? 0 : *std::max_element(totals.begin(), totals.end());
+  double top = totals.empty() ? 0 : *std::max_element(totals.begin(), totals.end());
+  for (std::size_t i = 0; i < bars && i < chart.marks.size(); ++i) top = std::max(top, clean(chart.marks[i]));
+  std::vector<LegendEntry> legend = legendOf(chart.series);
+  if (!chart.marks.empty() && !chart.marksName.isEmpty()) legend.push_back({chart.marksName, chart.marksColour});
 
   painter.save();
   ChartFrame frame(painter, area);
-  frame.lay(chart.title, chart.xTitle, chart.yTitle, legendOf(chart.series), niceAxis(0, top, kValueIntervals, counts));
+  frame.lay(chart.title, chart.xTitle, chart.yTitle, legend, niceAxis(0, top, kValueIntervals, counts));
   if (!frame.usable()) {
     painter.restore();
     return;
@@ -253,6 +256,14 @@ void paintBarChart(QPainter& painter, const QRectF& area, const BarChart& chart)
       painter.drawRect(QRectF(QPointF(x0, frame.yOf(base + v)), QPointF(x1, frame.yOf(base))));
       base += v;
     }
+  }
+  painter.setPen(QPen(chart.marksColour, frame.mm(0.35)));
+  for (std::size_t i = 0; i < bars && i < chart.marks.size(); ++i) {
+    const double v = clean(chart.marks[i]);
+    if (v <= 0) continue;
+    const auto [x0, x1] = span(i);
+    const double reach = (x1 - x0) * 0.2;
+    painter.drawLine(QPointF(x0 - reach, frame.yOf(v)), QPointF(x1 + reach, frame.yOf(v)));
   }
 
   const QFontMetricsF lm(documentFont(kLabelPt), painter.device());

@@ -28,6 +28,11 @@ struct BarChart {
   // Otherwise bars by category, each named under its bar.
   std::vector<QString> categories;
   std::vector<BarSeries> series;  // stacked in this order, the first at the bottom
+  // A short level line across each bar (a reference each bar is read against, such as its
+  // baseline), in the legend under marksName; a value missing or not above 0 is not drawn.
+  std::vector<double> marks;
+  QString marksName;
+  QColor marksColour = Qt::black;
 };
 
 struct LinePoint {

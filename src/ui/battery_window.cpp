@@ -27,6 +27,7 @@
 
 #include "export/csv_export.h"
 #include "export/workbook_export.h"
+#include "maintenance/battery_round_takes.h"
 #include "records/battery_labels.h"
 #include "records/battery_tables.h"
 #include "records/profile_grader.h"
@@ -467,6 +468,11 @@ void BatteryWindow::showRow(int row) {
     showStatus(tr("读取电池档案失败: %1").arg(fromUtf8(history.error->message)));
     return;
   }
+  // A block of a maintenance string: its round takes too, each with its level.
+  if (log::MaintenanceRounds* rounds = log_ != nullptr ? log_->maintenanceRounds() : nullptr)
+    if (const auto added = maintenance::addRoundTakes(*rounds, b->cellId, maintenance::localCalendarDay, history.value);
+        !added.ok())
+      showStatus(tr("读取巡检记录失败: %1").arg(fromUtf8(added.error->message)));
   shown_ = b->cellId;
   events_ = std::move(history.value);
   auto table = std::make_shared<TextTable>(records::batteryHistoryTable(events_));

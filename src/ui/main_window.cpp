@@ -442,6 +442,8 @@ void TForm1::openRoundWindow() {
     };
     seams.problem = [this] { return logKeeper_->problem(); };
     seams.settings = settings_.get();
+    seams.exportFolder = exportFolder_;
+    seams.openFile = openFile_;
     roundWindow_ = new RoundWindow(std::move(seams));
     roundWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(roundWindow_, &QObject::destroyed, this, [this] { roundWindowClosed(); });

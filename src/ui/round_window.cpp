@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maintenance/judged_round.h"
+#include "maintenance/round_report.h"
 #include "rounds/rounds_text.h"
 #include "ui/round_levels.h"
 #include "ui/string_overview_panel.h"
@@ -170,6 +172,7 @@ void RoundWindow::buildControls() {
   connect(saveFigures_, &QPushButton::clicked, this, [this] { saveFiguresClicked(); });
   connect(pause_, &QPushButton::clicked, this, [this] { pauseClicked(); });
   connect(finish_, &QPushButton::clicked, this, [this] { finishClicked(); });
+  connect(report_, &QPushButton::clicked, this, [this] { reportClicked(); });
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshOverview(); });
   connect(takes_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { rowActivated(row); });
   auto* captureKey = new QShortcut(QKeySequence(kRoundCaptureKey), this);
@@ -304,11 +307,13 @@ QWidget* RoundWindow::buildCommands(QWidget* parent) {
 
   pause_ = button("RoundPause", QT_TR_NOOP("暂停"));
   finish_ = button("RoundFinish", QT_TR_NOOP("结束巡检"));
+  report_ = button("RoundReport", QT_TR_NOOP("巡检报告PDF"));
   progressLabel_ = new QLabel(box);
   progressLabel_->setObjectName(QStringLiteral("RoundProgress"));
   auto* state = new QHBoxLayout;
   state->addWidget(pause_);
   state->addWidget(finish_);
+  state->addWidget(report_);
   state->addWidget(progressLabel_, 1);
   grid->addLayout(state, 2, 0, 1, 8);
   grid->setColumnStretch(7, 1);
@@ -506,6 +511,39 @@ void RoundWindow::pauseClicked() {
 }
 
 void RoundWindow::finishClicked() { controller_->finish(); }
+
+void RoundWindow::reportClicked() {
+  log::MaintenanceRounds* rounds = store();
+  std::optional<log::RowId> round;
+  if (progress_.roundId && progress_.taken > 0) round = progress_.roundId;
+  if (!round && string_ && rounds != nullptr) {
+    const auto all = rounds->rounds(string_->id);
+    for (auto it = all.value.rbegin(); all.ok() && it != all.value.rend() && !round; ++it)
+      if (it->takenCount > 0) round = it->id;
+  }
+  if (!round || rounds == nullptr) {
+    setStatusText(tr("还没有可以打印的巡检：请先测量。"));
+    return;
+  }
+  const auto judged = maintenance::judgeRound(*rounds, *round, maintenance::localCalendarDay);
+  if (!judged.ok()) {
+    setStatusText(tr("无法读取测量记录: %1").arg(fromUtf8(judged.error->message)));
+    return;
+  }
+  if (!judged.value.ok()) {
+    setStatusText(tr("该巡检无法读取，未生成报告。"));
+    return;
+  }
+  const report::PdfResult r = report::writeNumberedReportPdf(maintenance::roundReport(judged.value, {}),
+                                                             seams_.exportFolder, maintenance::kRoundReportBaseName);
+  const QString path = QString::fromStdString(r.path.string());
+  if (!r.ok) {
+    setStatusText(tr("无法保存: %1: %2").arg(path, r.problem));
+    return;
+  }
+  setStatusText(tr("已保存 %1").arg(path));
+  if (seams_.openFile) seams_.openFile(path);
+}
 
 void RoundWindow::rowActivated(int row) {
   if (row >= 0) controller_->goTo(row + 1);
@@ -737,10 +775,7 @@ void RoundWindow::refreshOverview() {
     overview_->clear();
     return;
   }
-  const auto localDay = [](log::TimeMs ms) {
-    return QDate(1970, 1, 1).daysTo(QDateTime::fromMSecsSinceEpoch(ms).date());
-  };
-  overview_->show(store(), string_->id, localDay);
+  overview_->show(store(), string_->id, maintenance::localCalendarDay);
 }
 
 // --- for tests ---

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "log/measurement_log.h"
 #include "maintenance/round_controller.h"
 #include "maintenance/round_view.h"
+#include "ui/dialogs.h"
 #include "ui/static_texts.h"
 
 class QCloseEvent;
@@ -42,6 +44,9 @@ struct RoundWindowSeams {
   std::function<QString()> problem;
   QSettings* settings = nullptr;       // not owned; null: size and operator not remembered
   std::function<log::TimeMs()> clock;  // empty: the system clock
+  // Where the round's report is saved (RoundReportN.pdf), and how a saved file is opened.
+  std::filesystem::path exportFolder;
+  FileOpener openFile;
 };
 
 class RoundWindow : public QMainWindow, public maintenance::RoundView {
@@ -75,6 +80,9 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   // 暂停 while the round runs, 继续 while it is paused.
   void pauseClicked();
   void finishClicked();
+  // The report of the round being walked (once it holds a take), else of the string's newest
+  // round that does, saved as RoundReportN.pdf in the export folder and opened.
+  void reportClicked();
   // A double click on a row of the takes: that block offered.
   void rowActivated(int row);
 
@@ -90,6 +98,7 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   QSpinBox* goToField() const { return goTo_; }
   QPushButton* pauseButton() const { return pause_; }
   QPushButton* finishButton() const { return finish_; }
+  QPushButton* reportButton() const { return report_; }
   QTableWidget* takesTable() const { return takes_; }
   StringOverviewPanel* overview() const { return overview_; }
   // The 电池组概览 tab shown (and read again), or the round's takes.
@@ -183,6 +192,7 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   QPushButton* saveFigures_ = nullptr;
   QPushButton* pause_ = nullptr;
   QPushButton* finish_ = nullptr;
+  QPushButton* report_ = nullptr;
   QLabel* progressLabel_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QTableWidget* takes_ = nullptr;

@@ -18,7 +18,9 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "maintenance/round_report.h"
 #include "rounds/rounds_text.h"
+#include "ui/round_bar_chart.h"
 #include "ui/round_levels.h"
 #include "util/translated_text.h"
 
@@ -40,7 +42,10 @@ StringOverviewPanel::StringOverviewPanel(QWidget* parent) : QWidget(parent) {
   summary_->setObjectName(QStringLiteral("OverviewSummary"));
   summary_->setWordWrap(true);
   layout->addWidget(summary_);
+  // The round's bars on top, the list worst first, the chosen block's trend below.
   auto* split = new QSplitter(Qt::Vertical, this);
+  bars_ = new RoundBarChart(split);
+  split->addWidget(bars_);
   table_ = new QTableWidget(0, kColumnCount, split);
   table_->setObjectName(QStringLiteral("OverviewBlocks"));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -66,6 +71,9 @@ StringOverviewPanel::StringOverviewPanel(QWidget* parent) : QWidget(parent) {
   chart_->chart()->legend()->hide();
   trendLayout->addWidget(chart_, 1);
   split->addWidget(trendBox);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 3);
+  split->setStretchFactor(2, 4);
   layout->addWidget(split, 1);
   connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) { chooseRow(row); });
   retranslate();
@@ -146,8 +154,10 @@ void StringOverviewPanel::showRows() {
   table_->setRowCount(0);
   if (!overview_ || !history_) {
     summary_->setText(tr("还没有巡检数据。"));
+    bars_->show(std::nullopt);
     return;
   }
+  bars_->show(maintenance::roundBarChart(*overview_, history_->blockCount()));
   const auto& o = *overview_;
   const auto& round = history_->round(o.round);
   summary_->setText(tr("%1 的巡检：OK %2 节，注意 %3 节，更换 %4 节，未测 %5 节；中位数 %6 mΩ")

@@ -1,6 +1,7 @@
-// The 巡检 window's overview of a string: one round's blocks worst first (% above their
-// baseline and their level), and the chosen block's resistance over every round with the
-// line fitted over its last rounds and the date that line reaches the replace level.
+// The 巡检 window's overview of a string: one round as bars by level with each block's
+// baseline, its blocks worst first (% above their baseline and their level), and the chosen
+// block's resistance over every round with the line fitted over its last rounds and the date
+// that line reaches the replace level.
 #pragma once
 
 #include <QCoreApplication>
@@ -19,6 +20,10 @@ class QChart;
 class QChartView;
 class QLabel;
 class QTableWidget;
+
+namespace varnodek {
+class RoundBarChart;
+}
 
 namespace varnodek {
 
@@ -43,6 +48,7 @@ class StringOverviewPanel : public QWidget {
   QString summaryText() const;
   QString trendText() const;
   QChartView* chart() const { return chart_; }
+  RoundBarChart* bars() const { return bars_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -61,6 +67,7 @@ class StringOverviewPanel : public QWidget {
   std::optional<int> chosenPosition_;
 
   QLabel* summary_ = nullptr;
+  RoundBarChart* bars_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* trendLabel_ = nullptr;
   QChartView* chart_ = nullptr;

@@ -1,6 +1,7 @@
 // varnodek-cli sites, strings and rounds: a site and its string added (a battery record per
 // block), a string walked twice with block 7's resistance 60 % higher the second time shown
-// worst first as 更换 and exported so to a file, the lists, refusals as file errors and usage mistakes as such.
+// worst first as 更换, exported so to a file and printed in the round's report (read back by
+// pdftotext), the lists, refusals as file errors and usage mistakes as such.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
 #include "support/csv_readback.h"
+#include "support/pdf_tools.h"
 
 namespace varnodek::cli_test {
 
@@ -112,6 +114,64 @@ TEST_F(RoundsCli, ARoundExportedHoldsItsBlocksWorstFirstAndAFileIsNeverReplaced)
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_GT(std::filesystem::file_size(file("round.xlsx")), 0u);
   EXPECT_EQ(run({"rounds", "export", "x", "-o", csvPath}).status, kExitUsage);
+}
+
+TEST_F(RoundsCli, ARoundsReportHoldsTheStringsFiguresTheBlockToReplaceAndTheComparison) {
+  ASSERT_EQ(run({"sites", "add", "DC1"}).status, 0);
+  ASSERT_EQ(run({"strings", "add", "DC1", "UPS-A", "--blocks", "24", "--model", "12V 100Ah", "--nominal", "12"}).status,
+            0);
+  const auto [first, second] = walkTwice("DC1", "UPS-A", 24);
+  const std::string out = file("round.pdf").string();
+  Result r = run({"rounds", "report", std::to_string(second), "--paper", "letter", "-o", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const testing::PdfInfo info = testing::pdfInfo(out);
+  ASSERT_GE(info.pages, 1);
+  EXPECT_NEAR(info.sizes.at(0).widthPt, 612, 1) << "Letter";
+  const std::string text = testing::pdfText(out);
+  // The title block names the round's operator; the string's figures as typed.
+  for (const char* s : {"巡检 DC1/UPS-A", "Li", "12V 100Ah", "12.00 V", "324.00 V", "1.50 A", "23.0 °C",
+                        "OK 23，注意 0，更换 1，未测 0", "OK 24，注意 0，更换 0，未测 0", "+57.8 %"})
+    EXPECT_TRUE(contains(text, s)) << s << "\n" << text;
+  // Block 7 is the one to act on, with why; it was OK last time.
+  const std::string layout = testing::pdfText(out, true);
+  const auto act = layout.find("需检查或更换的电池");
+  const auto compare = layout.find("与上次巡检比较");
+  ASSERT_NE(act, std::string::npos) << layout;
+  ASSERT_NE(compare, std::string::npos) << layout;
+  const std::string toActOn = layout.substr(act, compare - act);
+  EXPECT_TRUE(contains(toActOn, "DC1-UPS-A-007")) << toActOn;
+  EXPECT_TRUE(contains(toActOn, "更换")) << toActOn;
+  EXPECT_TRUE(contains(toActOn, "达到更换限 50.0 %")) << toActOn;
+  EXPECT_FALSE(contains(toActOn, "DC1-UPS-A-006")) << toActOn;
+  const std::string comparison = layout.substr(compare, layout.find("各节电池", compare) - compare);
+  EXPECT_TRUE(contains(comparison, "DC1-UPS-A-007")) << comparison;
+  EXPECT_TRUE(contains(comparison, "+2.930")) << comparison;
+  // Every block is listed, by position.
+  for (int p = 1; p <= 24; ++p) {
+    char id[32];
+    std::snprintf(id, sizeof id, "DC1-UPS-A-%03d", p);
+    EXPECT_TRUE(contains(text, id)) << id;
+  }
+  EXPECT_LT(layout.find("DC1-UPS-A-001", layout.find("各节电池")),
+            layout.find("DC1-UPS-A-024", layout.find("各节电池")));
+
+  // The first round: nothing to act on, nothing to compare with.
+  const std::string firstOut = file("first.pdf").string();
+  ASSERT_EQ(run({"rounds", "report", std::to_string(first), "--operator", "王工", "-o", firstOut}).status, 0);
+  const std::string firstText = testing::pdfText(firstOut);
+  for (const char* s : {"没有需要检查或更换的电池", "第一次巡检", "王工"})
+    EXPECT_TRUE(contains(firstText, s)) << s << "\n" << firstText;
+  EXPECT_NEAR(testing::pdfInfo(firstOut).sizes.at(0).widthPt, 210 * testing::kPointsPerMm, 1) << "A4";
+
+  // A file that exists is never replaced; no round, no file; a name that is not a PDF is usage.
+  const auto before = std::filesystem::file_size(out);
+  EXPECT_EQ(run({"rounds", "report", std::to_string(second), "-o", out}).status, kExitFile);
+  EXPECT_EQ(std::filesystem::file_size(out), before);
+  const std::string none = file("none.pdf").string();
+  EXPECT_EQ(run({"rounds", "report", "999", "-o", none}).status, kExitFile);
+  EXPECT_FALSE(std::filesystem::exists(none));
+  EXPECT_EQ(run({"rounds", "report", std::to_string(second)}).status, kExitUsage);
+  EXPECT_EQ(run({"rounds", "report", std::to_string(second), "-o", file("r.xlsx").string()}).status, kExitUsage);
 }
 
 TEST_F(RoundsCli, RefusalsAreFileErrorsAndMistakesAreUsage) {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
 #include "records/battery_tables.h"
 #include "records/profile_grader.h"
@@ -380,6 +381,30 @@ TEST_F(BatteryWindowTest, LabelsOfASelectionCarryEachBatterysFiguresAndOneNeverM
   child<QPushButton>(*w, "PrintLabels")->click();
   std::ifstream kept(folder("config") / "labels.json");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{ not json");
+}
+
+TEST_F(BatteryWindowTest, ABlockOfAStringShowsItsRoundTakesWithTheirLevels) {
+  log::MaintenanceRounds& rounds = *log->maintenanceRounds();
+  const log::RowId site = rounds.addSite({"DC1", "", "", 1}).value;
+  log::StringRecord s;
+  s.site = site;
+  s.name = "A";
+  s.blockCount = 2;
+  s.createdMs = 1;
+  const log::RowId string = rounds.addString(s).value;
+  for (int k = 0; k < 2; ++k) {
+    const log::TimeMs at = kStart + k * 30 * kDay;
+    const log::RowId round = rounds.beginRound({string, at, "Li"}).value;
+    ASSERT_TRUE(rounds.addTake(round, {1, at, k == 0 ? 5.0 : 8.0, 13.5, {}, false}, 2).ok());
+    ASSERT_TRUE(rounds.addTake(round, {2, at + 1000, 5.0, 13.5, {}, false}, 2).ok());
+  }
+  auto w = openWindow();
+  ASSERT_TRUE(w->openBattery(QStringLiteral("DC1-A-001")));
+  const CellSource& t = *w->historyModel()->table();
+  std::vector<std::string> levels;
+  for (int r = 1; r < t.rowCount(); ++r)
+    if (std::string(t.cell(2, r)) == "巡检") levels.emplace_back(t.cell(9, r));
+  EXPECT_EQ(levels, (std::vector<std::string>{"OK", "更换"}));
 }
 
 TEST_F(BatteryWindowTest, HistoryAcrossSessionsIsInTimeOrderWithItsMarks) {

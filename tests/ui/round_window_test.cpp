@@ -2,7 +2,8 @@
 // through the main window's port, on the window's own SQLite log: the block shown large with
 // last round's value and the baseline, the live reading's level in its colour, the takes in
 // block order, the walk's commands, the string's figures, pause and finish, a round left
-// running offered and taken up again, and a string opened by its names.
+// running offered and taken up again, a string opened by its names, the round's bars by
+// level with each block's baseline, and its report saved as a PDF.
 #include "ui/round_window.h"
 
 #include <QAction>
@@ -15,7 +16,9 @@
 
 #include "log/maintenance_rounds.h"
 #include "rounds/rounds_text.h"
+#include "support/pdf_tools.h"
 #include "ui/log_keeper.h"
+#include "ui/round_bar_chart.h"
 #include "ui/string_overview_panel.h"
 #include "window_fixture.h"
 
@@ -308,6 +311,46 @@ TEST_F(RoundWindowTest, TheOverviewListsTheBlocksWorstFirstAndABlocksTrendWithIt
   EXPECT_EQ(o->table()->rowCount(), 3);
 }
 
+TEST_F(RoundWindowTest, TheRoundsBarsAreColouredByLevelWithTheirBaselinesAndItsReportIsSaved) {
+  const log::RowId ups = makeString("UPS-A", 4);
+  pastRound(ups, {5.0, 5.0, 5.0, 4.0}, 30);
+  linkUp();
+  RoundWindow* w = open();
+  // Nothing measured on the string yet in this round: the report is of the last one.
+  w->startClicked();
+  w->reportClicked();
+  ASSERT_EQ(opened.size(), 1u) << w->statusText().toStdString();
+  EXPECT_TRUE(opened.back().endsWith(QStringLiteral("RoundReport1.pdf"))) << opened.back().toStdString();
+  EXPECT_NE(pdfText(opened.back().toStdString()).find("OK 4，注意 0，更换 0，未测 0"), std::string::npos);
+
+  block(8000);  // block 1, 60 % up: 更换
+  block(6500);  // block 2, 30 % up: 注意
+  w->showOverviewTab(true);
+  const RoundBarChart* bars = w->overview()->bars();
+  // Series 0 OK, 1 注意, 2 更换: each block's bar in its level's series alone.
+  const struct {
+    int position;
+    double ok, check, replace, baseline;
+  } expected[] = {{1, 0, 0, 8.0, 5.0}, {2, 0, 6.5, 0, 5.0}, {3, 0, 0, 0, 0}, {4, 0, 0, 0, 0}};
+  for (const auto& e : expected) {
+    EXPECT_DOUBLE_EQ(bars->barValue(0, e.position), e.ok) << e.position;
+    EXPECT_DOUBLE_EQ(bars->barValue(1, e.position), e.check) << e.position;
+    EXPECT_DOUBLE_EQ(bars->barValue(2, e.position), e.replace) << e.position;
+    EXPECT_DOUBLE_EQ(bars->baselineValue(e.position), e.baseline) << e.position;
+  }
+  EXPECT_EQ(bars->blockNumbersShown(), (QStringList{"1", "2", "3", "4"}));
+
+  // The round being walked, once it holds a take; a second file beside the first.
+  w->reportClicked();
+  ASSERT_EQ(opened.size(), 2u) << w->statusText().toStdString();
+  EXPECT_TRUE(opened.back().endsWith(QStringLiteral("RoundReport2.pdf"))) << opened.back().toStdString();
+  const std::string text = pdfText(opened.back().toStdString(), true);
+  EXPECT_NE(text.find("DC1/UPS-A"), std::string::npos) << text;
+  EXPECT_NE(text.find("OK 0，注意 1，更换 1，未测 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("+60.0 %"), std::string::npos) << text;
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("RoundReport2.pdf"))) << w->statusText().toStdString();
+}
+
 TEST_F(RoundWindowTest, WithoutAStringTheCommandsSayWhatIsMissing) {
   RoundWindow* w = open();
   EXPECT_EQ(w->stringChoice()->count(), 0);
@@ -315,6 +358,9 @@ TEST_F(RoundWindowTest, WithoutAStringTheCommandsSayWhatIsMissing) {
   EXPECT_TRUE(w->statusText().contains(QStringLiteral("strings add"))) << w->statusText().toStdString();
   w->captureByHand();
   EXPECT_TRUE(w->statusText().contains(QStringLiteral("请先选择电池组"))) << w->statusText().toStdString();
+  w->reportClicked();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("还没有可以打印的巡检"))) << w->statusText().toStdString();
 }
 
 }  // namespace
