@@ -109,6 +109,9 @@ struct CliOptions {
   std::string paper;
   // report: the operator named in its title block.
   std::string operatorName;
+
+  // --server: the server to read from and forward to (empty: VARNODEK_SERVER, then the settings).
+  std::string server;
 };
 
 struct ParsedCommandLine {
@@ -119,6 +122,10 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// The verbs that read every bench's rows from a server (log, cells), and those whose writes
+// to the bench's log are forwarded to it: they take --server and --verbose.
+bool usesServer(Verb verb);
 
 // The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {

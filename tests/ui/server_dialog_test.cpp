@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "support/qstring_print.h"
-#include "ui/server_settings.h"
+#include "records/server_settings.h"
 #include "window_fixture.h"
 
 namespace varnodek::testing {

@@ -44,7 +44,7 @@
 #include "ui/log_window.h"
 #include "ui/main_window.h"
 #include "ui/server_dialog.h"
-#include "ui/server_settings.h"
+#include "records/server_settings.h"
 #include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/round_window.h"

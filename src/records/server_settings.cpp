@@ -1,9 +1,11 @@
-// The server's settings in QSettings, under server/ and bench/.
-#include "ui/server_settings.h"
+// The server's settings in QSettings, under server/ and bench/, and the command line's server.
+#include "records/server_settings.h"
 
 #include <QSettings>
 #include <QSysInfo>
 #include <QUuid>
+
+#include "log/pg_db.h"
 
 namespace varnodek {
 
@@ -66,6 +68,34 @@ void saveServerSettings(QSettings& settings, const BenchServerSettings& values) 
 
 log::pg::BenchIdentity benchIdentity(const BenchServerSettings& values) {
   return {values.benchId.toStdString(), values.benchName.trimmed().toStdString()};
+}
+
+std::unique_ptr<QSettings> openProgramSettings() {
+  return std::make_unique<QSettings>(QStringLiteral("varnodek"), QStringLiteral("varnodek"));
+}
+
+ChosenServer chooseServer(const std::string& given, const char* environment, const BenchServerSettings& settings) {
+  ChosenServer out;
+  if (!given.empty()) {
+    out = {given, "--server", {}};
+  } else if (environment != nullptr && *environment != '\0') {
+    out = {environment, kServerVariable, {}};
+  } else if (log::pg::isConfigured(settings.server)) {
+    out.from = "settings";
+    out.problem = log::pg::settingsProblem(settings.server);
+    if (out.problem.empty()) out.conninfo = log::pg::composeConninfo(settings.server);
+    return out;
+  } else {
+    return out;
+  }
+  const log::pg::ConninfoCheck check = log::pg::checkConninfo(out.conninfo);
+  if (!check.valid) {
+    out.problem = check.error.empty() ? "libpq cannot read it" : check.error;
+  } else if (check.hasPassword) {
+    out.problem = "it holds a password: give it in ~/.pgpass, a service file or PGPASSWORD instead";
+  }
+  if (!out.problem.empty()) out.conninfo.clear();
+  return out;
 }
 
 }  // namespace varnodek
