@@ -3,11 +3,14 @@
 // one battery both benches measured. For the tests of what the windows and the command line read.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "log/measurement_log.h"
 #include "log/pg_store.h"
+#include "log/stored_reply.h"
+#include "support/sample_record.h"
 
 namespace varnodek::testing {
 
@@ -33,9 +36,12 @@ inline std::string writeBenchRows(log::MeasurementLog& store, const std::string&
   const auto download = store.beginDownload(session.value, {atMs + 200, 2, 2});
   if (!download.ok()) return failed("download", download.error);
   for (int n = 1; n <= 2; ++n) {
-    log::StoredRecord record;
+    // A whole reply, so the windows show it as the bench stored it.
+    const std::vector<std::uint8_t> reply = encodeRecordReply(1, sampleRecord(n));
+    RxBuffer buf{};
+    std::copy(reply.begin(), reply.end(), buf.begin());
+    log::StoredRecord record = log::storedRecordOf(buf, reply.size());
     record.hostTimeMs = atMs + 200 + n;
-    record.number = n;
     if (auto done = store.appendRecord(download.value, record); !done.ok()) return failed("record", done.error);
   }
   if (auto done = store.endDownload(download.value, atMs + 300, log::DownloadEnd::kComplete); !done.ok())
