@@ -89,7 +89,8 @@ void forwardWritten(const CliOptions& o) {
   } while (stepped.ok() && stepped.value > 0 && std::chrono::steady_clock::now() < deadline);
   const log::forward::ForwardStatus status = log::forward::statusAfterStep(stepped, engine.pending());
   if (status.state != log::forward::ForwardState::kSynced) {
-    std::string text = "server: " + std::to_string(status.pending) + " rows not forwarded yet";
+    std::string text =
+        "server: " + std::to_string(status.pending) + (status.pending == 1 ? " row" : " rows") + " not forwarded yet";
     if (status.problem != log::pg::ServerProblem::kNone) text += " (" + problemLine(status.problem, status.line) + ")";
     complain(text + "; they go with the next forwarding from this bench");
   }
