@@ -73,6 +73,9 @@ TextTable::Row header(std::initializer_list<const char*> sources, bool withBench
   return row;
 }
 
+// The history's 工作台 column, after 来源.
+constexpr int kHistoryBenchColumn = 4;
+
 TextTable::Kinds kindsOf(TextTable::Kinds kinds, bool withBench) {
   if (withBench) kinds.push_back(ColumnKind::kText);
   return kinds;
@@ -129,14 +132,20 @@ TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries, bo
 }
 
 TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events, bool withBench) {
-  TextTable t(
+  TextTable::Row head =
       header({QT_TRANSLATE_NOOP("BatteryTables", "时间"), QT_TRANSLATE_NOOP("BatteryTables", "事件"),
               QT_TRANSLATE_NOOP("BatteryTables", "来源"), QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)"),
               QT_TRANSLATE_NOOP("BatteryTables", "电压(V)"), QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)"),
               QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)"), QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)"),
               QT_TRANSLATE_NOOP("BatteryTables", "等级"), QT_TRANSLATE_NOOP("BatteryTables", "说明")},
-             withBench),
-      kindsOf(kHistoryKinds, withBench));
+             false);
+  TextTable::Kinds kinds = kHistoryKinds;
+  // Where each event happened, beside where it came from, in view without scrolling.
+  if (withBench) {
+    head.insert(head.begin() + kHistoryBenchColumn, tx(QT_TRANSLATE_NOOP("BatteryTables", "工作台")));
+    kinds.insert(kinds.begin() + kHistoryBenchColumn, ColumnKind::kText);
+  }
+  TextTable t(std::move(head), std::move(kinds));
   int n = 0;
   for (const log::BatteryEvent& e : events) {
     TextTable::Row row{std::to_string(++n), localStampText(e.atMs)};
@@ -203,7 +212,7 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events, bool
         break;
       }
     }
-    if (withBench) row.push_back(e.bench);
+    if (withBench) row.insert(row.begin() + kHistoryBenchColumn, e.bench);
     t.addRow(std::move(row));
   }
   return t;

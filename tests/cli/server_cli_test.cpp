@@ -108,8 +108,8 @@ TEST_F(ServerCliTest, CellsReadEveryBenchsRecordsAndABatterysHistoryFromBoth) {
   ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
   const std::string history = shown.out.substr(shown.out.find("\n\n") + 2);
   EXPECT_EQ(lineCount(history), 3) << "a header and a capture at each bench: " << history;
-  EXPECT_TRUE(contains(history, "\t" + kBenchOne.name + "\n")) << history;
-  EXPECT_TRUE(contains(history, "\t" + kBenchTwo.name + "\n")) << history;
+  EXPECT_TRUE(contains(history, "\t分选 COM1\t" + kBenchOne.name + "\t")) << "beside the source: " << history;
+  EXPECT_TRUE(contains(history, "\t分选 COM2\t" + kBenchTwo.name + "\t")) << history;
 }
 
 TEST_F(ServerCliTest, WithTheServerStoppedTheBenchsOwnLogIsReadAfterOneLine) {

@@ -21,7 +21,7 @@ inline constexpr const char* kSharedCell = "SHARED-7";
 
 // The rows of one bench, starting at atMs, through the given store; "" or what failed.
 inline std::string writeBenchRows(log::MeasurementLog& store, const std::string& port, const std::string& ownCell,
-                                  log::TimeMs atMs) {
+                                  log::TimeMs atMs, const std::string& profileJson = "{}") {
   const auto failed = [](const char* what, const std::optional<log::LogError>& e) {
     return std::string(what) + ": " + (e ? e->message : "");
   };
@@ -46,7 +46,7 @@ inline std::string writeBenchRows(log::MeasurementLog& store, const std::string&
   }
   if (auto done = store.endDownload(download.value, atMs + 300, log::DownloadEnd::kComplete); !done.ok())
     return failed("end", done.error);
-  const auto sorting = store.beginSortSession({"分选 " + port, "{}", atMs + 400});
+  const auto sorting = store.beginSortSession({"分选 " + port, profileJson, atMs + 400});
   if (!sorting.ok()) return failed("sort session", sorting.error);
   int k = 0;
   for (const std::string& cell : std::vector<std::string>{kSharedCell, ownCell}) {
@@ -62,14 +62,14 @@ inline std::string writeBenchRows(log::MeasurementLog& store, const std::string&
 }
 
 // Both benches' rows on the server at conninfo (bench two's later); "" or what failed.
-inline std::string writeTwoBenches(const std::string& conninfo) {
+inline std::string writeTwoBenches(const std::string& conninfo, const std::string& profileJson = "{}") {
   int n = 0;
   for (const auto* bench : {&kBenchOne, &kBenchTwo}) {
     auto opened = log::pg::openServerStore(conninfo, *bench, 1000);
     if (!opened.ok()) return "open: " + opened.error->message;
     ++n;
     const std::string problem = writeBenchRows(*opened.value, "COM" + std::to_string(n), "OWN-" + std::to_string(n),
-                                               1'767'000'000'000 + n * 3'600'000);
+                                               1'767'000'000'000 + n * 3'600'000, profileJson);
     if (!problem.empty()) return problem;
   }
   return {};

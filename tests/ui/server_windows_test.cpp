@@ -152,10 +152,10 @@ TEST_F(ServerWindowsTest, TheBatteryWindowShowsEveryBenchsBatteriesAndAHistoryFr
   ASSERT_TRUE(w->openBattery(QString::fromLatin1(kSharedCell)));
   ASSERT_EQ(w->events().size(), 2u) << "a capture at each bench";
   const CellsTableModel* history = w->historyModel();
-  const int last = history->columnCount() - 1;
-  EXPECT_EQ(history->headerData(last, Qt::Horizontal).toString(), QStringLiteral("工作台"));
-  EXPECT_EQ(history->index(0, last).data().toString(), textOf(kBenchOne.name));
-  EXPECT_EQ(history->index(1, last).data().toString(), textOf(kBenchTwo.name));
+  const int benchColumn = 3;  // after 时间, 事件, 来源
+  EXPECT_EQ(history->headerData(benchColumn, Qt::Horizontal).toString(), QStringLiteral("工作台"));
+  EXPECT_EQ(history->index(0, benchColumn).data().toString(), textOf(kBenchOne.name));
+  EXPECT_EQ(history->index(1, benchColumn).data().toString(), textOf(kBenchTwo.name));
 
   // The edit goes to this bench's log, and the server has it only once it is forwarded.
   auto* location = w->findChild<QLineEdit*>(QStringLiteral("EditLocation"));
