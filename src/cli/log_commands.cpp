@@ -112,9 +112,10 @@ int readLog(const CliOptions& o, log::MeasurementLog& logs, const std::string& w
       if (!rows.ok()) return logFailed(*rows.error);
       std::printf("id\tstarted\tport\tdevice\treadings\tdownloads%s", benchHeader);
       for (const auto& s : rows.value)
-        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld%s\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
-                    field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
-                    static_cast<long long>(s.downloadCount), bench(s.bench).c_str());
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld%s\n", static_cast<long long>(s.id),
+                    localStampText(s.startedMs).c_str(), field(s.port).c_str(), field(s.devicePath).c_str(),
+                    static_cast<long long>(s.readingCount), static_cast<long long>(s.downloadCount),
+                    bench(s.bench).c_str());
       return stdoutFinished();
     }
     case Verb::LogDownloads: {

@@ -124,7 +124,8 @@ int BatteryListModel::columnCount(const QModelIndex& parent) const {
 QVariant BatteryListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::TextAlignmentRole) {
-    const bool right = index.column() < log::kBatteryColumnCount && numeric(static_cast<log::BatteryColumn>(index.column()));
+    const bool right =
+        index.column() < log::kBatteryColumnCount && numeric(static_cast<log::BatteryColumn>(index.column()));
     return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
   }
   if (role != Qt::DisplayRole) return {};

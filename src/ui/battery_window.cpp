@@ -642,7 +642,7 @@ void BatteryWindow::openImport() {
 void BatteryWindow::printLabels() {
   if (records_ == nullptr) {
     showStatus(reader_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
-                               : tr("此测量记录由旧版程序写入，没有电池档案"));
+                                  : tr("此测量记录由旧版程序写入，没有电池档案"));
     return;
   }
   const std::vector<std::string> ids = selectedIds();

@@ -130,8 +130,8 @@ TEST_F(ServerCliTest, WithTheServerStoppedTheBenchsOwnLogIsReadAfterOneLine) {
 
 TEST_F(ServerCliTest, WhatACommandWroteIsForwardedBeforeItEndsAndVerboseSaysTheStatusLine) {
   startSim();
-  const std::string sessions = "SELECT count(*) FROM session WHERE bench_id NOT IN ('" + kBenchOne.id + "', '" +
-                               kBenchTwo.id + "')";
+  const std::string sessions =
+      "SELECT count(*) FROM session WHERE bench_id NOT IN ('" + kBenchOne.id + "', '" + kBenchTwo.id + "')";
   const Result counts = run({"counts", "--port", "COM1", "--server", conninfo(), "--verbose"});
   ASSERT_EQ(counts.status, cli::kExitOk) << counts.err;
   EXPECT_TRUE(contains(counts.err, "服务器：已同步\n")) << counts.err;

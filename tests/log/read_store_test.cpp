@@ -1,12 +1,13 @@
 // What the windows and the command line read with a server: every bench's rows with the bench's
 // name while it answers, the bench's own log and the reason while it does not, and the server
 // tried again only after a wait; nothing written through the reader.
+#include "log/read_store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "log/battery_records.h"
-#include "log/read_store.h"
 #include "log/sqlite_log.h"
 #include "support/pg_test.h"
 #include "support/two_benches.h"
@@ -22,7 +23,8 @@ class ReadStoreTest : public testing::PgServerTest {
  protected:
   void SetUp() override {
     PgServerTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() / ("varnodek-read-" + std::to_string(::getpid()) + "-" + database());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("varnodek-read-" + std::to_string(::getpid()) + "-" + database());
     std::filesystem::create_directories(folder_);
     local_ = openSqliteLog((folder_ / "log.sqlite").string(), 0).log;
     ASSERT_TRUE(local_);

@@ -22,8 +22,8 @@
 #include <chrono>
 #include <thread>
 
-#include "support/qstring_print.h"
 #include "records/server_settings.h"
+#include "support/qstring_print.h"
 #include "window_fixture.h"
 
 namespace varnodek::testing {

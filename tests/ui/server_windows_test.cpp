@@ -60,9 +60,7 @@ class ServerWindowsTest : public ::testing::Test {
   }
 
   std::string conninfo() const { return testServer().conninfo(database_) + " sslmode=disable"; }
-  log::ReadChoice choose(log::MeasurementLog* local) {
-    return reads_->choose(local, now_);
-  }
+  log::ReadChoice choose(log::MeasurementLog* local) { return reads_->choose(local, now_); }
 
   std::unique_ptr<LogWindow> logWindow() {
     LogWindowSeams seams;
