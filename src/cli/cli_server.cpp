@@ -26,17 +26,19 @@ struct CliServer {
   log::pg::BenchIdentity bench;
 };
 
-// The server to use, or none; a server that cannot be used is said on stderr.
-std::optional<CliServer> chosenServer(const CliOptions& o) {
+// The server to use, or none; a server that cannot be used is said on stderr. The bench's
+// identity only for a writer (forwarding): a reader changes nothing in the settings.
+std::optional<CliServer> chosenServer(const CliOptions& o, bool forwarding) {
   const std::unique_ptr<QSettings> settings = openProgramSettings();
-  const BenchServerSettings values = loadServerSettings(*settings);
-  const ChosenServer chosen = chooseServer(o.server, std::getenv(kServerVariable), values);
+  const ChosenServer chosen = chooseServer(o.server, std::getenv(kServerVariable), loadServerFields(*settings));
   if (!chosen.problem.empty()) {
     complain("server (" + chosen.from + "): " + chosen.problem);
     return std::nullopt;
   }
   if (chosen.conninfo.empty()) return std::nullopt;
-  return CliServer{chosen.conninfo, chosen.from, benchIdentity(values)};
+  CliServer out{chosen.conninfo, chosen.from, {}};
+  if (forwarding) out.bench = benchIdentity(loadServerSettings(*settings));
+  return out;
 }
 
 log::TimeMs nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -48,7 +50,7 @@ std::string problemLine(log::pg::ServerProblem problem, const std::string& line)
 }  // namespace
 
 ServerReading::ServerReading(const CliOptions& o) {
-  const auto server = chosenServer(o);
+  const auto server = chosenServer(o, false);
   if (!server) return;
   reads_.setServer(server->conninfo);
   const log::ReadChoice choice = reads_.choose(nullptr, nowMs());
@@ -79,7 +81,7 @@ void forwardWritten(const CliOptions& o) {
   const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return;  // nothing was logged
-  const auto server = chosenServer(o);
+  const auto server = chosenServer(o, true);
   if (!server) return;
   log::forward::ForwardEngine engine(path, server->conninfo, server->bench);
   const auto deadline = std::chrono::steady_clock::now() + kForwardLimit;

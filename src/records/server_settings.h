@@ -23,6 +23,8 @@ struct BenchServerSettings {
 // The settings as stored. The bench's UUID is made and stored the first time it is asked for,
 // and kept from then on; its name defaults to the machine's host name.
 BenchServerSettings loadServerSettings(QSettings& settings);
+// The connection alone, changing nothing in the settings (no UUID is made).
+log::pg::ServerSettings loadServerFields(const QSettings& settings);
 // Stores the connection and the name; the UUID is kept as it is.
 void saveServerSettings(QSettings& settings, const BenchServerSettings& values);
 
@@ -44,6 +46,6 @@ struct ChosenServer {
 // --server (given), else VARNODEK_SERVER (environment, unset or empty: not given), else the
 // settings' server; a connection string or URI as libpq reads it, which must not hold a
 // password: that comes from ~/.pgpass, a service file or PGPASSWORD.
-ChosenServer chooseServer(const std::string& given, const char* environment, const BenchServerSettings& settings);
+ChosenServer chooseServer(const std::string& given, const char* environment, const log::pg::ServerSettings& settings);
 
 }  // namespace varnodek

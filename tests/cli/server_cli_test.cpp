@@ -81,6 +81,8 @@ TEST_F(ServerCliTest, LogListsEveryBenchsRowsWithItsBenchFromEachWayOfNamingTheS
     EXPECT_FALSE(contains(r.out, "COM9")) << how << ": the bench's own log is not read";
   };
   expectServerSessions(run({"log", "sessions", "--server", conninfo()}), "--server");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "varnodek" / "varnodek.conf"))
+      << "a reader makes no bench identity in the settings";
   ::setenv(kServerVariable, conninfo().c_str(), 1);
   expectServerSessions(run({"log", "sessions"}), "VARNODEK_SERVER");
   ::unsetenv(kServerVariable);
