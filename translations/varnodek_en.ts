@@ -529,6 +529,10 @@
         <source>巡检</source>
         <translation>Round</translation>
     </message>
+    <message>
+        <source>工作台</source>
+        <translation>Bench</translation>
+    </message>
 </context>
 <context>
     <name>BatteryWindow</name>
@@ -695,6 +699,10 @@
     <message>
         <source>读取巡检记录失败: %1</source>
         <translation>Could not read the rounds: %1</translation>
+    </message>
+    <message>
+        <source>已修改 %1 节电池（%2 处改动），已存入本机，上传服务器后列表即更新</source>
+        <translation>%1 batteries edited (%2 changes), saved on this bench; the list shows them once the server has them</translation>
     </message>
 </context>
 <context>
@@ -1872,6 +1880,10 @@
     <message>
         <source>分选会话 %1</source>
         <translation>Sorting session %1</translation>
+    </message>
+    <message>
+        <source>工作台</source>
+        <translation>Bench</translation>
     </message>
 </context>
 <context>
@@ -3340,6 +3352,10 @@ unit</translation>
     <message>
         <source>服务器：%1</source>
         <translation>Server: %1</translation>
+    </message>
+    <message>
+        <source>服务器不可用，显示的是本机数据（%1）</source>
+        <translation>Server unavailable: showing this bench's own data (%1)</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,9 @@
 // The cells verbs: the battery records listed with the window's filters, one battery's history,
 // a capacity file imported (all rows or none), state, location and notes set on several IDs, and
 // the list or a history exported to CellsN.xlsx / .csv. Readers open the log for reading only;
-// the import and set open it as the window does and grade by the sessions' profiles.
+// the import and set open it as the window does and grade by the sessions' profiles. With a
+// server, list, show and export read every bench's records from it (a bench column last); the
+// import and set write to the bench's own log, which forwards them.
 #include <sys/stat.h>
 
 #include <QDate>
@@ -12,6 +14,7 @@
 
 #include "cells/capacity_file.h"
 #include "cli/cli_link.h"
+#include "cli/cli_server.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
@@ -116,6 +119,15 @@ OpenRecords openRecords(const CliOptions& o, bool write) {
   return out;
 }
 
+// For the verbs that only read: the server's records when it is used, else the bench's log.
+OpenRecords readRecords(const CliOptions& o, const ServerReading& server) {
+  if (server.store() == nullptr) return openRecords(o, false);
+  OpenRecords out;
+  out.records = server.store()->batteryRecords();
+  out.missing = out.records == nullptr;
+  return out;
+}
+
 // Every battery the filter takes, in the sort's order (at most limit).
 log::LogResult<std::vector<log::BatterySummary>> listOf(log::BatteryRecords& records, const log::BatteryFilter& f,
                                                         const log::BatterySort& sort, std::optional<long long> limit) {
@@ -161,7 +173,8 @@ int runList(const CliOptions& o, bool exportIt) {
       return kExitFile;
     }
   }
-  OpenRecords open = openRecords(o, false);
+  const ServerReading server(o);
+  OpenRecords open = readRecords(o, server);
   if (open.exit != kExitOk) return open.exit;
   std::vector<log::BatterySummary> rows;
   if (!open.missing) {
@@ -169,7 +182,7 @@ int runList(const CliOptions& o, bool exportIt) {
     if (!list.ok()) return logFailed(*list.error);
     rows = std::move(list.value);
   }
-  const TextTable table = records::batteryListTable(rows);
+  const TextTable table = records::batteryListTable(rows, server.store() != nullptr);
   if (exportIt) return exported(table, o, target);
   printTable(table);
   return stdoutFinished();
@@ -184,7 +197,8 @@ int runShow(const CliOptions& o, bool exportIt) {
       return kExitFile;
     }
   }
-  OpenRecords open = openRecords(o, false);
+  const ServerReading server(o);
+  OpenRecords open = readRecords(o, server);
   if (open.exit != kExitOk) return open.exit;
   std::optional<log::BatterySummary> battery;
   if (!open.missing) {
@@ -199,14 +213,16 @@ int runShow(const CliOptions& o, bool exportIt) {
   auto history = open.records->batteryHistory(id);
   if (!history.ok()) return logFailed(*history.error);
   // A block of a maintenance string: its round takes too, each with its level.
-  if (log::MaintenanceRounds* rounds = open.opened.log->maintenanceRounds())
+  log::MeasurementLog* source = server.store() != nullptr ? server.store() : open.opened.log.get();
+  if (log::MaintenanceRounds* rounds = source != nullptr ? source->maintenanceRounds() : nullptr)
     if (const auto added = maintenance::addRoundTakes(*rounds, id, maintenance::localCalendarDay, history.value);
         !added.ok())
       return logFailed(*added.error);
-  const TextTable table = records::batteryHistoryTable(history.value);
+  const bool withBench = server.store() != nullptr;
+  const TextTable table = records::batteryHistoryTable(history.value, withBench);
   if (exportIt) return exported(table, o, target);
   // The battery's row of the list, then its history.
-  printTable(records::batteryListTable({*battery}));
+  printTable(records::batteryListTable({*battery}, withBench));
   if (!battery->notes.empty()) std::printf("notes\t%s\n", field(battery->notes).c_str());
   std::printf("\n");
   printTable(table);

@@ -51,6 +51,31 @@ const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grad
 
 using log::kMaxStringBlocks;
 
+}  // namespace
+
+bool usesServer(Verb verb) {
+  switch (verb) {
+    case Verb::Counts:
+    case Verb::Download:
+    case Verb::Live:
+    case Verb::SetClock:
+    case Verb::LogSessions:
+    case Verb::LogDownloads:
+    case Verb::LogSorting:
+    case Verb::LogExport:
+    case Verb::CellsList:
+    case Verb::CellsShow:
+    case Verb::CellsImport:
+    case Verb::CellsSet:
+    case Verb::CellsExport:
+    case Verb::SitesAdd:
+    case Verb::StringsAdd: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
 // The options each verb takes, by their long names.
 std::set<QString> allowedFor(Verb verb) {
   const std::set<QString> line = {"port", "device", "timeout", "no-log", "log"};
@@ -98,6 +123,7 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::ReportSession:
     case Verb::RoundsReport: s = {"log", "output", "paper", "operator"}; break;
   }
+  if (usesServer(verb)) s.insert({"server", "verbose"});
   return s;
 }
 
@@ -167,13 +193,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption labelTemplate("template", "", "NAME");
   const QCommandLineOption paper("paper", "", "a4|letter");
   const QCommandLineOption operatorName("operator", "", "NAME");
+  const QCommandLineOption server("server", "", "URI");
   parser.addOptions(
       {help,     version,        port,      device,        timeout,     noLog,       logFile,  output,     fast,
        count,    interval,       format,    session,       sorting,     from,        to,       text,       model,
        grade,    state,          minR,      maxR,          minCapacity, maxCapacity, sortBy,   descending, limit,
        idColumn, capacityColumn, unit,      dcIr,          endVoltage,  date,        encoding, separator,  header,
        mapping,  saveMapping,    create,    dryRun,        verbose,     location,    notes,    address,    blocks,
-       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName});
+       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName, server});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -330,6 +357,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                       .arg(parser.value(timeout))
                       .arg(kMaxTimeoutS));
     o.timeoutS = static_cast<int>(*t);
+  }
+  if (parser.isSet(server)) {
+    if (parser.value(server).trimmed().isEmpty()) return fail(QStringLiteral("--server: give a connection string or URI"));
+    o.server = parser.value(server).toStdString();
   }
   o.noLog = parser.isSet(noLog);
   if (parser.isSet(logFile)) {
@@ -559,6 +590,19 @@ Commands:
                             title block, R and V statistics, the grade table, the R
                             histogram by grade and every current cell
       --paper a4|letter     (default a4);  --operator NAME  named in the title block
+
+Several benches, one server (log, cells, and the commands that write to the log):
+  --server URI              the PostgreSQL server: a libpq connection string or URI
+                            ("host=db1 dbname=varnodek user=bench1 sslmode=require",
+                            "postgresql://bench1@db1/varnodek"); default: $VARNODEK_SERVER,
+                            then the window's 数据库服务器 settings. No password in it: libpq
+                            takes it from ~/.pgpass, a service file or PGPASSWORD.
+                            log and cells read every bench's data from it (with a bench
+                            column), or this bench's own log, said in one line, when it is
+                            away; what a command wrote is forwarded before it ends (at most
+                            10 s; what stays pending is said and goes later)
+  --verbose                 the status bar's server line after forwarding
+                            (服务器：已同步 / 服务器离线，N 条待上传 / the error)
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)

@@ -110,6 +110,9 @@ struct CliOptions {
   std::string paper;
   // report session, rounds report: the operator named in its title block.
   std::string operatorName;
+
+  // --server: the server to read from and forward to (empty: VARNODEK_SERVER, then the settings).
+  std::string server;
 };
 
 struct ParsedCommandLine {
@@ -120,6 +123,10 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// The verbs that read every bench's rows from a server (log, cells), and those whose writes
+// to the bench's log are forwarded to it: they take --server and --verbose.
+bool usesServer(Verb verb);
 
 // The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {

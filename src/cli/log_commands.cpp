@@ -1,14 +1,17 @@
 // The log verbs: lists of what the measurement log holds, tab-separated with a header line,
 // and the export of one download, session or sorting session, all through the log's API.
-// They only read: the log is opened for reading, and a log they cannot use is left as it is.
+// They only read: the log is opened for reading, and a log they cannot use is left as it is. With
+// a server they read every bench's rows from it, each list with a bench column last.
 #include <sys/stat.h>
 
 #include <QDate>
 #include <QDateTime>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/cli_link.h"
+#include "cli/cli_server.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
@@ -65,9 +68,15 @@ std::optional<std::string> missingLog(const CliOptions& o, const std::string& pa
   return std::nullopt;
 }
 
+// The lists and exports of one store: where names it in messages; withBench adds the bench
+// column to the lists (a server's rows).
+int readLog(const CliOptions& o, log::MeasurementLog& logs, const std::string& where, bool withBench);
+
 }  // namespace
 
 int runLog(const CliOptions& o) {
+  const ServerReading server(o);
+  if (server.store() != nullptr) return readLog(o, *server.store(), "the server", true);
   const std::string path = o.logPath.empty() ? log::defaultLogPath() : o.logPath;
   bool empty = false;
   if (const auto missing = missingLog(o, path, empty)) {
@@ -87,40 +96,50 @@ int runLog(const CliOptions& o) {
     complain("measurement log: " + opened.detail);
     return kExitFile;
   }
-  log::MeasurementLog& logs = *opened.log;
+  return readLog(o, *opened.log, path, false);
+}
+
+namespace {
+
+int readLog(const CliOptions& o, log::MeasurementLog& logs, const std::string& where, bool withBench) {
+  const std::string& path = where;
+  const char* benchHeader = withBench ? "\tbench\n" : "\n";
+  const auto bench = [withBench](const std::string& name) { return withBench ? "\t" + field(name) : std::string(); };
   const log::LogFilter filter = filterOf(o);
   switch (o.verb) {
     case Verb::LogSessions: {
       const auto rows = logs.sessions(filter);
       if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tstarted\tport\tdevice\treadings\tdownloads\n");
+      std::printf("id\tstarted\tport\tdevice\treadings\tdownloads%s", benchHeader);
       for (const auto& s : rows.value)
-        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\n", static_cast<long long>(s.id), localStampText(s.startedMs).c_str(),
-                    field(s.port).c_str(), field(s.devicePath).c_str(), static_cast<long long>(s.readingCount),
-                    static_cast<long long>(s.downloadCount));
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld%s\n", static_cast<long long>(s.id),
+                    localStampText(s.startedMs).c_str(), field(s.port).c_str(), field(s.devicePath).c_str(),
+                    static_cast<long long>(s.readingCount), static_cast<long long>(s.downloadCount),
+                    bench(s.bench).c_str());
       return stdoutFinished();
     }
     case Verb::LogDownloads: {
       const auto rows = logs.downloads(filter);
       if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport\n");
+      std::printf("id\tsession\tstarted\tended\tmemory\tasked\tstored\tend\tport%s", benchHeader);
       for (const auto& d : rows.value)
-        std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s\n", static_cast<long long>(d.id),
+        std::printf("%lld\t%lld\t%s\t%s\t%c\t%d\t%lld\t%s\t%s%s\n", static_cast<long long>(d.id),
                     static_cast<long long>(d.sessionId), localStampText(d.startedMs).c_str(),
                     d.endedMs ? localStampText(*d.endedMs).c_str() : "", static_cast<char>('A' + d.memory),
-                    d.countAsked, static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str());
+                    d.countAsked, static_cast<long long>(d.recordCount), endText(d.end).c_str(), field(d.port).c_str(),
+                    bench(d.bench).c_str());
       return stdoutFinished();
     }
     case Verb::LogSorting: {
       const auto rows = logs.sortSessions(filter);
       if (!rows.ok()) return logFailed(*rows.error);
-      std::printf("%s", kSortingHeader);
+      std::printf("%.*s%s", static_cast<int>(std::strlen(kSortingHeader) - 1), kSortingHeader, benchHeader);
       for (const auto& s : rows.value) {
         const auto profile = profileFromJson(s.profileJson);
-        std::printf("%lld\t%s\t%s\t%s\t%lld\t%s\t%lld\n", static_cast<long long>(s.id), field(s.name).c_str(),
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%s\t%lld%s\n", static_cast<long long>(s.id), field(s.name).c_str(),
                     localStampText(s.startedMs).c_str(), s.finishedMs ? localStampText(*s.finishedMs).c_str() : "",
                     static_cast<long long>(s.captureCount), profile ? field(profile->name).c_str() : "",
-                    static_cast<long long>(s.packCount));
+                    static_cast<long long>(s.packCount), bench(s.bench).c_str());
       }
       return stdoutFinished();
     }
@@ -188,5 +207,7 @@ int runLog(const CliOptions& o) {
   }
   return kExitFile;
 }
+
+}  // namespace
 
 }  // namespace varnodek::cli

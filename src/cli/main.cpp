@@ -8,9 +8,47 @@
 
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
+#include "cli/cli_server.h"
 #include "cli/commands.h"
 #include "report/pdf_publish.h"
 #include "util/version.h"
+
+namespace {
+
+int run(const varnodek::cli::CliOptions& o) {
+  using namespace varnodek::cli;
+  switch (o.verb) {
+    case Verb::Ports: return runPorts(o);
+    case Verb::Counts: return runCounts(o);
+    case Verb::Download: return runDownload(o);
+    case Verb::Live: return runLive(o);
+    case Verb::SetClock: return runSetClock(o);
+    case Verb::LogSessions:
+    case Verb::LogDownloads:
+    case Verb::LogSorting:
+    case Verb::LogExport: return runLog(o);
+    case Verb::CellsList:
+    case Verb::CellsShow:
+    case Verb::CellsImport:
+    case Verb::CellsSet:
+    case Verb::CellsExport: return runCells(o);
+    case Verb::SitesList:
+    case Verb::SitesAdd:
+    case Verb::StringsList:
+    case Verb::StringsAdd:
+    case Verb::RoundsList:
+    case Verb::RoundsShow:
+    case Verb::RoundsExport:
+    case Verb::RoundsReport: return runRounds(o);
+    case Verb::LabelsSession:
+    case Verb::LabelsPack:
+    case Verb::LabelsCells: return runLabels(o);
+    case Verb::ReportSession: return runReport(o);
+  }
+  return kExitUsage;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace varnodek::cli;
@@ -41,33 +79,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const CliOptions& o = *parsed.options;
-  switch (o.verb) {
-    case Verb::Ports: return runPorts(o);
-    case Verb::Counts: return runCounts(o);
-    case Verb::Download: return runDownload(o);
-    case Verb::Live: return runLive(o);
-    case Verb::SetClock: return runSetClock(o);
-    case Verb::LogSessions:
-    case Verb::LogDownloads:
-    case Verb::LogSorting:
-    case Verb::LogExport: return runLog(o);
-    case Verb::CellsList:
-    case Verb::CellsShow:
-    case Verb::CellsImport:
-    case Verb::CellsSet:
-    case Verb::CellsExport: return runCells(o);
-    case Verb::SitesList:
-    case Verb::SitesAdd:
-    case Verb::StringsList:
-    case Verb::StringsAdd:
-    case Verb::RoundsList:
-    case Verb::RoundsShow:
-    case Verb::RoundsExport:
-    case Verb::RoundsReport: return runRounds(o);
-    case Verb::LabelsSession:
-    case Verb::LabelsPack:
-    case Verb::LabelsCells: return runLabels(o);
-    case Verb::ReportSession: return runReport(o);
-  }
-  return kExitUsage;
+  const int code = run(o);
+  // What the verb wrote reaches the server before the program ends (a usage error wrote nothing).
+  if (code != kExitUsage) forwardWritten(o);
+  return code;
 }

@@ -84,6 +84,9 @@ struct BatterySummary {
   int packPosition = 0;
   // The newest of the capture, capacity and self-discharge times.
   std::optional<TimeMs> lastMeasuredMs;
+  // The bench its latest current capture was taken at, in a store of several benches; empty in a
+  // bench's own log.
+  std::string bench;
 };
 
 // --- the events of a battery's history ---

@@ -22,6 +22,22 @@ std::chrono::milliseconds retryDelay(int failures) {
   return std::min(delay, kLongestRetry);
 }
 
+ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, const LogResult<std::int64_t>& pending) {
+  ForwardStatus now;
+  now.pending = pending.ok() ? pending.value : 0;
+  if (stepped.ok()) {
+    now.state = now.pending == 0 ? ForwardState::kSynced : ForwardState::kOffline;
+    return now;
+  }
+  now.problem = stepped.problem;
+  now.line = stepped.error->message;
+  // A server that answers and refuses is an error to show; one that is away is offline.
+  const bool away = stepped.problem == pg::ServerProblem::kRefused || stepped.problem == pg::ServerProblem::kNoAnswer ||
+                    stepped.problem == pg::ServerProblem::kHostNotFound;
+  now.state = away ? ForwardState::kOffline : ForwardState::kError;
+  return now;
+}
+
 Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench)
     : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), thread_([this] { run(); }) {}
 
@@ -51,20 +67,11 @@ void Forwarder::run() {
   int failures = 0;
   for (;;) {
     const auto stepped = engine_.step(nowMs());
-    const auto pending = engine_.pending();
-    ForwardStatus now;
-    now.pending = pending.ok() ? pending.value : 0;
+    const ForwardStatus now = statusAfterStep(stepped, engine_.pending());
     if (stepped.ok()) {
       failures = 0;
-      now.state = now.pending == 0 ? ForwardState::kSynced : ForwardState::kOffline;
     } else {
       ++failures;
-      now.problem = stepped.problem;
-      now.line = stepped.error->message;
-      // A server that answers and refuses is an error to show; one that is away is offline.
-      const bool away = stepped.problem == pg::ServerProblem::kRefused || stepped.problem == pg::ServerProblem::kNoAnswer ||
-                        stepped.problem == pg::ServerProblem::kHostNotFound;
-      now.state = away ? ForwardState::kOffline : ForwardState::kError;
       engine_.disconnect();
     }
     // More to ship after a good step: go on at once.

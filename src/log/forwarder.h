@@ -24,6 +24,10 @@ inline constexpr std::chrono::milliseconds kIdleLook{1000};
 // The wait before the next try after failures failures in a row (0: none).
 std::chrono::milliseconds retryDelay(int failures);
 
+// The state after a step and the count still pending, as the status bar and the command line
+// say it: a server that is away is offline, one that answers and refuses is an error.
+ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, const LogResult<std::int64_t>& pending);
+
 class Forwarder {
  public:
   Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench);

@@ -19,7 +19,8 @@ namespace {
 #define VNK_BATTERY_COLUMNS                                                                                 \
   "id, cell_id, model, nominal_mah, state, location, notes, created_ms, last_capture_id, captured_ms, r, v, " \
   "t, grading_session_id, capacity_mah, energy_wh, dc_ir, capacity_ms, self_discharge, self_discharge_ms, "   \
-  "grade, grade_stale, pack_id, pack_group, pack_position, last_measured_ms"
+  "grade, grade_stale, pack_id, pack_group, pack_position, last_measured_ms, "                               \
+  "(SELECT b.name FROM capture AS c JOIN bench AS b ON b.id = c.bench_id WHERE c.id = battery.last_capture_id)"
 
 // $1 ID pattern, $2 model pattern, $3 grades as a JSON array ("" for none), $4 a mask of
 // states (bit n for state n), $5..$6 last measured, $7..$8 R, $9..$10 capacity; NULL: not asked.
@@ -260,6 +261,7 @@ BatterySummary summaryAt(const Result& s, int i) {
   b.packGroup = intAt(s, i, 23);
   b.packPosition = intAt(s, i, 24);
   b.lastMeasuredMs = s.optionalInt64(i, 25);
+  b.bench = s.text(i, 26);
   return b;
 }
 

@@ -745,4 +745,28 @@ ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string&
   }
 }
 
+// --- reading every bench's rows ---
+
+ServerResult<std::unique_ptr<MeasurementLog>> openServerReader(const std::string& conninfo, int timeoutMs) {
+  using Out = ServerResult<std::unique_ptr<MeasurementLog>>;
+  const auto fail = [](std::optional<LogError> error, ServerProblem problem) {
+    Out out;
+    out.error = std::move(error);
+    out.problem = problem;
+    return out;
+  };
+  try {
+    auto opened = Connection::open(conninfo, timeoutMs);
+    if (!opened.ok()) return fail(opened.error, opened.problem);
+    const ServerResult<int> migrated = migrateServer(opened.value, serverMigrations());
+    if (!migrated.ok()) return fail(migrated.error, migrated.problem);
+    // No bench ID: a write through this store is refused by the server (an empty uuid).
+    Out out;
+    out.value = std::make_unique<PgStore>(conninfo, std::move(opened.value), std::string());
+    return out;
+  } catch (const std::exception& e) {
+    return fail(LogError{kOpOpen, e.what()}, ServerProblem::kOther);
+  }
+}
+
 }  // namespace varnodek::log::pg

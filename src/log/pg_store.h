@@ -28,4 +28,12 @@ LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs
 ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string& conninfo, const BenchIdentity& bench,
                                                               TimeMs nowMs);
 
+// --- reading every bench's rows (the windows and the command line) ---
+
+// Connects within timeoutMs and brings the server's schema up to this program's (a newer one is
+// refused with kNewerSchema), and nothing else: no bench is recorded, no row is written or
+// marked. The store lists every bench's rows with their bench's name; its writes fail as
+// values, since what a bench writes goes to its own log first and the forwarder ships it.
+ServerResult<std::unique_ptr<MeasurementLog>> openServerReader(const std::string& conninfo, int timeoutMs);
+
 }  // namespace varnodek::log::pg

@@ -67,10 +67,19 @@ std::string packText(const std::optional<log::RowId>& pack, int group, int posit
   return "#" + std::to_string(*pack) + " " + std::to_string(group) + "-" + std::to_string(position);
 }
 
-TextTable::Row header(std::initializer_list<const char*> sources) {
+TextTable::Row header(std::initializer_list<const char*> sources, bool withBench) {
   TextTable::Row row{" "};
   for (const char* s : sources) row.push_back(tx(s));
+  if (withBench) row.push_back(tx(QT_TRANSLATE_NOOP("BatteryTables", "工作台")));
   return row;
+}
+
+// The history's 工作台 column, after 来源.
+constexpr int kHistoryBenchColumn = 4;
+
+TextTable::Kinds kindsOf(TextTable::Kinds kinds, bool withBench) {
+  if (withBench) kinds.push_back(ColumnKind::kText);
+  return kinds;
 }
 
 }  // namespace
@@ -101,32 +110,43 @@ const TextTable::Kinds kListKinds{K::kCount, K::kId,     K::kText,   K::kNumber,
 const TextTable::Kinds kHistoryKinds{K::kCount,  K::kText,   K::kText,   K::kText, K::kNumber, K::kNumber,
                                      K::kNumber, K::kNumber, K::kNumber, K::kText, K::kText};
 
-TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries) {
+TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries, bool withBench) {
   TextTable t(header({QT_TRANSLATE_NOOP("BatteryTables", "电池编号"), QT_TRANSLATE_NOOP("BatteryTables", "型号"),
                       QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)"), QT_TRANSLATE_NOOP("BatteryTables", "电压(V)"),
                       QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)"), QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)"),
                       QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)"), QT_TRANSLATE_NOOP("BatteryTables", "等级"),
                       QT_TRANSLATE_NOOP("BatteryTables", "状态"), QT_TRANSLATE_NOOP("BatteryTables", "位置"),
-                      QT_TRANSLATE_NOOP("BatteryTables", "电池组"), QT_TRANSLATE_NOOP("BatteryTables", "最后测量")}),
-              kListKinds);
+                      QT_TRANSLATE_NOOP("BatteryTables", "电池组"), QT_TRANSLATE_NOOP("BatteryTables", "最后测量")},
+                     withBench),
+              kindsOf(kListKinds, withBench));
   int n = 0;
   for (const log::BatterySummary& b : batteries) {
-    t.addRow({std::to_string(++n), b.cellId, b.model, opt(b.resistanceMilliohm, 3), opt(b.voltageVolt, 3),
-              opt(b.temperatureCelsius, 1), opt(b.capacityMilliampHour, 1), opt(b.selfDischargeMillivoltPerDay, 2),
-              b.grade.value_or(""), stateText(b.state), b.location, packText(b.packId, b.packGroup, b.packPosition),
-              b.lastMeasuredMs ? localStampText(*b.lastMeasuredMs) : std::string()});
+    TextTable::Row row{std::to_string(++n), b.cellId, b.model, opt(b.resistanceMilliohm, 3), opt(b.voltageVolt, 3),
+                       opt(b.temperatureCelsius, 1), opt(b.capacityMilliampHour, 1),
+                       opt(b.selfDischargeMillivoltPerDay, 2), b.grade.value_or(""), stateText(b.state), b.location,
+                       packText(b.packId, b.packGroup, b.packPosition),
+                       b.lastMeasuredMs ? localStampText(*b.lastMeasuredMs) : std::string()};
+    if (withBench) row.push_back(b.bench);
+    t.addRow(std::move(row));
   }
   return t;
 }
 
-TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
-  TextTable t(
+TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events, bool withBench) {
+  TextTable::Row head =
       header({QT_TRANSLATE_NOOP("BatteryTables", "时间"), QT_TRANSLATE_NOOP("BatteryTables", "事件"),
               QT_TRANSLATE_NOOP("BatteryTables", "来源"), QT_TRANSLATE_NOOP("BatteryTables", "内阻(mΩ)"),
               QT_TRANSLATE_NOOP("BatteryTables", "电压(V)"), QT_TRANSLATE_NOOP("BatteryTables", "温度(℃)"),
               QT_TRANSLATE_NOOP("BatteryTables", "容量(mAh)"), QT_TRANSLATE_NOOP("BatteryTables", "自放电(mV/天)"),
-              QT_TRANSLATE_NOOP("BatteryTables", "等级"), QT_TRANSLATE_NOOP("BatteryTables", "说明")}),
-      kHistoryKinds);
+              QT_TRANSLATE_NOOP("BatteryTables", "等级"), QT_TRANSLATE_NOOP("BatteryTables", "说明")},
+             false);
+  TextTable::Kinds kinds = kHistoryKinds;
+  // Where each event happened, beside where it came from, in view without scrolling.
+  if (withBench) {
+    head.insert(head.begin() + kHistoryBenchColumn, tx(QT_TRANSLATE_NOOP("BatteryTables", "工作台")));
+    kinds.insert(kinds.begin() + kHistoryBenchColumn, ColumnKind::kText);
+  }
+  TextTable t(std::move(head), std::move(kinds));
   int n = 0;
   for (const log::BatteryEvent& e : events) {
     TextTable::Row row{std::to_string(++n), localStampText(e.atMs)};
@@ -214,6 +234,7 @@ TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events) {
         break;
       }
     }
+    if (withBench) row.insert(row.begin() + kHistoryBenchColumn, e.bench);
     t.addRow(std::move(row));
   }
   return t;

@@ -22,9 +22,11 @@ std::optional<log::BatteryState> stateFromText(std::string_view text);
 const char* stateWord(log::BatteryState state);
 
 // 编号, 型号, 内阻(mΩ), 电压(V), 温度(℃), 容量(mAh), 自放电(mV/天), 等级, 状态, 位置, 电池组, 最后测量
-TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries);
+// withBench: a 工作台 column last, the bench of each battery's latest capture (a server's list).
+TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries, bool withBench = false);
 // 时间, 事件, 来源, 内阻(mΩ), 电压(V), 温度(℃), 容量(mAh), 自放电(mV/天), 等级, 说明
-TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events);
+// withBench: a 工作台 column after 来源, where each event happened (a server's history).
+TextTable batteryHistoryTable(const std::vector<log::BatteryEvent>& events, bool withBench = false);
 
 inline ColumnRange exportedColumns(const TextTable& table) { return {1, table.columnCount() - 1}; }
 

@@ -32,9 +32,10 @@ BatteryListModel::BatteryListModel(QObject* parent) : QAbstractTableModel(parent
 }
 
 void BatteryListModel::show(log::BatteryRecords* records, const log::BatteryFilter& filter,
-                            const log::BatterySort& sort) {
+                            const log::BatterySort& sort, bool withBench) {
   beginResetModel();
   records_ = records;
+  withBench_ = withBench;
   filter_ = filter;
   sort_ = sort;
   pages_.clear();
@@ -42,7 +43,7 @@ void BatteryListModel::show(log::BatteryRecords* records, const log::BatteryFilt
   failure_.clear();
   total_ = 0;
   // The header in the language shown now.
-  header_ = records::batteryListTable({});
+  header_ = records::batteryListTable({}, withBench_);
   if (records_ != nullptr) {
     const auto count = records_->batteryCount(filter_);
     if (count.ok()) {
@@ -55,7 +56,7 @@ void BatteryListModel::show(log::BatteryRecords* records, const log::BatteryFilt
   if (!failure_.isEmpty() && failureShown_) failureShown_(failure_);
 }
 
-void BatteryListModel::reload() { show(records_, filter_, sort_); }
+void BatteryListModel::reload() { show(records_, filter_, sort_, withBench_); }
 
 void BatteryListModel::fail(const QString& text) const {
   failure_ = text;
@@ -88,7 +89,7 @@ const BatteryListModel::Page* BatteryListModel::page(int index) const {
   ++pagesRead_;
   Page p;
   p.index = index;
-  p.texts = records::batteryListTable(read.value);
+  p.texts = records::batteryListTable(read.value, withBench_);
   p.batteries = std::move(read.value);
   pages_.push_front(std::move(p));
   if (pages_.size() > kKeptPages) pages_.pop_back();
@@ -117,14 +118,16 @@ int BatteryListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int BatteryListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : log::kBatteryColumnCount;
+  return parent.isValid() ? 0 : log::kBatteryColumnCount + (withBench_ ? 1 : 0);
 }
 
 QVariant BatteryListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const auto column = static_cast<log::BatteryColumn>(index.column());
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::AlignVCenter | (numeric(column) ? Qt::AlignRight : Qt::AlignLeft));
+  if (role == Qt::TextAlignmentRole) {
+    const bool right =
+        index.column() < log::kBatteryColumnCount && numeric(static_cast<log::BatteryColumn>(index.column()));
+    return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+  }
   if (role != Qt::DisplayRole) return {};
   const Page* p = page(index.row() / kPageRows);
   if (p == nullptr) return {};
@@ -142,7 +145,7 @@ void BatteryListModel::sort(int column, Qt::SortOrder order) {
   log::BatterySort s;
   s.column = static_cast<log::BatteryColumn>(column);
   s.descending = order == Qt::DescendingOrder;
-  show(records_, filter_, s);
+  show(records_, filter_, s, withBench_);
 }
 
 }  // namespace varnodek

@@ -26,7 +26,10 @@ class BatteryListModel : public QAbstractTableModel {
   void setFailureShown(std::function<void(const QString&)> shown) { failureShown_ = std::move(shown); }
 
   // Counts the batteries the filter lets through, in the order asked; null shows nothing.
-  void show(log::BatteryRecords* records, const log::BatteryFilter& filter, const log::BatterySort& sort);
+  // withBench: a 工作台 column after the others (every bench's list, from the server).
+  void show(log::BatteryRecords* records, const log::BatteryFilter& filter, const log::BatterySort& sort,
+            bool withBench = false);
+  bool withBench() const { return withBench_; }
   // The same list read again (after an edit or an import).
   void reload();
   const log::BatteryFilter& filter() const { return filter_; }
@@ -61,6 +64,7 @@ class BatteryListModel : public QAbstractTableModel {
   log::BatteryRecords* records_ = nullptr;
   log::BatteryFilter filter_;
   log::BatterySort sort_;
+  bool withBench_ = false;
   std::int64_t total_ = 0;
   TextTable header_;
   mutable std::list<Page> pages_;  // the most recently used first

@@ -1,6 +1,7 @@
 // The battery records' window: a filter bar, the list (a model that reads pages as they are
 // shown), the history with its chart and the edit fields, and the export and import buttons.
-// Every read and write goes through the log's BatteryRecords on this thread's connection.
+// Every read and write goes through a store's BatteryRecords on this thread's connection: reads
+// from the server's when one is configured, writes always to the bench's own log.
 #include "ui/battery_window.h"
 
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
 #include "ui/label_print_dialog.h"
+#include "ui/server_banner.h"
 #include "ui/table_texts.h"
 #include "ui/window_state.h"
 
@@ -213,6 +215,8 @@ QWidget* BatteryWindow::buildEditBar(QWidget* parent) {
 void BatteryWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
+  banner_ = makeServerBanner(central);
+  layout->addWidget(banner_);
   layout->addWidget(buildFilterBar(central));
 
   splitter_ = new QSplitter(Qt::Vertical, central);
@@ -394,10 +398,15 @@ void BatteryWindow::refresh() {
   model_->show(nullptr, {}, {});
   log::MeasurementLog* const before = log_;
   if (seams_.openLog) log_ = seams_.openLog();
-  records_ = log_ != nullptr ? log_->batteryRecords() : nullptr;
+  localRecords_ = log_ != nullptr ? log_->batteryRecords() : nullptr;
   // The edits and imports made here grade through this connection: it needs the rules too.
-  if (records_ != nullptr && log_ != before) records::attachGrader(*log_);
-  if (log_ == nullptr) {
+  if (localRecords_ != nullptr && log_ != before) records::attachGrader(*log_);
+  const log::ReadChoice choice = seams_.chooseStore ? seams_.chooseStore(log_) : log::ReadChoice{log_};
+  reader_ = choice.store;
+  source_ = choice.source;
+  records_ = reader_ != nullptr ? reader_->batteryRecords() : nullptr;
+  showServerBanner(banner_, choice);
+  if (reader_ == nullptr) {
     showStatus(seams_.problem ? seams_.problem() : tr("测量记录不可用"));
     fillChoices();
     return;
@@ -408,7 +417,7 @@ void BatteryWindow::refresh() {
     return;
   }
   fillChoices();
-  model_->show(records_, filter(), sort);
+  model_->show(records_, filter(), sort, source_ == log::ReadSource::kServer);
   if (!model_->failure().isEmpty()) return;
   showStatus(tr("%1 节电池").arg(model_->total()));
   fitListColumns();
@@ -475,7 +484,7 @@ void BatteryWindow::showRow(int row) {
       showStatus(tr("读取巡检记录失败: %1").arg(fromUtf8(added.error->message)));
   shown_ = b->cellId;
   events_ = std::move(history.value);
-  auto table = std::make_shared<TextTable>(records::batteryHistoryTable(events_));
+  auto table = std::make_shared<TextTable>(records::batteryHistoryTable(events_, model_->withBench()));
   const int columns = table->columnCount();
   historyModel_->setTable(std::move(table), columns);
   history_->resizeColumnsToContents();
@@ -506,7 +515,7 @@ void BatteryWindow::selectionChanged() {
   const int n =
       list_->selectionModel() != nullptr ? static_cast<int>(list_->selectionModel()->selectedRows().size()) : 0;
   const int count = n > 0 ? n : (shown_ ? 1 : 0);
-  apply_->setEnabled(count > 0 && records_ != nullptr);
+  apply_->setEnabled(count > 0 && localRecords_ != nullptr);
   if (count == 0) {
     editTitle_->setText(tr("未选择电池"));
   } else if (count == 1) {
@@ -517,7 +526,7 @@ void BatteryWindow::selectionChanged() {
 }
 
 void BatteryWindow::applyEdit() {
-  if (records_ == nullptr) return;
+  if (localRecords_ == nullptr) return;
   const std::vector<std::string> ids = selectedIds();
   if (ids.empty()) {
     showStatus(tr("请先选择电池"));
@@ -533,7 +542,7 @@ void BatteryWindow::applyEdit() {
     showStatus(tr("没有要修改的内容：请选择状态，或修改位置、备注"));
     return;
   }
-  const auto done = records_->editBatteries(ids, edit, now());
+  const auto done = localRecords_->editBatteries(ids, edit, now());
   if (!done.ok()) {
     showStatus(tr("修改失败: %1").arg(fromUtf8(done.error->message)));
     return;
@@ -555,7 +564,14 @@ void BatteryWindow::applyEdit() {
     const int row = model_->rowOf(*shown);
     if (row >= 0) list_->setCurrentIndex(model_->index(row, 0));
   }
-  showStatus(tr("已修改 %1 节电池（%2 处改动）").arg(done.value.batteries).arg(done.value.changes));
+  if (seams_.localWritten) seams_.localWritten();
+  // Saved on this bench first: the server's list shows it once the forwarder has shipped it.
+  if (source_ == log::ReadSource::kServer)
+    showStatus(tr("已修改 %1 节电池（%2 处改动），已存入本机，上传服务器后列表即更新")
+                   .arg(done.value.batteries)
+                   .arg(done.value.changes));
+  else
+    showStatus(tr("已修改 %1 节电池（%2 处改动）").arg(done.value.batteries).arg(done.value.changes));
 }
 
 void BatteryWindow::saved(const ExportResult& result) {
@@ -585,7 +601,7 @@ void BatteryWindow::exportList(bool workbook) {
     std::move(page.value.begin(), page.value.end(), std::back_inserter(all));
     if (last) break;
   }
-  const TextTable table = records::batteryListTable(all);
+  const TextTable table = records::batteryListTable(all, model_->withBench());
   const ColumnRange columns = records::exportedColumns(table);
   saved(workbook ? SaveTableWorkbook(table, columns, seams_.exportFolder, records::kCellsBaseName)
                  : SaveTableCsv(table, columns, seams_.exportFolder, records::kCellsBaseName));
@@ -596,20 +612,21 @@ void BatteryWindow::exportHistory(bool workbook) {
     showStatus(tr("请先选择一节电池"));
     return;
   }
-  const TextTable table = records::batteryHistoryTable(events_);
+  const TextTable table = records::batteryHistoryTable(events_, model_->withBench());
   const ColumnRange columns = records::exportedColumns(table);
   saved(workbook ? SaveTableWorkbook(table, columns, seams_.exportFolder, records::kCellsBaseName)
                  : SaveTableCsv(table, columns, seams_.exportFolder, records::kCellsBaseName));
 }
 
 void BatteryWindow::openImport() {
-  if (records_ == nullptr) {
+  if (localRecords_ == nullptr) {
     showStatus(log_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
                                : tr("此测量记录由旧版程序写入，没有电池档案"));
     return;
   }
   CapacityImportSeams seams;
-  seams.records = records_;
+  // Planned and written in the bench's own log, as every write here.
+  seams.records = localRecords_;
   seams.mappingsPath = seams_.mappingsPath;
   seams.now = [this] { return now(); };
   seams.chooseFile = seams_.chooseFile;
@@ -622,6 +639,7 @@ void BatteryWindow::openImport() {
   }
   importDialog_ = nullptr;
   if (dialog.imported()) {
+    if (seams_.localWritten) seams_.localWritten();
     refresh();
     showStatus(dialog.resultText());
   }
@@ -629,8 +647,8 @@ void BatteryWindow::openImport() {
 
 void BatteryWindow::printLabels() {
   if (records_ == nullptr) {
-    showStatus(log_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
-                               : tr("此测量记录由旧版程序写入，没有电池档案"));
+    showStatus(reader_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
+                                  : tr("此测量记录由旧版程序写入，没有电池档案"));
     return;
   }
   const std::vector<std::string> ids = selectedIds();

@@ -14,6 +14,7 @@
 #include "export/file_publish.h"
 #include "log/battery_records.h"
 #include "log/measurement_log.h"
+#include "log/read_store.h"
 #include "ui/dialogs.h"
 #include "ui/static_texts.h"
 
@@ -54,6 +55,12 @@ struct BatteryWindowSeams {
   std::function<QString(QWidget*)> chooseFile;
   // The label templates file; empty: the example templates, no file.
   std::filesystem::path labelTemplatesPath;
+  // With a server configured: what to read, given the bench's log (every bench's records from
+  // the server, or the bench's own when it is away). Unset: the bench's log. Edits and imports
+  // go to the bench's log whatever is read: its forwarder ships them.
+  std::function<log::ReadChoice(log::MeasurementLog* local)> chooseStore;
+  // Told after an edit or an import was committed to the bench's log.
+  std::function<void()> localWritten;
 };
 
 class BatteryWindow : public QMainWindow {
@@ -90,6 +97,9 @@ class BatteryWindow : public QMainWindow {
   CellsTableModel* historyModel() const { return historyModel_; }
   BatteryChart* chart() const { return chart_; }
   QString statusText() const;
+  // The line above the list while the server is away (hidden otherwise).
+  QLabel* serverBanner() const { return banner_; }
+  log::ReadSource readSource() const { return source_; }
   const std::vector<log::BatteryEvent>& events() const { return events_; }
   std::optional<std::string> shownCellId() const { return shown_; }
   // The import dialog while it is open (tests answer it instead of the operator).
@@ -121,8 +131,11 @@ class BatteryWindow : public QMainWindow {
 
   BatteryWindowSeams seams_;
   StaticTexts texts_{"BatteryWindow"};
-  log::MeasurementLog* log_ = nullptr;
+  log::MeasurementLog* log_ = nullptr;  // the bench's own: edits and imports
+  log::BatteryRecords* localRecords_ = nullptr;
+  log::MeasurementLog* reader_ = nullptr;  // what is read: the server's or the bench's
   log::BatteryRecords* records_ = nullptr;
+  log::ReadSource source_ = log::ReadSource::kLocal;
   std::optional<std::string> shown_;
   std::vector<log::BatteryEvent> events_;
 
@@ -157,6 +170,7 @@ class BatteryWindow : public QMainWindow {
   QPushButton* historyWorkbook_ = nullptr;
   QPushButton* historyCsv_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* banner_ = nullptr;
   CapacityImportDialog* importDialog_ = nullptr;
   std::function<void(CapacityImportDialog&)> importShown_;
   std::function<void(LabelPrintDialog&)> labelsShown_;

@@ -28,6 +28,7 @@
 #include "records/battery_labels.h"
 #include "records/session_report.h"
 #include "ui/label_print_dialog.h"
+#include "ui/server_banner.h"
 #include "table/log_tables.h"
 #include "ui/cells_table_model.h"
 #include "ui/date_range.h"
@@ -41,7 +42,9 @@ namespace varnodek {
 
 namespace {
 
-constexpr int kListColumns = 8;
+constexpr int kListColumns = 9;
+// The bench's name, shown when every bench's rows are read from the server.
+constexpr int kBenchColumn = 8;
 // The detail's verdict column among the shown ones (the table's column 0 is the row header):
 // the history table's and the readings' last, the captures' seventh.
 constexpr int kCaptureVerdictColumn = 6;
@@ -94,6 +97,8 @@ void LogWindow::closeEvent(QCloseEvent* event) {
 void LogWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
+  banner_ = makeServerBanner(central);
+  layout->addWidget(banner_);
 
   auto* bar = new QHBoxLayout;
   byDate_ = new QCheckBox(central);
@@ -130,7 +135,8 @@ void LogWindow::buildControls() {
   list_->setObjectName(QStringLiteral("LogList"));
   texts_.headers(list_, {QT_TR_NOOP("开始时间"), QT_TR_NOOP("类别"), QT_TR_NOOP("端口/名称"),
                          QT_TR_NOOP("存储器/方案"), QT_TR_NOOP("数量"), QT_TR_NOOP("状态"), QT_TR_NOOP("结束时间"),
-                         QT_TR_NOOP("组包")});
+                         QT_TR_NOOP("组包"), QT_TR_NOOP("工作台")});
+  list_->setColumnHidden(kBenchColumn, true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -227,7 +233,7 @@ void LogWindow::retranslateUi() {
 QStringList LogWindow::listTexts(const Entry& entry) const {
   if (const auto* s = std::get_if<SessionEntry>(&entry)) {
     return {stamp(s->row.startedMs), tr("实时测量"), fromUtf8(s->row.port), QString(),
-            QString::number(s->row.readingCount), QString(), QString(), QString()};
+            QString::number(s->row.readingCount), QString(), QString(), QString(), fromUtf8(s->row.bench)};
   }
   if (const auto* x = std::get_if<SortEntry>(&entry)) {
     const log::SortSessionRow& r = x->row;
@@ -240,7 +246,8 @@ QStringList LogWindow::listTexts(const Entry& entry) const {
             QString::number(r.captureCount),
             r.finishedMs ? tr("已结束") : tr("未结束"),
             r.finishedMs ? stamp(*r.finishedMs) : QString(),
-            r.packCount > 0 ? QString::number(r.packCount) : QString()};
+            r.packCount > 0 ? QString::number(r.packCount) : QString(),
+            fromUtf8(r.bench)};
   }
   const auto& d = std::get<DownloadEntry>(entry).row;
   return {stamp(d.startedMs),
@@ -250,7 +257,8 @@ QStringList LogWindow::listTexts(const Entry& entry) const {
           QString::number(d.recordCount) + QStringLiteral("/") + QString::number(d.countAsked),
           downloadEndText(d.end),
           d.endedMs ? stamp(*d.endedMs) : QString(),
-          QString()};
+          QString(),
+          fromUtf8(d.bench)};
 }
 
 QString LogWindow::statusText() const { return status_->text(); }
@@ -294,7 +302,12 @@ void LogWindow::refresh() {
   // What is shown may read from the log: it goes before the log may be opened anew (after a
   // failed write the keeper replaces the log object).
   showNothing();
-  if (seams_.openLog) log_ = seams_.openLog();
+  log::MeasurementLog* const local = seams_.openLog ? seams_.openLog() : log_;
+  const log::ReadChoice choice = seams_.chooseStore ? seams_.chooseStore(local) : log::ReadChoice{local};
+  log_ = choice.store;
+  source_ = choice.source;
+  showServerBanner(banner_, choice);
+  list_->setColumnHidden(kBenchColumn, source_ != log::ReadSource::kServer);
   const QSignalBlocker block(list_);
   list_->setRowCount(0);
   entries_.clear();

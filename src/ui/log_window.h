@@ -15,6 +15,7 @@
 #include "export/cell_source.h"
 #include "export/file_publish.h"
 #include "log/measurement_log.h"
+#include "log/read_store.h"
 #include "ui/dialogs.h"
 #include "workbench/sort_session.h"
 #include "ui/static_texts.h"
@@ -51,6 +52,9 @@ struct LogWindowSeams {
   QSettings* settings = nullptr;  // not owned; null: size and splitters are not remembered
   // The label templates file; empty: the example templates, no file.
   std::filesystem::path labelTemplatesPath;
+  // With a server configured: what to read, given the bench's log (every bench's rows from the
+  // server, or the bench's own when it is away). Unset: the bench's log.
+  std::function<log::ReadChoice(log::MeasurementLog* local)> chooseStore;
 };
 
 class LogWindow : public QMainWindow {
@@ -82,6 +86,9 @@ class LogWindow : public QMainWindow {
   // A sorting session's packs, beside its captures; hidden otherwise.
   QTableView* packs() const { return packs_; }
   QString statusText() const;
+  // The line above the list while the server is away (hidden otherwise).
+  QLabel* serverBanner() const { return banner_; }
+  log::ReadSource readSource() const { return source_; }
   void setFilterText(const QString& text);
   void setDateRange(const QDate& from, const QDate& to);
   void clearDateRange();
@@ -123,7 +130,8 @@ class LogWindow : public QMainWindow {
 
   LogWindowSeams seams_;
   StaticTexts texts_{"LogWindow"};
-  log::MeasurementLog* log_ = nullptr;
+  log::MeasurementLog* log_ = nullptr;  // what is read: the server's or the bench's
+  log::ReadSource source_ = log::ReadSource::kLocal;
   std::vector<Entry> entries_;
   int shown_ = -1;  // entries_ index of what the detail table shows
 
@@ -147,6 +155,7 @@ class LogWindow : public QMainWindow {
   QPushButton* labelsButton_ = nullptr;
   std::function<void(LabelPrintDialog&)> labelsShown_;
   QLabel* status_ = nullptr;
+  QLabel* banner_ = nullptr;
 };
 
 // "A".."J" for a memory index 0..9; "?" otherwise.

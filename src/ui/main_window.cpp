@@ -36,9 +36,10 @@
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/table_texts.h"
 #include "ui/server_dialog.h"
-#include "ui/server_settings.h"
-#include "ui/server_texts.h"
+#include "records/server_settings.h"
+#include "records/server_texts.h"
 #include "log/forwarder.h"
+#include "log/read_store.h"
 #include "ui/round_window.h"
 #include "ui/window_style.h"
 #include "ui/workbench_window.h"
@@ -49,8 +50,6 @@ namespace varnodek {
 namespace {
 
 constexpr QRect kGridGeometry{10, 190, 930, 450};
-const QString kSettingsOrganisation = QStringLiteral("varnodek");
-const QString kSettingsApplication = QStringLiteral("varnodek");
 const QString kSettingLiveLogging = QStringLiteral("log/liveReadings");
 // Off by default: the instrument's firmware has only ever been driven at the classic pace.
 const QString kSettingFastRead = QStringLiteral("download/fast");
@@ -149,7 +148,7 @@ TForm1::TForm1(WindowSeams seams, QWidget* parent) : QMainWindow(parent), texts_
   setColour(this, QPalette::Button, kColourFace);
 
   settings_ = seams.settingsFile ? std::make_unique<QSettings>(*seams.settingsFile, QSettings::IniFormat)
-                                 : std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication);
+                                 : openProgramSettings();
   logKeeper_ =
       std::make_unique<LogKeeper>(seams.logPath ? *seams.logPath : std::filesystem::path(log::defaultLogPath()));
   // Chinese unless the operator chose English (or the command line asks for a language):
@@ -329,6 +328,7 @@ void TForm1::openLogWindow() {
     seams.openFile = openFile_;
     seams.settings = settings_.get();
     seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
+    seams.chooseStore = [this](log::MeasurementLog* local) { return chooseReadStore(local); };
     logWindow_ = new LogWindow(std::move(seams));
     logWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(logWindow_, &QObject::destroyed, this, [this] { logWindow_ = nullptr; });
@@ -415,6 +415,10 @@ void TForm1::openBatteryWindow() {
         profilesPath_.empty() ? std::filesystem::path() : profilesPath_.parent_path() / "capacity_mappings.json";
     seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     seams.now = clock_;
+    seams.chooseStore = [this](log::MeasurementLog* local) { return chooseReadStore(local); };
+    seams.localWritten = [this] {
+      if (forwarder_ != nullptr) forwarder_->nudge();
+    };
     batteryWindow_ = new BatteryWindow(std::move(seams));
     batteryWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(batteryWindow_, &QObject::destroyed, this, [this] { batteryWindow_ = nullptr; });
@@ -740,10 +744,22 @@ void TForm1::openPortDiagnosis() {
   portDiagnosis_->run();
 }
 
+log::ReadChoice TForm1::chooseReadStore(log::MeasurementLog* local) {
+  if (readStore_ == nullptr) return log::ReadChoice{local};
+  return readStore_->choose(local, QDateTime::currentMSecsSinceEpoch());
+}
+
 void TForm1::startForwarder() {
   forwarder_.reset();
   const BenchServerSettings values = loadServerSettings(*settings_);
-  if (!log::pg::isConfigured(values.server) || !log::pg::settingsProblem(values.server).empty()) {
+  const bool usable = log::pg::isConfigured(values.server) && log::pg::settingsProblem(values.server).empty();
+  // The windows read from the server the settings name from now on (the old one's store is
+  // kept until they have read again).
+  if (readStore_ == nullptr) readStore_ = std::make_unique<log::ReadStore>();
+  readStore_->setServer(usable ? log::pg::composeConninfo(values.server) : std::string());
+  if (logWindow_ != nullptr) logWindow_->refresh();
+  if (batteryWindow_ != nullptr) batteryWindow_->refresh();
+  if (!usable) {
     serverStatusTimer_->stop();
     serverPanel_->hide();
     // Nothing forwards: the outbox keeps no changes the rows' first sending would carry anyway.

@@ -15,6 +15,7 @@
 #include "control/host_controller.h"
 #include "control/host_link.h"
 #include "control/host_view.h"
+#include "log/read_store.h"
 #include "ui/dialogs.h"
 #include "ui/language.h"
 #include "ui/static_texts.h"
@@ -169,6 +170,9 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // With a server configured, a forwarder ships the log to it and the status bar's right end
   // says how far it is; without one, neither. Started at once and again when the settings change.
   void startForwarder();
+  // What the tool windows read, given the bench's log: the server's store when one is
+  // configured and answers, the bench's log otherwise (with the reason).
+  log::ReadChoice chooseReadStore(log::MeasurementLog* local);
   bool forwarding() const { return forwarder_ != nullptr; }
   // The status bar's server panel (hidden when no server is configured).
   QLabel* serverPanel() const { return serverPanel_; }
@@ -330,6 +334,8 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QTimer* serverStatusTimer_ = nullptr;
   // After the log keeper (it reads the same file), before the link.
   std::unique_ptr<log::forward::Forwarder> forwarder_;
+  // What the 测量记录 and 电池档案 windows read: the server's store, or the bench's log.
+  std::unique_ptr<log::ReadStore> readStore_;
   BatteryPackDialog* packDialog_ = nullptr;
 
   // Last: it calls back into the view declared above.

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "log/pg_db.h"
-#include "ui/server_texts.h"
+#include "records/server_texts.h"
 
 namespace varnodek {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log/pg_settings.h"
-#include "ui/server_settings.h"
+#include "records/server_settings.h"
 
 class QComboBox;
 class QLabel;

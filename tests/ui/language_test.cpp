@@ -249,6 +249,7 @@ TEST_F(LanguageTest, InEnglishTheLogWindowsHeadersAndVerdictsAreNotClipped) {
   for (QTableView* view : {static_cast<QTableView*>(log->list()), log->detail()}) {
     const QHeaderView* header = view->horizontalHeader();
     for (int c = 0; c < view->model()->columnCount(); ++c) {
+      if (view->isColumnHidden(c)) continue;  // the bench's column, shown only with a server
       const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
       EXPECT_LE(header->fontMetrics().horizontalAdvance(title), view->columnWidth(c) - 4)
           << view->objectName().toStdString() << ": " << title.toStdString();

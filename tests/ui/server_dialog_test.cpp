@@ -22,8 +22,8 @@
 #include <chrono>
 #include <thread>
 
+#include "records/server_settings.h"
 #include "support/qstring_print.h"
-#include "ui/server_settings.h"
 #include "window_fixture.h"
 
 namespace varnodek::testing {

@@ -16,7 +16,10 @@
 // "diagnosis" (the 串口诊断 dialog alone over the ports of the environment, the window not yet
 // linked), "round" (the 巡检 window on a 24-block string a month after its first round, block 7
 // taken 60 % up, block 8 on the probes 30 % up), "round-overview" (its 电池组概览 tab: the blocks
-// worst first and block 7's trend). A second argument "en" shows it in English.
+// worst first and block 7's trend), "server-log" and "server-cells" (the 测量记录 and 电池档案
+// windows over two benches' data on a PostgreSQL server of the scene's own, a battery both
+// measured shown), "server-away" (the 测量记录 window's banner while the server is away). A second
+// argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
@@ -34,6 +37,8 @@
 #include "records/capacity_import.h"
 #include "records/profile_grader.h"
 #include "support/fake_comm.h"
+#include "support/pg_server.h"
+#include "support/two_benches.h"
 #include "ui/battery_list_model.h"
 #include "ui/battery_pack_dialog.h"
 #include "ui/battery_window.h"
@@ -44,7 +49,7 @@
 #include "ui/log_window.h"
 #include "ui/main_window.h"
 #include "ui/server_dialog.h"
-#include "ui/server_settings.h"
+#include "records/server_settings.h"
 #include "ui/pack_dialog.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/round_window.h"
@@ -220,7 +225,8 @@ int main(int argc, char** argv) {
   seams.profilesPath = std::filesystem::path(scratch.path().toStdString()) / "profiles.json";
   if (argc > 2 && std::strcmp(argv[2], "en") == 0) seams.language = Language::kEnglish;
   if (std::strcmp(scene, "fail") == 0) seams.exportFolder = std::filesystem::path("/proc/varnodek-cannot-write");
-  if (std::strcmp(scene, "server") == 0) {
+  const bool awayScene = std::strcmp(scene, "server-away") == 0;
+  if (std::strcmp(scene, "server") == 0 || awayScene) {
     // A server nobody runs: the status bar says it is away, the dialog's test says why.
     QSettings settings(*seams.settingsFile, QSettings::IniFormat);
     BenchServerSettings values = loadServerSettings(settings);
@@ -229,6 +235,47 @@ int main(int argc, char** argv) {
     values.server.database = "varnodek";
     values.server.user = "bench";
     values.benchName = QStringLiteral("工位 1");
+    saveServerSettings(settings, values);
+  }
+  // The server scenes' own PostgreSQL, with two benches' rows; stopped when the scene ends.
+  testing::PgServer server;
+  const bool serverScene = std::strncmp(scene, "server-", 7) == 0 && std::strcmp(scene, "server-away") != 0;
+  if (serverScene) {
+    if (!server.start()) return 2;
+    const std::string database = server.freshDatabase();
+    const std::string conninfo = server.conninfo(database) + " sslmode=disable";
+    const std::string profile = profileToJson(sorting::exampleProfiles().front());
+    if (!testing::writeTwoBenches(conninfo, profile).empty()) return 2;
+    // More of each bench's own cells, so the list reads like a morning's work.
+    int n = 0;
+    for (const auto* bench : {&testing::kBenchOne, &testing::kBenchTwo}) {
+      auto store = log::pg::openServerStore(conninfo, *bench, 1000);
+      if (!store.ok()) return 2;
+      ++n;
+      const log::RowId session =
+          store.value
+              ->beginSortSession({"18650 第" + std::to_string(n) + "批", profile,
+                                  1'767'100'000'000 + n * 600'000})
+              .value;
+      for (int i = 0; i < 6; ++i) {
+        log::Capture c;
+        c.cellId = "B" + std::to_string(n) + "-" + std::to_string(1001 + i);
+        c.capturedMs = 1'767'100'000'000 + n * 600'000 + i * 9000;
+        c.resistanceMilliohm = 18.2 + (i * 37 % 23) * 0.13 + n * 0.4;
+        c.voltageVolt = 3.61 + (i * 13 % 7) * 0.003;
+        c.temperatureCelsius = 24.5;
+        c.grade = i == 4 ? "B" : "A";
+        store.value->appendCapture(session, c);
+      }
+    }
+    QSettings settings(*seams.settingsFile, QSettings::IniFormat);
+    BenchServerSettings values = loadServerSettings(settings);
+    values.server.host = "127.0.0.1";
+    values.server.port = std::to_string(server.port());
+    values.server.database = database;
+    values.server.user = testing::kAdminRole;
+    values.server.sslmode = "disable";
+    values.benchName = QStringLiteral("三号台");
     saveServerSettings(settings, values);
   }
   TForm1 form(std::move(seams));
@@ -242,6 +289,38 @@ int main(int argc, char** argv) {
       form.openServerDialog();
       form.serverDialog()->move(1030, 0);
       form.serverDialog()->testConnection();
+    });
+    return app.exec();
+  }
+  if (awayScene) {
+    // The 测量记录 window over the bench's own log, under the banner.
+    form.show();
+    QTimer::singleShot(300, &form, [&form] {
+      form.openLogWindow();
+      form.logWindow()->resize(1180, 520);
+      form.logWindow()->move(0, 0);
+    });
+    return app.exec();
+  }
+  if (serverScene) {
+    form.show();
+    QTimer::singleShot(300, &form, [&form, scene] {
+      if (std::strcmp(scene, "server-log") == 0) {
+        form.openLogWindow();
+        LogWindow* w = form.logWindow();
+        w->resize(1180, 720);
+        w->move(0, 0);
+        for (int r = 0; r < w->list()->rowCount(); ++r)
+          if (w->list()->item(r, 1)->text() == LogWindow::tr("下载")) {
+            w->list()->setCurrentCell(r, 0);
+            break;
+          }
+        return;
+      }
+      form.openBattery(QString::fromLatin1(testing::kSharedCell));
+      BatteryWindow* w = form.batteryWindow();
+      w->resize(1500, 760);
+      w->move(0, 0);
     });
     return app.exec();
   }

@@ -1,5 +1,5 @@
 // The server's classes and the forwarder's state in the operator's words.
-#include "ui/server_texts.h"
+#include "records/server_texts.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +42,10 @@ QString serverStatusText(const log::forward::ForwardStatus& status) {
     case log::forward::ForwardState::kError: break;
   }
   return ServerTexts::tr("服务器：%1").arg(serverProblemLine(status.problem, status.line));
+}
+
+QString serverFallbackText(ServerProblem problem, const std::string& line) {
+  return ServerTexts::tr("服务器不可用，显示的是本机数据（%1）").arg(serverProblemLine(problem, line));
 }
 
 }  // namespace varnodek

@@ -16,5 +16,7 @@ QString serverProblemText(log::pg::ServerProblem problem);
 QString serverProblemLine(log::pg::ServerProblem problem, const std::string& line);
 // The status bar's words for the forwarder's state.
 QString serverStatusText(const log::forward::ForwardStatus& status);
+// A window that reads every bench's data shows the bench's own instead, and says why.
+QString serverFallbackText(log::pg::ServerProblem problem, const std::string& line);
 
 }  // namespace varnodek

@@ -1,0 +1,29 @@
+// One pale yellow line with a dark border: noticed at once, not mistaken for an error of the list.
+#include "ui/server_banner.h"
+
+#include <QLabel>
+
+#include "log/read_store.h"
+#include "records/server_texts.h"
+
+namespace varnodek {
+
+QLabel* makeServerBanner(QWidget* parent) {
+  auto* banner = new QLabel(parent);
+  banner->setObjectName(QStringLiteral("ServerBanner"));
+  banner->setTextFormat(Qt::PlainText);
+  banner->setWordWrap(true);
+  banner->setStyleSheet(
+      QStringLiteral("QLabel { background: #FFF4C2; color: #5A4500; border: 1px solid #C9A100; padding: 4px; }"));
+  banner->hide();
+  return banner;
+}
+
+bool showServerBanner(QLabel* banner, const log::ReadChoice& choice) {
+  const bool fallback = choice.source == log::ReadSource::kLocalFallback;
+  if (fallback) banner->setText(serverFallbackText(choice.problem, choice.line));
+  banner->setVisible(fallback);
+  return fallback;
+}
+
+}  // namespace varnodek
