@@ -49,6 +49,8 @@ enum class Verb {
   LabelsPack,
   LabelsCells,
   ReportSession,
+  ReportPack,
+  ReportCell,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
@@ -123,7 +125,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments);
 // The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {
   return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells ||
-         verb == Verb::ReportSession;
+         verb == Verb::ReportSession || verb == Verb::ReportPack || verb == Verb::ReportCell;
 }
 
 std::string helpText();

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: return runLabels(o);
-    case Verb::ReportSession: return runReport(o);
+    case Verb::ReportSession:
+    case Verb::ReportPack:
+    case Verb::ReportCell: return runReport(o);
   }
   return kExitUsage;
 }

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -366,6 +367,7 @@ void TForm1::openWorkbench() {
     seams.setPollInterval = [this](int ms) { link_->run([ms](HostController& c) { c.setPollInterval(ms); }); };
     seams.showLive = [this] { Button1Click(); };
     seams.recordOpener = this;
+    seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
@@ -686,6 +688,25 @@ void TForm1::buildToolsMenu() {
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
+  // The reports, each asking for the ID of what it is about.
+  reportsMenu_ = Tools1->addMenu(QString());
+  reportsMenu_->setObjectName(QStringLiteral("ReportsMenu"));
+  reportsMenu_->menuAction()->setObjectName(QStringLiteral("ReportsItem"));
+  texts_.title(reportsMenu_, QT_TR_NOOP("报告"));
+  const std::pair<ReportKind, const char*> reports[] = {{ReportKind::kSession, "SessionReportItem"},
+                                                         {ReportKind::kPack, "PackReportItem"},
+                                                         {ReportKind::kBattery, "BatteryReportItem"}};
+  for (const auto& [kind, name] : reports) {
+    QAction* action = reportsMenu_->addAction(QString());
+    action->setObjectName(QString::fromLatin1(name));
+    // The item's text is translated where it is defined, again with every change of language.
+    texts_.add(action, "", [action, kind](const QString&) { action->setText(reportItemText(kind)); });
+    connect(action, &QAction::triggered, this, [this, kind] {
+      bool given = false;
+      const QString id = QInputDialog::getText(this, tr("报告"), reportQuestion(kind), QLineEdit::Normal, {}, &given);
+      if (given) makeReport(kind, id);
+    });
+  }
   Tools1->addSeparator();
   portDiagnosisItem_ = addItem("PortDiagnosisItem", QT_TR_NOOP("串口诊断"));
   connect(portDiagnosisItem_, &QAction::triggered, this, &TForm1::openPortDiagnosis);
@@ -696,6 +717,16 @@ void TForm1::buildToolsMenu() {
   languageItem_ = Tools1->addAction(QString());
   languageItem_->setObjectName(QStringLiteral("LanguageItem"));
   connect(languageItem_, &QAction::triggered, this, [this] { setLanguage(otherLanguage(currentLanguage())); });
+}
+
+report::PdfResult TForm1::makeReport(ReportKind kind, const QString& idText) {
+  const report::PdfResult r = makeReportPdf(reopenLog(), kind, idText, exportFolder_);
+  if (!r.ok) {
+    dialogs_->message(this, kAppTitle, r.path.empty() ? r.problem : reportNotSavedText(r));
+  } else if (openFile_) {
+    openFile_(QString::fromStdString(r.path.string()));
+  }
+  return r;
 }
 
 void TForm1::openPackDialog(std::vector<std::string> cellIds) {

@@ -174,7 +174,7 @@ TEST_F(WindowTest, ToolsMenuHoldsPortDiagnosisBetweenSeparatorsBeforeTheLanguage
   EXPECT_EQ(items, (QStringList{QStringLiteral("LogWindowItem"), QStringLiteral("LiveLoggingItem"),
                                 QStringLiteral("WorkbenchItem"), QStringLiteral("BatteryWindowItem"),
                                 QStringLiteral("PackItem"), QStringLiteral("RoundItem"), QStringLiteral("FastReadItem"),
-                                QStringLiteral("-"), QStringLiteral("PortDiagnosisItem"), QStringLiteral("ServerItem"),
+                                QStringLiteral("ReportsItem"), QStringLiteral("-"), QStringLiteral("PortDiagnosisItem"), QStringLiteral("ServerItem"),
                                 QStringLiteral("-"), QStringLiteral("LanguageItem")}));
   EXPECT_EQ(child<QAction>("PortDiagnosisItem")->text(), QStringLiteral("串口诊断"));
 }
