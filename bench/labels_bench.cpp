@@ -1,7 +1,8 @@
 // Labels and reports to PDF as the command line makes them (Qt Gui, offscreen): 1000
 // labels of each example template from the start of the job to the published file, the
-// symbols alone, 1000 cell wraps on A4 sheets, a report with a 500-row cell table, and a
-// 500-cell sorting session's report read from a log.
+// symbols alone, 1000 cell wraps on A4 sheets, a report with a 500-row cell table, a
+// 500-cell sorting session's report read from a log, a 14S100P pack's report and the report
+// of a battery with a long history.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -11,6 +12,9 @@
 
 #include "labels/label_document.h"
 #include "log/sqlite_log.h"
+#include "log/battery_records.h"
+#include "records/battery_report.h"
+#include "records/pack_report.h"
 #include "records/session_report.h"
 #include "report/pdf_publish.h"
 #include "report/report_document.h"
@@ -161,6 +165,94 @@ void BM_SessionReportFromLog(benchmark::State& state) {
   state.counters["cells"] = kReportRows;
 }
 BENCHMARK(BM_SessionReportFromLog)->Unit(benchmark::kMillisecond);
+
+// A 14S100P pack of 1400 batteries with capacities, kept in a SQLite log (made before the
+// timing): its report as 组包报告PDF and varnodek-cli report pack make it, the pack read back
+// with every cell's record, its spreads and bounds computed, the placement map drawn.
+void BM_PackReportFromLog(benchmark::State& state) {
+  constexpr int kSeries = 14, kParallel = 100;
+  QTemporaryDir dir;
+  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
+  if (!opened.log) {
+    state.SkipWithError(opened.detail.c_str());
+    return;
+  }
+  log::MeasurementLog& l = *opened.log;
+  const log::RowId session = l.beginSortSession({"bench", "{}", 1000}).value;
+  log::CapacityImport file;
+  file.fileHash = "bench";
+  log::BatteryPackRequest pack;
+  pack.madeMs = 9'000'000;
+  pack.series = kSeries;
+  pack.parallel = kParallel;
+  for (int i = 0; i < kSeries * kParallel; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "B01-%04d", i + 1);
+    log::Capture c;
+    c.cellId = id;
+    c.capturedMs = 2000 + i;
+    c.resistanceMilliohm = 22 + (i % 97) * 0.041;
+    c.voltageVolt = 3.64 + (i % 13) * 0.001;
+    c.grade = "A";
+    l.appendCapture(session, c);
+    file.rows.push_back({id, i + 2, 2950.0 + i % 120, {}, {}, {}, {}});
+    pack.cells.push_back({i % kSeries + 1, i / kSeries + 1, id});
+  }
+  l.batteryRecords()->importCapacities(file);
+  const auto kept = l.batteryRecords()->saveBatteryPack(pack);
+  if (!kept.ok()) {
+    state.SkipWithError(kept.error->message.c_str());
+    return;
+  }
+  const fs::path out = fs::path(dir.path().toStdString()) / "pack.pdf";
+  state.counters["pdf_kB"] = publishRuns(state, out, [&] {
+    const auto doc = records::packReport(l, kept.value, records::ReportFacts{});
+    if (!doc.ok() || !doc.value) return report::PdfResult{false, out, QStringLiteral("no report")};
+    return report::writeReportPdf(*doc.value, out);
+  });
+  state.counters["cells"] = kSeries * kParallel;
+}
+BENCHMARK(BM_PackReportFromLog)->Unit(benchmark::kMillisecond);
+
+// A battery captured 500 times over as many sessions, with 50 capacity results: its record,
+// both charts and the whole history read from the log and published.
+void BM_BatteryReportFromLog(benchmark::State& state) {
+  constexpr int kCaptures = 500, kCapacities = 50;
+  QTemporaryDir dir;
+  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
+  if (!opened.log) {
+    state.SkipWithError(opened.detail.c_str());
+    return;
+  }
+  log::MeasurementLog& l = *opened.log;
+  constexpr log::TimeMs kDayMs = 86'400'000;
+  for (int i = 0; i < kCaptures; ++i) {
+    const log::RowId session = l.beginSortSession({"s" + std::to_string(i), "{}", 1000 + i * kDayMs}).value;
+    log::Capture c;
+    c.cellId = "B01-0001";
+    c.capturedMs = 2000 + i * kDayMs;
+    c.resistanceMilliohm = 22 + i * 0.01;
+    c.voltageVolt = 3.64;
+    c.grade = "A";
+    l.appendCapture(session, c);
+  }
+  for (int i = 0; i < kCapacities; ++i) {
+    log::CapacityImport file;
+    file.fileHash = "h" + std::to_string(i);
+    file.fileName = "caps" + std::to_string(i) + ".csv";
+    file.rows.push_back({"B01-0001", 2, 3000.0 - i, {}, {}, {}, 5000 + i * 10 * kDayMs});
+    l.batteryRecords()->importCapacities(file);
+  }
+  const fs::path out = fs::path(dir.path().toStdString()) / "battery.pdf";
+  const QDateTime made = QDateTime::currentDateTime();
+  state.counters["pdf_kB"] = publishRuns(state, out, [&] {
+    const auto doc = records::batteryReport(l, "B01-0001", records::ReportFacts{}, made);
+    if (!doc.ok() || !doc.value) return report::PdfResult{false, out, QStringLiteral("no report")};
+    return report::writeReportPdf(*doc.value, out);
+  });
+  state.counters["events"] = kCaptures + kCapacities;
+}
+BENCHMARK(BM_BatteryReportFromLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnodek::bench
