@@ -561,7 +561,7 @@ Commands:
                             histogram by grade and every current cell
   report pack P-0001        the pack's report: its spreads of capacity and parallel R
                             against their lower bounds, the placement map, the groups,
-                            each cell's figures and the cells' moves in and out
+                            each cell's figures, the cells taken out or put in since
   report cell ID            a battery's report: its record, R and capacity over time
                             and its whole history
       --paper a4|letter     (default a4);  --operator NAME  named in the title block

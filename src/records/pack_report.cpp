@@ -1,5 +1,6 @@
 // A pack's report: its figures read again against the records as they are now (a cell taken
-// out leaves its place empty), the bench that of the session the pack is kept under.
+// out leaves its place empty), the bench that of the session the pack is kept under, and the
+// cells taken out or put in since it was made.
 #include "records/pack_report.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,12 @@ void addCells(report::ReportDocument& doc, const KeptPack& pack) {
   doc.addTable(std::move(t));
 }
 
-void addMoves(report::ReportDocument& doc, const std::vector<log::PackHistoryRow>& moves) {
+// The moves since the pack was made: the cells it was made with joined then, as the cell table
+// shows, so only what came after is listed.
+void addMoves(report::ReportDocument& doc, const std::vector<log::PackHistoryRow>& all, log::TimeMs madeMs) {
+  std::vector<log::PackHistoryRow> moves;
+  for (const log::PackHistoryRow& m : all)
+    if (!m.joined || m.atMs != madeMs) moves.push_back(m);
   if (moves.empty()) return;
   doc.addHeading(PackReport::tr("电池进出"));
   report::ReportTable t;
@@ -166,7 +172,7 @@ log::LogResult<std::optional<report::ReportDocument>> packReport(log::Measuremen
   doc.addPlacementMap(placementMapOf(pack.batteries, pack.groups));
   addGroups(doc, pack);
   addCells(doc, pack);
-  addMoves(doc, moves.value);
+  addMoves(doc, moves.value, pack.row.pack.madeMs);
   out.value = std::move(doc);
   return out;
 }

@@ -1,6 +1,6 @@
-// The printed report of a pack kept in the records: the title block, its spreads of capacity
-// and parallel resistance against their lower bounds, the placement map, the groups, each
-// cell's figures and the pack's moves. Built from the records; painted by the report layer.
+// The printed report of a kept pack: the title block, its capacity and parallel-R spreads
+// against their lower bounds, the placement map, the groups, each cell's figures and the cells
+// taken out or put in since. Built from the records; painted by the report layer.
 #pragma once
 
 #include <optional>
