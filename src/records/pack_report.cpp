@@ -26,7 +26,7 @@ QString timeText(log::TimeMs ms) {
 }
 // "12.5 mAh（0.042%）"
 QString spreadText(double value, int decimals, const char* unit, double percent) {
-  return PackReport::tr("%1 %2（%3%）").arg(fixed(value, decimals), QString::fromLatin1(unit), fixed(percent, 3));
+  return PackReport::tr("%1 %2（%3%）").arg(fixed(value, decimals), QString::fromUtf8(unit), fixed(percent, 3));
 }
 
 void addFigures(report::ReportDocument& doc, const KeptPack& pack) {

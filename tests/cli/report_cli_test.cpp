@@ -166,7 +166,9 @@ TEST_F(ReportCli, APacksReportHoldsItsSpreadsAgainstTheBoundsTheMapAndEveryCell)
   // S1 now P01 P08 P09, ... S4 P04 P05 and the spare S1 (3055 mAh): sums 9150, 9160, 9170, 9125.
   // Spread 45 mAh of a mean 9151.25 (0.492%); the ideal group 9151 mAh; the bound one step of
   // 5 mAh (the total 36605 is no multiple of 4 × 5), 0.055%.
-  for (const char* s : {"45 mAh（0.492%）", "5 mAh（0.055%）", "9151 mAh", "9150", "9125", "排布图", "S4"})
+  // The parallel R spread and its bound with their unit: S1 7.4849 mΩ ... S4 7.1641 mΩ.
+  for (const char* s : {"45 mAh（0.492%）", "5 mAh（0.055%）", "9151 mAh", "9150", "9125", "排布图", "S4",
+                        "0.4080 mΩ（5.489%）", "7.4849", "7.1641"})
     EXPECT_TRUE(contains(text, s)) << s << "\n" << text;
   for (int i = 0; i < 11; ++i) EXPECT_TRUE(contains(text, cell(i))) << cell(i);
   EXPECT_TRUE(contains(text, "20.250")) << "P01's latest current capture";
