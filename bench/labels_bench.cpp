@@ -68,6 +68,25 @@ double publishRuns(benchmark::State& state, const fs::path& file, const Write& w
   return static_cast<double>(bytes) / 1000;
 }
 
+// A new log in dir, or none after saying why.
+std::unique_ptr<log::MeasurementLog> benchLog(benchmark::State& state, const QTemporaryDir& dir) {
+  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
+  if (!opened.log) state.SkipWithError(opened.detail.c_str());
+  return std::move(opened.log);
+}
+
+// The report make() reads from the log, painted and published as dir/name once a run; the
+// counter pdf_kB its size.
+template <typename Make>
+void reportRuns(benchmark::State& state, const QTemporaryDir& dir, const char* name, const Make& make) {
+  const fs::path file = fs::path(dir.path().toStdString()) / name;
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] {
+    const auto doc = make();
+    if (!doc.ok() || !doc.value) return report::PdfResult{false, file, QStringLiteral("no report")};
+    return report::writeReportPdf(*doc.value, file);
+  });
+}
+
 void writeAndMeasure(benchmark::State& state, const labels::LabelJob& j) {
   QTemporaryDir dir;
   const fs::path file = fs::path(dir.path().toStdString()) / "labels.pdf";
@@ -134,16 +153,13 @@ BENCHMARK(BM_SessionReportPdf)->Unit(benchmark::kMillisecond);
 // computed, and the PDF published.
 void BM_SessionReportFromLog(benchmark::State& state) {
   QTemporaryDir dir;
-  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
-  if (!opened.log) {
-    state.SkipWithError(opened.detail.c_str());
-    return;
-  }
+  const auto log = benchLog(state, dir);
+  if (!log) return;
   sorting::GradeProfile profile;
   profile.name = "bench";
   profile.bins = {sorting::GradeBin{"A", "#2E7D32", 24.0, std::nullopt, 3.0, 4.3},
                   sorting::GradeBin{"B", "#F9A825", 26.0, std::nullopt, 3.0, 4.3}};
-  const log::RowId session = opened.log->beginSortSession({"bench", profileToJson(profile), 1000}).value;
+  const log::RowId session = log->beginSortSession({"bench", profileToJson(profile), 1000}).value;
   for (int i = 1; i <= kReportRows; ++i) {
     log::Capture c;
     char id[16];
@@ -154,14 +170,9 @@ void BM_SessionReportFromLog(benchmark::State& state) {
     c.voltageVolt = 3.64 + (i % 13) * 0.001;
     c.temperatureCelsius = 25;
     c.grade = c.resistanceMilliohm <= 24 ? "A" : c.resistanceMilliohm <= 26 ? "B" : "Reject";
-    opened.log->appendCapture(session, c);
+    log->appendCapture(session, c);
   }
-  const fs::path file = fs::path(dir.path().toStdString()) / "report.pdf";
-  state.counters["pdf_kB"] = publishRuns(state, file, [&] {
-    const auto doc = records::sessionReport(*opened.log, session, records::ReportFacts{});
-    if (!doc.ok() || !doc.value) return report::PdfResult{false, file, QStringLiteral("no report")};
-    return report::writeReportPdf(*doc.value, file);
-  });
+  reportRuns(state, dir, "report.pdf", [&] { return records::sessionReport(*log, session, records::ReportFacts{}); });
   state.counters["cells"] = kReportRows;
 }
 BENCHMARK(BM_SessionReportFromLog)->Unit(benchmark::kMillisecond);
@@ -172,12 +183,9 @@ BENCHMARK(BM_SessionReportFromLog)->Unit(benchmark::kMillisecond);
 void BM_PackReportFromLog(benchmark::State& state) {
   constexpr int kSeries = 14, kParallel = 100;
   QTemporaryDir dir;
-  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
-  if (!opened.log) {
-    state.SkipWithError(opened.detail.c_str());
-    return;
-  }
-  log::MeasurementLog& l = *opened.log;
+  const auto log = benchLog(state, dir);
+  if (!log) return;
+  log::MeasurementLog& l = *log;
   const log::RowId session = l.beginSortSession({"bench", "{}", 1000}).value;
   log::CapacityImport file;
   file.fileHash = "bench";
@@ -204,12 +212,7 @@ void BM_PackReportFromLog(benchmark::State& state) {
     state.SkipWithError(kept.error->message.c_str());
     return;
   }
-  const fs::path out = fs::path(dir.path().toStdString()) / "pack.pdf";
-  state.counters["pdf_kB"] = publishRuns(state, out, [&] {
-    const auto doc = records::packReport(l, kept.value, records::ReportFacts{});
-    if (!doc.ok() || !doc.value) return report::PdfResult{false, out, QStringLiteral("no report")};
-    return report::writeReportPdf(*doc.value, out);
-  });
+  reportRuns(state, dir, "pack.pdf", [&] { return records::packReport(l, kept.value, records::ReportFacts{}); });
   state.counters["cells"] = kSeries * kParallel;
 }
 BENCHMARK(BM_PackReportFromLog)->Unit(benchmark::kMillisecond);
@@ -219,12 +222,9 @@ BENCHMARK(BM_PackReportFromLog)->Unit(benchmark::kMillisecond);
 void BM_BatteryReportFromLog(benchmark::State& state) {
   constexpr int kCaptures = 500, kCapacities = 50;
   QTemporaryDir dir;
-  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
-  if (!opened.log) {
-    state.SkipWithError(opened.detail.c_str());
-    return;
-  }
-  log::MeasurementLog& l = *opened.log;
+  const auto log = benchLog(state, dir);
+  if (!log) return;
+  log::MeasurementLog& l = *log;
   constexpr log::TimeMs kDayMs = 86'400'000;
   for (int i = 0; i < kCaptures; ++i) {
     const log::RowId session = l.beginSortSession({"s" + std::to_string(i), "{}", 1000 + i * kDayMs}).value;
@@ -243,13 +243,9 @@ void BM_BatteryReportFromLog(benchmark::State& state) {
     file.rows.push_back({"B01-0001", 2, 3000.0 - i, {}, {}, {}, 5000 + i * 10 * kDayMs});
     l.batteryRecords()->importCapacities(file);
   }
-  const fs::path out = fs::path(dir.path().toStdString()) / "battery.pdf";
   const QDateTime made = QDateTime::currentDateTime();
-  state.counters["pdf_kB"] = publishRuns(state, out, [&] {
-    const auto doc = records::batteryReport(l, "B01-0001", records::ReportFacts{}, made);
-    if (!doc.ok() || !doc.value) return report::PdfResult{false, out, QStringLiteral("no report")};
-    return report::writeReportPdf(*doc.value, out);
-  });
+  reportRuns(state, dir, "battery.pdf",
+             [&] { return records::batteryReport(l, "B01-0001", records::ReportFacts{}, made); });
   state.counters["events"] = kCaptures + kCapacities;
 }
 BENCHMARK(BM_BatteryReportFromLog)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "log/battery_records.h"
 #include "log/pack_id.h"
 #include "records/battery_tables.h"
+#include "records/report_text.h"
 #include "table/log_tables.h"
 
 namespace varnodek::records {
@@ -18,8 +19,8 @@ struct BatteryReport {
   Q_DECLARE_TR_FUNCTIONS(BatteryReport)
 };
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+using report_text::fixed;
+using report_text::fromUtf8;
 QString withUnit(const std::optional<double>& v, int decimals, const char* unit) {
   return v ? fixed(*v, decimals) + QLatin1Char(' ') + QString::fromUtf8(unit) : QStringLiteral("—");
 }

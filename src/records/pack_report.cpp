@@ -9,6 +9,7 @@
 #include "log/battery_records.h"
 #include "log/pack_id.h"
 #include "records/battery_tables.h"
+#include "records/report_text.h"
 
 namespace varnodek::records {
 
@@ -18,12 +19,10 @@ struct PackReport {
   Q_DECLARE_TR_FUNCTIONS(PackReport)
 };
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+using report_text::fixed;
+using report_text::fromUtf8;
+using report_text::timeText;
 QString optionalFixed(const std::optional<double>& v, int decimals) { return v ? fixed(*v, decimals) : QString(); }
-QString timeText(log::TimeMs ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 // "12.5 mAh（0.042%）"
 QString spreadText(double value, int decimals, const char* unit, double percent) {
   return PackReport::tr("%1 %2（%3%）").arg(fixed(value, decimals), QString::fromUtf8(unit), fixed(percent, 3));

@@ -20,6 +20,17 @@ using cli::kExitUsage;
 
 class ReportCli : public CliTest {
  protected:
+  static log::Capture captured(const std::string& id, double r, log::TimeMs at, double v, const char* grade) {
+    log::Capture c;
+    c.cellId = id;
+    c.capturedMs = at;
+    c.resistanceMilliohm = r;
+    c.voltageVolt = v;
+    c.temperatureCelsius = 24.5;
+    c.grade = grade;
+    return c;
+  }
+
   // 120 cells R 20.000 + 0.1 i mΩ, V 3.600; grade A up to 25 mΩ, B up to 30, the rest Reject;
   // one more taken back, and R0001 retested (the first capture replaced).
   void captureSession() {
@@ -32,14 +43,7 @@ class ReportCli : public CliTest {
               sorting::GradeBin{"B", "#F9A825", 30.0, std::nullopt, 3.0, 4.3}};
     session_ = l.beginSortSession({"晨班", profileToJson(p), 1'700'000'000'000}).value;
     const auto capture = [&](const std::string& id, double r, log::TimeMs at) {
-      log::Capture c;
-      c.cellId = id;
-      c.capturedMs = at;
-      c.resistanceMilliohm = r;
-      c.voltageVolt = 3.6;
-      c.temperatureCelsius = 24.5;
-      c.grade = r <= 25 ? "A" : r <= 30 ? "B" : "Reject";
-      return l.appendCapture(session_, c).value;
+      return l.appendCapture(session_, captured(id, r, at, 3.6, r <= 25 ? "A" : r <= 30 ? "B" : "Reject")).value;
     };
     capture("R0001", 77.0, 1'700'000'000'500);
     for (int i = 0; i < 120; ++i) {
@@ -62,13 +66,7 @@ class ReportCli : public CliTest {
     const std::string profile = profileToJson(sorting::exampleProfiles().front());
     const log::RowId s = l.beginSortSession({"组包电池", profile, 1'700'000'000'000}).value;
     const auto capture = [&](const std::string& id, double r, log::TimeMs at) {
-      log::Capture c;
-      c.cellId = id;
-      c.capturedMs = at;
-      c.resistanceMilliohm = r;
-      c.voltageVolt = 3.65;
-      c.grade = "A";
-      return l.appendCapture(s, c).value;
+      return l.appendCapture(s, captured(id, r, at, 3.65, "A")).value;
     };
     log::CapacityImport file;
     file.fileName = "caps.csv";
