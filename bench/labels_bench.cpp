@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "labels/label_document.h"
-#include "log/sqlite_log.h"
 #include "log/battery_records.h"
+#include "log/sqlite_log.h"
 #include "records/battery_report.h"
 #include "records/pack_report.h"
 #include "records/session_report.h"

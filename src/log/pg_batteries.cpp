@@ -689,7 +689,8 @@ LogStatus PgBatteries::packSaved(RowId sortSession, RowId packId, const PackReco
     BatterySummary& b = *found.value;
     // A battery in another pack leaves that one first, so both packs' histories hold the move.
     if (b.packId && *b.packId != packId) {
-      if (auto done = move(*battery, *b.packId, pack.madeMs, false, b.packGroup, b.packPosition); !done.ok()) return done;
+      if (auto done = move(*battery, *b.packId, pack.madeMs, false, b.packGroup, b.packPosition); !done.ok())
+        return done;
     }
     if (auto done = move(*battery, packId, pack.madeMs, true, cell.group, cell.position); !done.ok()) return done;
     b.packId = packId;

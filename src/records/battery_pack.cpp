@@ -141,7 +141,8 @@ log::LogResult<std::optional<KeptPack>> loadKeptPack(log::BatteryRecords& record
   if (complete) {
     pack.spreads = sorting::detail::spreadsOf(pack.cells, request, pack.capacityKnown, members);
     // The bounds hold for full groups of P usable cells only.
-    const bool full = pack.cells.size() == static_cast<std::size_t>(series) * static_cast<std::size_t>(std::max(pack.row.pack.parallel, 1));
+    const bool full = pack.cells.size() ==
+                      static_cast<std::size_t>(series) * static_cast<std::size_t>(std::max(pack.row.pack.parallel, 1));
     if (full && std::all_of(pack.cells.begin(), pack.cells.end(), sorting::detail::cellValuesUsable)) {
       std::vector<std::size_t> all(pack.cells.size());
       for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;

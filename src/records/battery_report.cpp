@@ -48,12 +48,12 @@ void addRecord(report::ReportDocument& doc, const log::BatterySummary& b) {
       {BatteryReport::tr("备注"), shown(b.notes)},
       {BatteryReport::tr("建档时间"), timeText(b.createdMs)},
       {BatteryReport::tr("内阻 / 电压 / 温度"), withUnit(b.resistanceMilliohm, 3, "mΩ") + QStringLiteral(" / ") +
-                                                     withUnit(b.voltageVolt, 3, "V") + QStringLiteral(" / ") +
-                                                     withUnit(b.temperatureCelsius, 1, "°C")},
+                                                    withUnit(b.voltageVolt, 3, "V") + QStringLiteral(" / ") +
+                                                    withUnit(b.temperatureCelsius, 1, "°C")},
       {BatteryReport::tr("最后采集"), timeText(b.capturedMs)},
       {BatteryReport::tr("容量 / 能量 / 直流内阻"), withUnit(b.capacityMilliampHour, 0, "mAh") + QStringLiteral(" / ") +
-                                                         withUnit(b.energyWattHour, 2, "Wh") + QStringLiteral(" / ") +
-                                                         withUnit(b.dcResistanceMilliohm, 2, "mΩ")},
+                                                        withUnit(b.energyWattHour, 2, "Wh") + QStringLiteral(" / ") +
+                                                        withUnit(b.dcResistanceMilliohm, 2, "mΩ")},
       {BatteryReport::tr("自放电"), withUnit(b.selfDischargeMillivoltPerDay, 2, "mV/d")},
       {BatteryReport::tr("最后测量"), timeText(b.lastMeasuredMs)},
   });
@@ -104,10 +104,8 @@ void addHistory(report::ReportDocument& doc, const std::vector<log::BatteryEvent
 
 }  // namespace
 
-log::LogResult<std::optional<report::ReportDocument>> batteryReport(log::MeasurementLog& log,
-                                                                    const std::string& cellId,
-                                                                    const ReportFacts& facts,
-                                                                    const QDateTime& madeAt) {
+log::LogResult<std::optional<report::ReportDocument>> batteryReport(log::MeasurementLog& log, const std::string& cellId,
+                                                                    const ReportFacts& facts, const QDateTime& madeAt) {
   log::LogResult<std::optional<report::ReportDocument>> out;
   log::BatteryRecords* records = log.batteryRecords();
   if (records == nullptr) return {{}, log::LogError{"read the battery", "the log holds no battery records"}};

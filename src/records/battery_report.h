@@ -14,9 +14,7 @@
 namespace varnodek::records {
 
 // The battery's report, made at madeAt (the title block's time); none when it has no record.
-log::LogResult<std::optional<report::ReportDocument>> batteryReport(log::MeasurementLog& log,
-                                                                    const std::string& cellId,
-                                                                    const ReportFacts& facts,
-                                                                    const QDateTime& madeAt);
+log::LogResult<std::optional<report::ReportDocument>> batteryReport(log::MeasurementLog& log, const std::string& cellId,
+                                                                    const ReportFacts& facts, const QDateTime& madeAt);
 
 }  // namespace varnodek::records

@@ -30,17 +30,21 @@ QString spreadText(double value, int decimals, const char* unit, double percent)
 
 void addFigures(report::ReportDocument& doc, const KeptPack& pack) {
   const log::PackRecord& p = pack.row.pack;
-  const std::size_t places = static_cast<std::size_t>(std::max(p.series, 0)) * static_cast<std::size_t>(std::max(p.parallel, 0));
+  const std::size_t places =
+      static_cast<std::size_t>(std::max(p.series, 0)) * static_cast<std::size_t>(std::max(p.parallel, 0));
   std::vector<std::pair<QString, QString>> facts = {
       {PackReport::tr("规格"), QStringLiteral("%1S%2P").arg(p.series).arg(p.parallel)},
       {PackReport::tr("电池数"), QStringLiteral("%1 / %2").arg(pack.batteries.size()).arg(places)},
       {PackReport::tr("保存时间"), timeText(p.madeMs)}};
   const bool full = pack.batteries.size() == places;
   if (pack.capacityKnown) {
-    facts.push_back({PackReport::tr("组间容量差"), spreadText(pack.spreads.capacityMah, 0, "mAh", pack.spreads.capacityPercent)});
+    facts.push_back(
+        {PackReport::tr("组间容量差"), spreadText(pack.spreads.capacityMah, 0, "mAh", pack.spreads.capacityPercent)});
     if (full) {
-      facts.push_back({PackReport::tr("容量差下界"), spreadText(pack.bounds.capacityMah, 0, "mAh", pack.bounds.capacityPercent)});
-      facts.push_back({PackReport::tr("每组理想容量"), fixed(pack.bounds.idealCapacityMah, 0) + QStringLiteral(" mAh")});
+      facts.push_back(
+          {PackReport::tr("容量差下界"), spreadText(pack.bounds.capacityMah, 0, "mAh", pack.bounds.capacityPercent)});
+      facts.push_back(
+          {PackReport::tr("每组理想容量"), fixed(pack.bounds.idealCapacityMah, 0) + QStringLiteral(" mAh")});
     }
   } else {
     facts.push_back({PackReport::tr("组间容量差"), PackReport::tr("未知：有的电池没有容量")});
@@ -50,9 +54,11 @@ void addFigures(report::ReportDocument& doc, const KeptPack& pack) {
   if (full) {
     facts.push_back({PackReport::tr("内阻差下界"),
                      spreadText(pack.bounds.resistanceMilliohm, 4, "mΩ", pack.bounds.resistancePercent)});
-    facts.push_back({PackReport::tr("每组理想并联内阻"), fixed(pack.bounds.idealParallelMilliohm, 4) + QStringLiteral(" mΩ")});
+    facts.push_back(
+        {PackReport::tr("每组理想并联内阻"), fixed(pack.bounds.idealParallelMilliohm, 4) + QStringLiteral(" mΩ")});
   }
-  if (p.matchVoltage) facts.push_back({PackReport::tr("组内电压差上限"), fixed(p.voltageLimitVolt * 1000, 1) + QStringLiteral(" mV")});
+  if (p.matchVoltage)
+    facts.push_back({PackReport::tr("组内电压差上限"), fixed(p.voltageLimitVolt * 1000, 1) + QStringLiteral(" mV")});
   doc.addHeading(PackReport::tr("组包"));
   doc.addKeyValues(std::move(facts));
   if (!full) doc.addParagraph(PackReport::tr("有的位置已取出电池，尚未换上；下界只对装满的电池组计算。"));
@@ -114,7 +120,9 @@ void addMoves(report::ReportDocument& doc, const std::vector<log::PackHistoryRow
   if (moves.empty()) return;
   doc.addHeading(PackReport::tr("电池进出"));
   report::ReportTable t;
-  t.columns = {{PackReport::tr("时间"), 3}, {PackReport::tr("电池编号"), 3}, {PackReport::tr("变动"), 2},
+  t.columns = {{PackReport::tr("时间"), 3},
+               {PackReport::tr("电池编号"), 3},
+               {PackReport::tr("变动"), 2},
                {PackReport::tr("位置"), 2}};
   for (const log::PackHistoryRow& m : moves)
     t.rows.push_back({timeText(m.atMs), fromUtf8(m.cellId), m.joined ? PackReport::tr("组入") : PackReport::tr("取出"),

@@ -633,7 +633,8 @@ report::PdfResult BatteryPackDialog::exportMapPdf() {
     paintMapPage(painter, page.translated(-page.topLeft()), writer.resolution() / kMmPerInch, title, map);
     return QString();
   });
-  showPdfSaved(result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
+  showPdfSaved(
+      result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
   return result;
 }
 
@@ -642,9 +643,9 @@ void BatteryPackDialog::printLabels() {
     status_->setText(tr("没有可打印标签的组包：请先保存或打开组包。"));
     return;
   }
-  const QString said = runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile},
-                                           records::labelDataOf(*kept_),
-                                           tr("组包 %1").arg(fromUtf8(log::packIdText(kept_->row.id))), this, labelsShown_);
+  const QString said = runLabelPrintDialog(
+      {seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile}, records::labelDataOf(*kept_),
+      tr("组包 %1").arg(fromUtf8(log::packIdText(kept_->row.id))), this, labelsShown_);
   if (!said.isEmpty()) status_->setText(said);
 }
 
@@ -664,7 +665,8 @@ report::PdfResult BatteryPackDialog::exportReport() {
     return result;
   }
   result = report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Pack");
-  showPdfSaved(result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
+  showPdfSaved(
+      result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
   return result;
 }
 

@@ -614,8 +614,9 @@ void BatteryWindow::exportReport() {
     showStatus(tr("电池档案中已没有 %1").arg(fromUtf8(*shown_)));
     return;
   }
-  showPdfSaved(report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Battery"),
-               [this](const QString& text) { showStatus(text); }, seams_.openFile);
+  showPdfSaved(
+      report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Battery"),
+      [this](const QString& text) { showStatus(text); }, seams_.openFile);
 }
 
 void BatteryWindow::openImport() {

@@ -563,9 +563,9 @@ void LogWindow::printLabels() {
     showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(labels.error->message)));
     return;
   }
-  const QString said = runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile},
-                                           std::move(labels.value), tr("分选会话 %1").arg(fromUtf8(row.name)), this,
-                                           labelsShown_);
+  const QString said =
+      runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile}, std::move(labels.value),
+                          tr("分选会话 %1").arg(fromUtf8(row.name)), this, labelsShown_);
   if (!said.isEmpty()) showStatus(said);
 }
 

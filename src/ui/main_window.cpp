@@ -10,9 +10,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -694,8 +694,8 @@ void TForm1::buildToolsMenu() {
   reportsMenu_->menuAction()->setObjectName(QStringLiteral("ReportsItem"));
   texts_.title(reportsMenu_, QT_TR_NOOP("报告"));
   const std::pair<ReportKind, const char*> reports[] = {{ReportKind::kSession, "SessionReportItem"},
-                                                         {ReportKind::kPack, "PackReportItem"},
-                                                         {ReportKind::kBattery, "BatteryReportItem"}};
+                                                        {ReportKind::kPack, "PackReportItem"},
+                                                        {ReportKind::kBattery, "BatteryReportItem"}};
   for (const auto& [kind, name] : reports) {
     QAction* action = reportsMenu_->addAction(QString());
     action->setObjectName(QString::fromLatin1(name));

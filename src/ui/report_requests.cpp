@@ -32,7 +32,8 @@ QString reportItemText(ReportKind kind) {
 
 QString reportNotSavedText(const report::PdfResult& result) {
   const std::u8string utf8 = result.path.u8string();
-  const QString path = QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+  const QString path =
+      QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
   return ReportRequests::tr("无法保存: %1: %2").arg(path, result.problem);
 }
 

@@ -174,8 +174,8 @@ TEST_F(ReportCli, APacksReportHoldsItsSpreadsAgainstTheBoundsTheMapAndEveryCell)
   // The moves: twelve in, P12 out and S1 in at S4-3.
   EXPECT_TRUE(contains(text, "取出")) << text;
   EXPECT_TRUE(contains(text, "S4-3")) << text;
-  EXPECT_TRUE(contains(testing::pdfPageText(out, info.pages), "第 " + std::to_string(info.pages) + " 页，共 " +
-                                                                     std::to_string(info.pages) + " 页"));
+  EXPECT_TRUE(contains(testing::pdfPageText(out, info.pages),
+                       "第 " + std::to_string(info.pages) + " 页，共 " + std::to_string(info.pages) + " 页"));
   ASSERT_TRUE(testing::renderPdfPage(out, 1, 50, file("pack-page1").string()));
   EXPECT_TRUE(std::filesystem::exists(file("pack-page1.png")));
 
@@ -194,8 +194,8 @@ TEST_F(ReportCli, ABatterysReportHoldsItsRecordChartsAndWholeHistory) {
   for (const char* s : {"电池档案 P01", "程序版本：", "已组包", "P-0001", "20.250 mΩ", "3000 mAh"})
     EXPECT_TRUE(contains(first, s)) << s << "\n" << first;
   const std::string text = testing::pdfText(out);
-  for (const char* s : {"内阻随时间", "容量随时间", "分选采集", "容量导入", "组入电池组", "已撤销", "88.500", "20.000",
-                        "caps.csv"})
+  for (const char* s :
+       {"内阻随时间", "容量随时间", "分选采集", "容量导入", "组入电池组", "已撤销", "88.500", "20.000", "caps.csv"})
     EXPECT_TRUE(contains(text, s)) << s << "\n" << text;
   const int pages = testing::pdfInfo(out).pages;
   EXPECT_TRUE(contains(testing::pdfPageText(out, pages), "第 " + std::to_string(pages) + " 页"));

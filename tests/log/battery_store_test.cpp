@@ -268,7 +268,8 @@ TYPED_TEST(BatteryStore, ABatteryTakenIntoAnotherPackLeavesTheOneItWasInOnce) {
   std::vector<Move> moves;
   for (const BatteryEvent& e : this->history("M1"))
     if (e.kind == BatteryEventKind::kPack) moves.push_back({e.pack.packId, e.pack.joined, e.atMs, e.pack.group});
-  EXPECT_EQ(moves, (std::vector<Move>{{one.value, true, 2000, 1}, {one.value, false, 3000, 1}, {two.value, true, 3000, 2}}));
+  EXPECT_EQ(moves,
+            (std::vector<Move>{{one.value, true, 2000, 1}, {one.value, false, 3000, 1}, {two.value, true, 3000, 2}}));
   const BatterySummary b = this->battery("M1");
   EXPECT_EQ(b.packId, std::optional<RowId>(two.value));
   EXPECT_EQ(b.packGroup, 2);

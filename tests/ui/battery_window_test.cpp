@@ -33,9 +33,9 @@
 #include "ui/battery_list_model.h"
 #include "ui/capacity_import_dialog.h"
 #include "ui/cells_table_model.h"
-#include "ui/report_requests.h"
 #include "ui/label_print_dialog.h"
 #include "ui/log_keeper.h"
+#include "ui/report_requests.h"
 #include "window_fixture.h"
 #include "workbench/profile_json.h"
 
@@ -459,8 +459,8 @@ TEST_F(BatteryWindowTest, TheBatteryShownIsReportedWithItsRecordChartsAndHistory
   ASSERT_EQ(opened.size(), 1u) << w->statusText().toStdString();
   EXPECT_TRUE(opened.back().endsWith(QStringLiteral("Varnodek/Battery1.pdf"))) << opened.back().toStdString();
   const std::string text = pdfText(opened.back().toStdString());
-  for (const char* part : {"电池档案 K1", "箱3", "22.500 mΩ", "2950 mAh", "内阻随时间", "容量随时间", "容量导入",
-                           "已被复测", "第 1 页"})
+  for (const char* part :
+       {"电池档案 K1", "箱3", "22.500 mΩ", "2950 mAh", "内阻随时间", "容量随时间", "容量导入", "已被复测", "第 1 页"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
@@ -683,8 +683,8 @@ TEST_F(WindowTest, TheReportsMenuMakesASessionsAPacksAndABatterysReportByItsId) 
   struct Case {
     ReportKind kind;
     QString id;
-    const char* file;   // the file made, or nullptr when refused
-    const char* said;   // in the file, or in the box
+    const char* file;  // the file made, or nullptr when refused
+    const char* said;  // in the file, or in the box
   };
   const Case cases[] = {
       {ReportKind::kSession, QString::number(s), "Report1.pdf", "晚班"},
@@ -710,7 +710,8 @@ TEST_F(WindowTest, TheReportsMenuMakesASessionsAPacksAndABatterysReportByItsId) 
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(opened.size(), before);
       ASSERT_EQ(dialogs.boxes.size(), boxes + 1);
-      EXPECT_TRUE(dialogs.boxes.back().text.contains(QString::fromUtf8(c.said))) << dialogs.boxes.back().text.toStdString();
+      EXPECT_TRUE(dialogs.boxes.back().text.contains(QString::fromUtf8(c.said)))
+          << dialogs.boxes.back().text.toStdString();
     }
   }
 }
