@@ -696,9 +696,11 @@ void TForm1::buildToolsMenu() {
   const std::pair<ReportKind, const char*> reports[] = {{ReportKind::kSession, "SessionReportItem"},
                                                         {ReportKind::kPack, "PackReportItem"},
                                                         {ReportKind::kBattery, "BatteryReportItem"}};
-  for (const auto& [kind, name] : reports) {
+  for (const auto& report : reports) {
+    // A plain copy: lambdas of clang 14 cannot capture a structured binding.
+    const ReportKind kind = report.first;
     QAction* action = reportsMenu_->addAction(QString());
-    action->setObjectName(QString::fromLatin1(name));
+    action->setObjectName(QString::fromLatin1(report.second));
     // The item's text is translated where it is defined, again with every change of language.
     texts_.add(action, "", [action, kind](const QString&) { action->setText(reportItemText(kind)); });
     connect(action, &QAction::triggered, this, [this, kind] {
