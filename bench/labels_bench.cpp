@@ -1,7 +1,8 @@
 // Labels and reports to PDF as the command line makes them (Qt Gui, offscreen): 1000
 // labels of each example template from the start of the job to the published file, the
-// symbols alone, 1000 cell wraps on A4 sheets, a report with a 500-row cell table, and a
-// 500-cell sorting session's report read from a log.
+// symbols alone, 1000 cell wraps on A4 sheets, a report with a 500-row cell table, a
+// 500-cell sorting session's report read from a log, a 14S100P pack's report and the report
+// of a battery with a long history.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,7 +11,10 @@
 #include <filesystem>
 
 #include "labels/label_document.h"
+#include "log/battery_records.h"
 #include "log/sqlite_log.h"
+#include "records/battery_report.h"
+#include "records/pack_report.h"
 #include "records/session_report.h"
 #include "report/pdf_publish.h"
 #include "report/report_document.h"
@@ -62,6 +66,25 @@ double publishRuns(benchmark::State& state, const fs::path& file, const Write& w
     state.ResumeTiming();
   }
   return static_cast<double>(bytes) / 1000;
+}
+
+// A new log in dir, or none after saying why.
+std::unique_ptr<log::MeasurementLog> benchLog(benchmark::State& state, const QTemporaryDir& dir) {
+  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
+  if (!opened.log) state.SkipWithError(opened.detail.c_str());
+  return std::move(opened.log);
+}
+
+// The report make() reads from the log, painted and published as dir/name once a run; the
+// counter pdf_kB its size.
+template <typename Make>
+void reportRuns(benchmark::State& state, const QTemporaryDir& dir, const char* name, const Make& make) {
+  const fs::path file = fs::path(dir.path().toStdString()) / name;
+  state.counters["pdf_kB"] = publishRuns(state, file, [&] {
+    const auto doc = make();
+    if (!doc.ok() || !doc.value) return report::PdfResult{false, file, QStringLiteral("no report")};
+    return report::writeReportPdf(*doc.value, file);
+  });
 }
 
 void writeAndMeasure(benchmark::State& state, const labels::LabelJob& j) {
@@ -130,16 +153,13 @@ BENCHMARK(BM_SessionReportPdf)->Unit(benchmark::kMillisecond);
 // computed, and the PDF published.
 void BM_SessionReportFromLog(benchmark::State& state) {
   QTemporaryDir dir;
-  auto opened = log::openSqliteLog(dir.filePath(QStringLiteral("log.sqlite")).toStdString(), 1);
-  if (!opened.log) {
-    state.SkipWithError(opened.detail.c_str());
-    return;
-  }
+  const auto log = benchLog(state, dir);
+  if (!log) return;
   sorting::GradeProfile profile;
   profile.name = "bench";
   profile.bins = {sorting::GradeBin{"A", "#2E7D32", 24.0, std::nullopt, 3.0, 4.3},
                   sorting::GradeBin{"B", "#F9A825", 26.0, std::nullopt, 3.0, 4.3}};
-  const log::RowId session = opened.log->beginSortSession({"bench", profileToJson(profile), 1000}).value;
+  const log::RowId session = log->beginSortSession({"bench", profileToJson(profile), 1000}).value;
   for (int i = 1; i <= kReportRows; ++i) {
     log::Capture c;
     char id[16];
@@ -150,17 +170,85 @@ void BM_SessionReportFromLog(benchmark::State& state) {
     c.voltageVolt = 3.64 + (i % 13) * 0.001;
     c.temperatureCelsius = 25;
     c.grade = c.resistanceMilliohm <= 24 ? "A" : c.resistanceMilliohm <= 26 ? "B" : "Reject";
-    opened.log->appendCapture(session, c);
+    log->appendCapture(session, c);
   }
-  const fs::path file = fs::path(dir.path().toStdString()) / "report.pdf";
-  state.counters["pdf_kB"] = publishRuns(state, file, [&] {
-    const auto doc = records::sessionReport(*opened.log, session, records::ReportFacts{});
-    if (!doc.ok() || !doc.value) return report::PdfResult{false, file, QStringLiteral("no report")};
-    return report::writeReportPdf(*doc.value, file);
-  });
+  reportRuns(state, dir, "report.pdf", [&] { return records::sessionReport(*log, session, records::ReportFacts{}); });
   state.counters["cells"] = kReportRows;
 }
 BENCHMARK(BM_SessionReportFromLog)->Unit(benchmark::kMillisecond);
+
+// A 14S100P pack of 1400 batteries with capacities, kept in a SQLite log (made before the
+// timing): its report as 组包报告PDF and varnodek-cli report pack make it, the pack read back
+// with every cell's record, its spreads and bounds computed, the placement map drawn.
+void BM_PackReportFromLog(benchmark::State& state) {
+  constexpr int kSeries = 14, kParallel = 100;
+  QTemporaryDir dir;
+  const auto log = benchLog(state, dir);
+  if (!log) return;
+  log::MeasurementLog& l = *log;
+  const log::RowId session = l.beginSortSession({"bench", "{}", 1000}).value;
+  log::CapacityImport file;
+  file.fileHash = "bench";
+  log::BatteryPackRequest pack;
+  pack.madeMs = 9'000'000;
+  pack.series = kSeries;
+  pack.parallel = kParallel;
+  for (int i = 0; i < kSeries * kParallel; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "B01-%04d", i + 1);
+    log::Capture c;
+    c.cellId = id;
+    c.capturedMs = 2000 + i;
+    c.resistanceMilliohm = 22 + (i % 97) * 0.041;
+    c.voltageVolt = 3.64 + (i % 13) * 0.001;
+    c.grade = "A";
+    l.appendCapture(session, c);
+    file.rows.push_back({id, i + 2, 2950.0 + i % 120, {}, {}, {}, {}});
+    pack.cells.push_back({i % kSeries + 1, i / kSeries + 1, id});
+  }
+  l.batteryRecords()->importCapacities(file);
+  const auto kept = l.batteryRecords()->saveBatteryPack(pack);
+  if (!kept.ok()) {
+    state.SkipWithError(kept.error->message.c_str());
+    return;
+  }
+  reportRuns(state, dir, "pack.pdf", [&] { return records::packReport(l, kept.value, records::ReportFacts{}); });
+  state.counters["cells"] = kSeries * kParallel;
+}
+BENCHMARK(BM_PackReportFromLog)->Unit(benchmark::kMillisecond);
+
+// A battery captured 500 times over as many sessions, with 50 capacity results: its record,
+// both charts and the whole history read from the log and published.
+void BM_BatteryReportFromLog(benchmark::State& state) {
+  constexpr int kCaptures = 500, kCapacities = 50;
+  QTemporaryDir dir;
+  const auto log = benchLog(state, dir);
+  if (!log) return;
+  log::MeasurementLog& l = *log;
+  constexpr log::TimeMs kDayMs = 86'400'000;
+  for (int i = 0; i < kCaptures; ++i) {
+    const log::RowId session = l.beginSortSession({"s" + std::to_string(i), "{}", 1000 + i * kDayMs}).value;
+    log::Capture c;
+    c.cellId = "B01-0001";
+    c.capturedMs = 2000 + i * kDayMs;
+    c.resistanceMilliohm = 22 + i * 0.01;
+    c.voltageVolt = 3.64;
+    c.grade = "A";
+    l.appendCapture(session, c);
+  }
+  for (int i = 0; i < kCapacities; ++i) {
+    log::CapacityImport file;
+    file.fileHash = "h" + std::to_string(i);
+    file.fileName = "caps" + std::to_string(i) + ".csv";
+    file.rows.push_back({"B01-0001", 2, 3000.0 - i, {}, {}, {}, 5000 + i * 10 * kDayMs});
+    l.batteryRecords()->importCapacities(file);
+  }
+  const QDateTime made = QDateTime::currentDateTime();
+  reportRuns(state, dir, "battery.pdf",
+             [&] { return records::batteryReport(l, "B01-0001", records::ReportFacts{}, made); });
+  state.counters["events"] = kCaptures + kCapacities;
+}
+BENCHMARK(BM_BatteryReportFromLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnodek::bench

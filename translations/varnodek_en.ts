@@ -347,20 +347,127 @@
         <translation>There is no placement map to export: build or open a pack first.</translation>
     </message>
     <message>
-        <source>无法保存: %1: %2</source>
-        <translation>Cannot save: %1: %2</translation>
-    </message>
-    <message>
-        <source>已保存 %1</source>
-        <translation>Saved %1</translation>
-    </message>
-    <message>
         <source>打印标签...</source>
         <translation>Print labels...</translation>
     </message>
     <message>
         <source>没有可打印标签的组包：请先保存或打开组包。</source>
         <translation>No pack to print labels for: keep or open a pack first.</translation>
+    </message>
+    <message>
+        <source>组包报告PDF</source>
+        <translation>Pack report PDF</translation>
+    </message>
+    <message>
+        <source>没有可导出报告的组包：请先保存或打开组包。</source>
+        <translation>No pack to report: keep or open a pack first.</translation>
+    </message>
+</context>
+<context>
+    <name>BatteryReport</name>
+    <message>
+        <source>%1，第 %2 组第 %3 节</source>
+        <translation>%1, group %2, place %3</translation>
+    </message>
+    <message>
+        <source>档案</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>标称容量</source>
+        <translation>Nominal capacity</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>电池组</source>
+        <translation>Pack</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>建档时间</source>
+        <translation>Recorded since</translation>
+    </message>
+    <message>
+        <source>内阻 / 电压 / 温度</source>
+        <translation>R / V / temperature</translation>
+    </message>
+    <message>
+        <source>最后采集</source>
+        <translation>Last captured</translation>
+    </message>
+    <message>
+        <source>容量 / 能量 / 直流内阻</source>
+        <translation>Capacity / energy / DC IR</translation>
+    </message>
+    <message>
+        <source>自放电</source>
+        <translation>Self-discharge</translation>
+    </message>
+    <message>
+        <source>最后测量</source>
+        <translation>Last measured</translation>
+    </message>
+    <message>
+        <source>内阻</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>容量</source>
+        <translation>Capacity</translation>
+    </message>
+    <message>
+        <source>变化曲线</source>
+        <translation>Over time</translation>
+    </message>
+    <message>
+        <source>内阻随时间</source>
+        <translation>R over time</translation>
+    </message>
+    <message>
+        <source>内阻 (mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>容量随时间</source>
+        <translation>Capacity over time</translation>
+    </message>
+    <message>
+        <source>容量 (mAh)</source>
+        <translation>Capacity (mAh)</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>没有记录。</source>
+        <translation>Nothing recorded.</translation>
+    </message>
+    <message>
+        <source>电池档案 %1</source>
+        <translation>Battery record %1</translation>
     </message>
 </context>
 <context>
@@ -703,6 +810,14 @@
     <message>
         <source>已修改 %1 节电池（%2 处改动），已存入本机，上传服务器后列表即更新</source>
         <translation>%1 batteries edited (%2 changes), saved on this bench; the list shows them once the server has them</translation>
+    </message>
+    <message>
+        <source>履历报告PDF</source>
+        <translation>History report PDF</translation>
+    </message>
+    <message>
+        <source>电池档案中已没有 %1</source>
+        <translation>The records no longer hold %1</translation>
     </message>
 </context>
 <context>
@@ -2065,10 +2180,164 @@
     </message>
 </context>
 <context>
+    <name>PackReport</name>
+    <message>
+        <source>%1 %2（%3%）</source>
+        <translation>%1 %2 (%3%)</translation>
+    </message>
+    <message>
+        <source>规格</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>电池数</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>保存时间</source>
+        <translation>Kept at</translation>
+    </message>
+    <message>
+        <source>组间容量差</source>
+        <translation>Capacity spread between groups</translation>
+    </message>
+    <message>
+        <source>容量差下界</source>
+        <translation>Capacity spread, lower bound</translation>
+    </message>
+    <message>
+        <source>每组理想容量</source>
+        <translation>Ideal group capacity</translation>
+    </message>
+    <message>
+        <source>未知：有的电池没有容量</source>
+        <translation>Unknown: some cells have no capacity</translation>
+    </message>
+    <message>
+        <source>组间并联内阻差</source>
+        <translation>Parallel R spread between groups</translation>
+    </message>
+    <message>
+        <source>内阻差下界</source>
+        <translation>Parallel R spread, lower bound</translation>
+    </message>
+    <message>
+        <source>每组理想并联内阻</source>
+        <translation>Ideal group parallel R</translation>
+    </message>
+    <message>
+        <source>组内电压差上限</source>
+        <translation>Group voltage spread limit</translation>
+    </message>
+    <message>
+        <source>组包</source>
+        <translation>Pack</translation>
+    </message>
+    <message>
+        <source>有的位置已取出电池，尚未换上；下界只对装满的电池组计算。</source>
+        <translation>Some places have had their cell taken out and not yet replaced; the lower bounds are given for a full pack only.</translation>
+    </message>
+    <message>
+        <source>各组</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>并联内阻(mΩ)</source>
+        <translation>Parallel R (mΩ)</translation>
+    </message>
+    <message>
+        <source>容量和(mAh)</source>
+        <translation>Σ capacity (mAh)</translation>
+    </message>
+    <message>
+        <source>平均电压(V)</source>
+        <translation>Mean V (V)</translation>
+    </message>
+    <message>
+        <source>电压差(mV)</source>
+        <translation>V spread (mV)</translation>
+    </message>
+    <message>
+        <source>电池</source>
+        <translation>Cells</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>电池编号</source>
+        <translation>Cell ID</translation>
+    </message>
+    <message>
+        <source>内阻(mΩ)</source>
+        <translation>R (mΩ)</translation>
+    </message>
+    <message>
+        <source>电压(V)</source>
+        <translation>V (V)</translation>
+    </message>
+    <message>
+        <source>容量(mAh)</source>
+        <translation>Capacity (mAh)</translation>
+    </message>
+    <message>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>电池进出</source>
+        <translation>Cells in and out</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>变动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>组入</source>
+        <translation>In</translation>
+    </message>
+    <message>
+        <source>取出</source>
+        <translation>Out</translation>
+    </message>
+    <message>
+        <source>组包 %1</source>
+        <translation>Pack %1</translation>
+    </message>
+    <message>
+        <source>排布图</source>
+        <translation>Placement map</translation>
+    </message>
+</context>
+<context>
     <name>PdfPublish</name>
     <message>
         <source>无法开始绘制PDF</source>
         <translation>Cannot start drawing the PDF</translation>
+    </message>
+</context>
+<context>
+    <name>PdfSaved</name>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
     </message>
 </context>
 <context>
@@ -2526,6 +2795,61 @@ unit</translation>
     <message>
         <source>没有数据</source>
         <translation>No data</translation>
+    </message>
+</context>
+<context>
+    <name>ReportRequests</name>
+    <message>
+        <source>分选报告PDF…</source>
+        <translation>Sorting report PDF…</translation>
+    </message>
+    <message>
+        <source>组包报告PDF…</source>
+        <translation>Pack report PDF…</translation>
+    </message>
+    <message>
+        <source>电池报告PDF…</source>
+        <translation>Battery report PDF…</translation>
+    </message>
+    <message>
+        <source>无法保存: %1: %2</source>
+        <translation>Cannot save: %1: %2</translation>
+    </message>
+    <message>
+        <source>分选会话的编号（测量记录中的 #）：</source>
+        <translation>The sorting session's number (its # in the measurement log):</translation>
+    </message>
+    <message>
+        <source>组包编号（如 P-0001）：</source>
+        <translation>Pack ID (such as P-0001):</translation>
+    </message>
+    <message>
+        <source>电池编号：</source>
+        <translation>Cell ID:</translation>
+    </message>
+    <message>
+        <source>测量记录不可用</source>
+        <translation>Measurement log not available</translation>
+    </message>
+    <message>
+        <source>“%1”不是分选会话的编号</source>
+        <translation>"%1" is not a sorting session's number</translation>
+    </message>
+    <message>
+        <source>组包编号应为 P-0001 这样的形式</source>
+        <translation>A pack ID is written like P-0001</translation>
+    </message>
+    <message>
+        <source>请输入电池编号</source>
+        <translation>Type a cell ID</translation>
+    </message>
+    <message>
+        <source>读取测量记录失败: %1</source>
+        <translation>Reading the measurement log failed: %1</translation>
+    </message>
+    <message>
+        <source>测量记录中没有 %1</source>
+        <translation>The measurement log holds no %1</translation>
     </message>
 </context>
 <context>
@@ -4319,6 +4643,22 @@ before %3 V (%4) · now %5 V</translation>
         <source>自放电复测模式下不能撤销分选的采集。</source>
         <translation>Sorting captures cannot be taken back in the self-discharge mode.</translation>
     </message>
+    <message>
+        <source>打印标签…</source>
+        <translation>Print labels…</translation>
+    </message>
+    <message>
+        <source>为本会话的电池打印标签（条码为电池编号）</source>
+        <translation>Labels for this session's cells (the barcode is the cell ID)</translation>
+    </message>
+    <message>
+        <source>本会话还没有带编号的电池可打印标签。</source>
+        <translation>This session has no cell with an ID to label yet.</translation>
+    </message>
+    <message>
+        <source>分选会话 %1</source>
+        <translation>Sorting session %1</translation>
+    </message>
 </context>
 <context>
     <name>varnodek::PortDiagnosisDialog</name>
@@ -4639,6 +4979,10 @@ before %3 V (%4) · now %5 V</translation>
     <message>
         <source>巡检</source>
         <translation>Battery round</translation>
+    </message>
+    <message>
+        <source>报告</source>
+        <translation>Reports</translation>
     </message>
 </context>
 </TS>

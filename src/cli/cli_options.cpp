@@ -44,7 +44,10 @@ const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
      {{QStringLiteral("session"), Verb::LabelsSession},
       {QStringLiteral("pack"), Verb::LabelsPack},
       {QStringLiteral("cells"), Verb::LabelsCells}}},
-    {QStringLiteral("report"), {{QStringLiteral("session"), Verb::ReportSession}}},
+    {QStringLiteral("report"),
+     {{QStringLiteral("session"), Verb::ReportSession},
+      {QStringLiteral("pack"), Verb::ReportPack},
+      {QStringLiteral("cell"), Verb::ReportCell}}},
 };
 const std::set<QString> kCellsFilters = {"log",   "text",  "model",        "grade",        "state", "from",      "to",
                                          "min-r", "max-r", "min-capacity", "max-capacity", "sort",  "descending"};
@@ -121,7 +124,9 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::LabelsPack:
     case Verb::LabelsCells: s = {"log", "output", "template", "paper"}; break;
     case Verb::ReportSession:
-    case Verb::RoundsReport: s = {"log", "output", "paper", "operator"}; break;
+    case Verb::RoundsReport:
+    case Verb::ReportPack:
+    case Verb::ReportCell: s = {"log", "output", "paper", "operator"}; break;
   }
   if (usesServer(verb)) s.insert({"server", "verbose"});
   return s;
@@ -237,7 +242,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   } else if (const auto noun = kNounVerbs.find(verbWord); noun != kNounVerbs.end()) {
     const QString choices = verbWord == QStringLiteral("rounds")   ? QStringLiteral("list, show, export, report")
                             : verbWord == QStringLiteral("labels") ? QStringLiteral("session, pack, cells")
-                            : verbWord == QStringLiteral("report") ? QStringLiteral("session")
+                            : verbWord == QStringLiteral("report") ? QStringLiteral("session, pack, cell")
                                                                    : QStringLiteral("list, add");
     if (words.isEmpty()) return fail(QStringLiteral("%1: say what: %2").arg(verbWord, choices));
     const QString what = words.takeFirst();
@@ -320,12 +325,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const auto id = wholeNumber(idText, 1, std::numeric_limits<long long>::max());
     if (!id) return fail(QStringLiteral("%1: '%2' is not an ID").arg(what, idText));
     o.id = *id;
-  } else if (o.verb == Verb::LabelsPack) {
-    if (words.size() != 1) return fail(QStringLiteral("labels pack: give one pack ID (P-0001)"));
+  } else if (o.verb == Verb::LabelsPack || o.verb == Verb::ReportPack) {
+    const QString what = o.verb == Verb::LabelsPack ? QStringLiteral("labels pack") : QStringLiteral("report pack");
+    if (words.size() != 1) return fail(QStringLiteral("%1: give one pack ID (P-0001)").arg(what));
     const QString idText = words.takeFirst();
     const auto id = log::packIdFromText(idText.toStdString());
-    if (!id) return fail(QStringLiteral("labels pack: '%1' is not a pack ID such as P-0001").arg(idText));
+    if (!id) return fail(QStringLiteral("%1: '%2' is not a pack ID such as P-0001").arg(what, idText));
     o.id = *id;
+  } else if (o.verb == Verb::ReportCell) {
+    if (words.size() != 1 || words.front().isEmpty()) return fail(QStringLiteral("report cell: give one battery ID"));
+    o.cellIds.push_back(words.takeFirst().toStdString());
   } else if (o.verb == Verb::LabelsCells) {
     if (words.isEmpty()) return fail(QStringLiteral("labels cells: give one or more battery IDs"));
     for (const QString& w : words) o.cellIds.push_back(w.toStdString());
@@ -589,6 +598,11 @@ Commands:
   report session ID         the sorting session's report to -o FILE.pdf (required): the
                             title block, R and V statistics, the grade table, the R
                             histogram by grade and every current cell
+  report pack P-0001        the pack's report: its spreads of capacity and parallel R
+                            against their lower bounds, the placement map, the groups,
+                            each cell's figures, the cells taken out or put in since
+  report cell ID            a battery's report: its record, R and capacity over time
+                            and its whole history
       --paper a4|letter     (default a4);  --operator NAME  named in the title block
 
 Several benches, one server (log, cells, and the commands that write to the log):

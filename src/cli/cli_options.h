@@ -50,6 +50,8 @@ enum class Verb {
   LabelsPack,
   LabelsCells,
   ReportSession,
+  ReportPack,
+  ReportCell,
 };
 enum class LiveFormat { Csv, Jsonl };
 enum class ExportKind { Download, Session, Sorting };
@@ -131,7 +133,8 @@ bool usesServer(Verb verb);
 // The verbs that paint pages (labels, reports), which need Qt Gui.
 inline bool paintsPages(Verb verb) {
   return verb == Verb::LabelsSession || verb == Verb::LabelsPack || verb == Verb::LabelsCells ||
-         verb == Verb::ReportSession || verb == Verb::RoundsReport;
+         verb == Verb::ReportSession || verb == Verb::ReportPack || verb == Verb::ReportCell ||
+         verb == Verb::RoundsReport;
 }
 
 std::string helpText();

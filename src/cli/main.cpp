@@ -43,7 +43,9 @@ int run(const varnodek::cli::CliOptions& o) {
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: return runLabels(o);
-    case Verb::ReportSession: return runReport(o);
+    case Verb::ReportSession:
+    case Verb::ReportPack:
+    case Verb::ReportCell: return runReport(o);
   }
   return kExitUsage;
 }

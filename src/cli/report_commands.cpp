@@ -1,10 +1,14 @@
-// The report verb: a sorting session's report as one PDF, as the window makes it. Reads the
-// log only.
+// The report verb: a sorting session's, a pack's or a battery's report as one PDF, as the
+// windows make them. Reads the log only.
+#include <QDateTime>
 #include <QString>
 #include <cstdio>
 
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "log/pack_id.h"
+#include "records/battery_report.h"
+#include "records/pack_report.h"
 #include "records/session_report.h"
 
 namespace varnodek::cli {
@@ -19,10 +23,27 @@ int runReport(const CliOptions& o) {
   records::ReportFacts facts;
   facts.operatorName = QString::fromStdString(o.operatorName);
   facts.paper = o.paper == "letter" ? report::PaperSize::kLetter : report::PaperSize::kA4;
-  const auto doc = records::sessionReport(*opened.opened.log, o.id, facts);
+  log::MeasurementLog& log = *opened.opened.log;
+  log::LogResult<std::optional<report::ReportDocument>> doc;
+  std::string what;  // "sorting session 3", "pack P-0001", "battery B1"
+  switch (o.verb) {
+    case Verb::ReportPack:
+      doc = records::packReport(log, o.id, facts);
+      what = "pack " + log::packIdText(o.id);
+      break;
+    case Verb::ReportCell:
+      doc = records::batteryReport(log, o.cellIds.front(), facts, QDateTime::currentDateTime());
+      what = "battery " + field(o.cellIds.front());
+      break;
+    default:
+      doc = records::sessionReport(log, o.id, facts);
+      what = "sorting session " + std::to_string(o.id);
+      break;
+  }
   if (!doc.ok()) return logFailed(*doc.error);
   if (!doc.value) {
-    complain("report session: the log has no sorting session " + std::to_string(o.id));
+    const char* verb = o.verb == Verb::ReportPack ? "pack" : o.verb == Verb::ReportCell ? "cell" : "session";
+    complain(std::string("report ") + verb + ": the log has no " + what);
     return kExitFile;
   }
   const report::PdfResult r = report::writeReportPdf(*doc.value, o.output);
@@ -30,7 +51,7 @@ int runReport(const CliOptions& o) {
     complain(r.path.string() + ": " + r.problem.toStdString());
     return kExitFile;
   }
-  std::printf("report of sorting session %lld written to %s\n", o.id, field(r.path.string()).c_str());
+  std::printf("report of %s written to %s\n", what.c_str(), field(r.path.string()).c_str());
   return kExitOk;
 }
 

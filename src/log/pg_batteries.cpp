@@ -685,11 +685,16 @@ LogStatus PgBatteries::packSaved(RowId sortSession, RowId packId, const PackReco
       if (found.value) battery = found.value->id;
     }
     if (!battery || !members.insert(*battery).second) continue;
-    if (auto done = move(*battery, packId, pack.madeMs, true, cell.group, cell.position); !done.ok()) return done;
     auto found = loadById(*battery);
     if (!found.ok()) return LogStatus{found.error};
     if (!found.value) continue;
     BatterySummary& b = *found.value;
+    // A battery in another pack leaves that one first, so both packs' histories hold the move.
+    if (b.packId && *b.packId != packId) {
+      if (auto done = move(*battery, *b.packId, pack.madeMs, false, b.packGroup, b.packPosition); !done.ok())
+        return done;
+    }
+    if (auto done = move(*battery, packId, pack.madeMs, true, cell.group, cell.position); !done.ok()) return done;
     b.packId = packId;
     b.packGroup = cell.group;
     b.packPosition = cell.position;
@@ -716,10 +721,11 @@ LogStatus PgBatteries::packSaved(RowId sortSession, RowId packId, const PackReco
   if (!before.ok()) return LogStatus{before.error};
   for (const Member& m : before.value) {
     if (members.count(m.battery) != 0) continue;
-    if (auto done = move(m.battery, previous, pack.madeMs, false, m.group, m.position); !done.ok()) return done;
+    // One that went elsewhere since has left already.
     auto found = loadById(m.battery);
     if (!found.ok()) return LogStatus{found.error};
     if (!found.value || found.value->packId != previous) continue;
+    if (auto done = move(m.battery, previous, pack.madeMs, false, m.group, m.position); !done.ok()) return done;
     BatterySummary& b = *found.value;
     b.packId.reset();
     b.packGroup = b.packPosition = 0;

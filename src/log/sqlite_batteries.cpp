@@ -873,20 +873,25 @@ LogStatus SqliteBatteries::packSaved(RowId sortSession, RowId packId, const Pack
       if (found.value) battery = found.value->id;
     }
     if (!battery || !members.insert(*battery).second) continue;
-    {
-      StatementScope scope(insertPackMove_);
-      insertPackMove_.bind(1, *battery);
-      insertPackMove_.bind(2, packId);
-      insertPackMove_.bind(3, pack.madeMs);
-      insertPackMove_.bind(4, 1);
-      insertPackMove_.bind(5, cell.group);
-      insertPackMove_.bind(6, cell.position);
-      if (auto done = insertPackMove_.run(); !done.ok()) return done;
-    }
     auto found = loadById(*battery);
     if (!found.ok()) return LogStatus{found.error};
     if (!found.value) continue;
     BatterySummary& b = *found.value;
+    const auto move = [&](RowId into, bool joined, int group, int position) {
+      StatementScope scope(insertPackMove_);
+      insertPackMove_.bind(1, *battery);
+      insertPackMove_.bind(2, into);
+      insertPackMove_.bind(3, pack.madeMs);
+      insertPackMove_.bind(4, joined ? 1 : 0);
+      insertPackMove_.bind(5, group);
+      insertPackMove_.bind(6, position);
+      return insertPackMove_.run();
+    };
+    // A battery in another pack leaves that one first, so both packs' histories hold the move.
+    if (b.packId && *b.packId != packId) {
+      if (auto done = move(*b.packId, false, b.packGroup, b.packPosition); !done.ok()) return done;
+    }
+    if (auto done = move(packId, true, cell.group, cell.position); !done.ok()) return done;
     b.packId = packId;
     b.packGroup = cell.group;
     b.packPosition = cell.position;
@@ -922,6 +927,10 @@ LogStatus SqliteBatteries::packSaved(RowId sortSession, RowId packId, const Pack
   }
   for (const Member& m : before) {
     if (members.count(m.battery) != 0) continue;
+    // One that went elsewhere since has left already.
+    auto found = loadById(m.battery);
+    if (!found.ok()) return LogStatus{found.error};
+    if (!found.value || found.value->packId != previous) continue;
     {
       StatementScope scope(insertPackMove_);
       insertPackMove_.bind(1, m.battery);
@@ -932,9 +941,6 @@ LogStatus SqliteBatteries::packSaved(RowId sortSession, RowId packId, const Pack
       insertPackMove_.bind(6, m.position);
       if (auto done = insertPackMove_.run(); !done.ok()) return done;
     }
-    auto found = loadById(m.battery);
-    if (!found.ok()) return LogStatus{found.error};
-    if (!found.value || found.value->packId != previous) continue;
     BatterySummary& b = *found.value;
     b.packId.reset();
     b.packGroup = b.packPosition = 0;

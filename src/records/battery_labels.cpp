@@ -58,6 +58,24 @@ labels::LabelData labelDataOf(const log::CaptureRow& capture, const std::optiona
   return d;
 }
 
+std::vector<labels::LabelData> labelDataOf(const std::vector<WorkbenchCell>& cells) {
+  std::vector<labels::LabelData> out;
+  out.reserve(cells.size());
+  for (const WorkbenchCell& c : cells) {
+    if (c.cellId.empty()) continue;
+    labels::LabelData d;
+    d.id = c.cellId;
+    d.grade = c.grade;
+    d.resistanceMilliohm = c.resistanceMilliohm;
+    d.voltageVolt = c.voltageVolt;
+    if (c.onRecord) d.capacityMah = c.onRecord->capacityMilliampHour;
+    const QDate day = QDateTime::fromMSecsSinceEpoch(c.capturedMs).date();
+    d.date = CivilDate{day.year(), day.month(), day.day()};
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
 log::LogResult<std::vector<labels::LabelData>> sessionLabelData(log::MeasurementLog& log, log::RowId session) {
   log::LogResult<std::vector<labels::LabelData>> out;
   const auto captures = log.captures(session);

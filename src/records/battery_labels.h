@@ -9,6 +9,7 @@
 #include "log/battery_records.h"
 #include "log/measurement_log.h"
 #include "records/battery_pack.h"
+#include "workbench/workbench_view.h"
 
 namespace varnodek::records {
 
@@ -24,6 +25,10 @@ labels::LabelData labelDataOf(const log::CaptureRow& capture, const std::optiona
 // The labels of a sorting session's current cells (neither taken back nor replaced by a
 // retest), in capture order; empty when the log has no such session or it has no cells.
 log::LogResult<std::vector<labels::LabelData>> sessionLabelData(log::MeasurementLog& log, log::RowId session);
+
+// The workbench's current cells, in capture order, each with the figures and grade it was
+// captured with and the capacity its record had; a cell without an ID gets no label.
+std::vector<labels::LabelData> labelDataOf(const std::vector<WorkbenchCell>& cells);
 
 // The label templates file, kept beside the grade profiles file.
 std::filesystem::path labelTemplatesPathBeside(const std::filesystem::path& profilesPath);

@@ -138,7 +138,17 @@ log::LogResult<std::optional<KeptPack>> loadKeptPack(log::BatteryRecords& record
     g.meanVolt = volts / static_cast<double>(g.cells.size());
   }
   const bool complete = std::all_of(members.begin(), members.end(), [](const auto& m) { return !m.empty(); });
-  if (complete) pack.spreads = sorting::detail::spreadsOf(pack.cells, request, pack.capacityKnown, members);
+  if (complete) {
+    pack.spreads = sorting::detail::spreadsOf(pack.cells, request, pack.capacityKnown, members);
+    // The bounds hold for full groups of P usable cells only.
+    const bool full = pack.cells.size() ==
+                      static_cast<std::size_t>(series) * static_cast<std::size_t>(std::max(pack.row.pack.parallel, 1));
+    if (full && std::all_of(pack.cells.begin(), pack.cells.end(), sorting::detail::cellValuesUsable)) {
+      std::vector<std::size_t> all(pack.cells.size());
+      for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+      pack.bounds = sorting::detail::boundsOf(pack.cells, all, series, pack.row.pack.parallel, pack.capacityKnown);
+    }
+  }
   out.value = std::move(pack);
   return out;
 }

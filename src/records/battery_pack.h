@@ -48,6 +48,7 @@ struct KeptPack {
   std::vector<sorting::PackCell> cells;        // their figures, the same order
   std::vector<sorting::PackGroup> groups;      // S groups, indexes into cells (an emptied place missing)
   sorting::PackSpreads spreads;                // under the request it was read with
+  sorting::PackBounds bounds;                  // the lower bounds for these cells (a full pack)
   bool capacityKnown = false;                  // every cell has a capacity
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "records/report_text.h"
 #include "sorting/histogram.h"
 #include "sorting/statistics.h"
 #include "workbench/profile_json.h"
@@ -18,11 +19,9 @@ struct SessionReport {
   Q_DECLARE_TR_FUNCTIONS(SessionReport)
 };
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
-QString timeText(log::TimeMs ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+using report_text::fixed;
+using report_text::fromUtf8;
+using report_text::timeText;
 
 void addSummary(report::ReportDocument& doc, const log::SortSessionRow& row, const std::vector<double>& r,
                 const std::vector<double>& v) {

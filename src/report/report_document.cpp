@@ -215,6 +215,15 @@ class ReportLayout {
     return m;
   }
 
+  Measured measure(const ReportDocument::Drawing& d) const {
+    Measured m;
+    const PlacementLayout layout =
+        placementLayout(d.map, width_ / unitsPerMm_, bodyHeight_ / unitsPerMm_ - kSpaceBeforeChartMm);
+    m.flow.heightMm = layout.heightMm * layout.scale;
+    m.flow.spaceBeforeMm = kSpaceBeforeChartMm;
+    return m;
+  }
+
   Measured measure(const ReportDocument::Chart& c) const {
     Measured m;
     m.flow.heightMm = std::isfinite(c.heightMm) && c.heightMm > 0 ? c.heightMm : kDefaultChartHeightMm;
@@ -258,6 +267,8 @@ class ReportLayout {
         paintBarChart(p, area, *bar);
       else
         paintLineChart(p, area, std::get<LineChart>(chart->chart));
+    } else if (const auto* drawing = std::get_if<ReportDocument::Drawing>(&doc_.blocks_[piece.block])) {
+      paintPlacementMap(p, QRectF(0, top, width_, mm(piece.heightMm)), drawing->map);
     } else {
       double y = top;
       if (m.table) {
@@ -348,6 +359,7 @@ void ReportDocument::addBarChart(BarChart chart, double heightMm) {
 void ReportDocument::addLineChart(LineChart chart, double heightMm) {
   blocks_.emplace_back(Chart{std::move(chart), heightMm});
 }
+void ReportDocument::addPlacementMap(PlacementMap map) { blocks_.emplace_back(Drawing{std::move(map)}); }
 
 QPageLayout ReportDocument::pageLayout() const {
   const QPageSize size(paper_ == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4);

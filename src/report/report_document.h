@@ -1,6 +1,7 @@
 // A printed report built block by block: a title block (what, when, bench, operator,
 // program version) on the first page, headings, paragraphs, key-value blocks, tables that
-// continue across pages under their repeated header, and charts; every page numbered
+// continue across pages under their repeated header, charts and a pack's placement map;
+// every page numbered
 // "第 N 页，共 M 页" (through the translation). A4 or Letter, to a PDF through the export's
 // publishing or onto any paged device (a printer, for the window). Qt Gui only.
 #pragma once
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "report/pdf_publish.h"
+#include "report/placement_map.h"
 #include "report/report_charts.h"
 
 class QPagedPaintDevice;
@@ -56,6 +58,8 @@ class ReportDocument {
   void addTable(ReportTable table);
   void addBarChart(BarChart chart, double heightMm = kDefaultChartHeightMm);
   void addLineChart(LineChart chart, double heightMm = kDefaultChartHeightMm);
+  // The map as large as the page's width allows, never taller than a page's body.
+  void addPlacementMap(PlacementMap map);
 
   const ReportTitle& title() const { return title_; }
   PaperSize paper() const { return paper_; }
@@ -80,7 +84,10 @@ class ReportDocument {
     std::variant<BarChart, LineChart> chart;
     double heightMm = kDefaultChartHeightMm;
   };
-  using Block = std::variant<Heading, Paragraph, KeyValues, ReportTable, Chart>;
+  struct Drawing {
+    PlacementMap map;
+  };
+  using Block = std::variant<Heading, Paragraph, KeyValues, ReportTable, Chart, Drawing>;
 
   ReportTitle title_;
   PaperSize paper_;

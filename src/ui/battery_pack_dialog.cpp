@@ -27,8 +27,10 @@
 #include "log/battery_records.h"
 #include "log/pack_id.h"
 #include "records/battery_labels.h"
+#include "records/pack_report.h"
 #include "report/document_font.h"
 #include "ui/label_print_dialog.h"
+#include "ui/pdf_saved.h"
 #include "util/translated_text.h"
 
 namespace varnodek {
@@ -43,10 +45,6 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kScreenDotsPerMm = 3.2;
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString pathText(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
-}
 QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 QString optionalNumber(const std::optional<double>& v, int decimals) { return v ? number(*v, decimals) : QString(); }
 
@@ -206,6 +204,8 @@ BatteryPackDialog::BatteryPackDialog(BatteryPackSeams seams, QWidget* parent)
   auto* printButton = new QPushButton(tr("打印排布图"), this);
   auto* pdfButton = new QPushButton(tr("排布图PDF"), this);
   auto* labelsButton = new QPushButton(tr("打印标签..."), this);
+  auto* reportButton = new QPushButton(tr("组包报告PDF"), this);
+  reportButton->setObjectName(QStringLiteral("PackReport"));
   labelsButton->setObjectName(QStringLiteral("PackLabels"));
   packField_ = new QLineEdit(this);
   packField_->setObjectName(QStringLiteral("PackIdField"));
@@ -215,7 +215,7 @@ BatteryPackDialog::BatteryPackDialog(BatteryPackSeams seams, QWidget* parent)
   auto* close = new QPushButton(tr("关闭"), this);
   for (QWidget* w :
        {static_cast<QWidget*>(buildButton), static_cast<QWidget*>(keepButton_), static_cast<QWidget*>(printButton),
-        static_cast<QWidget*>(pdfButton), static_cast<QWidget*>(labelsButton)})
+        static_cast<QWidget*>(pdfButton), static_cast<QWidget*>(labelsButton), static_cast<QWidget*>(reportButton)})
     buttons->addWidget(w);
   buttons->addStretch(1);
   buttons->addWidget(packField_);
@@ -233,6 +233,7 @@ BatteryPackDialog::BatteryPackDialog(BatteryPackSeams seams, QWidget* parent)
   });
   connect(pdfButton, &QPushButton::clicked, this, [this] { exportMapPdf(); });
   connect(labelsButton, &QPushButton::clicked, this, &BatteryPackDialog::printLabels);
+  connect(reportButton, &QPushButton::clicked, this, [this] { exportReport(); });
   connect(openButton, &QPushButton::clicked, this, [this] {
     const auto id = log::packIdFromText(packField_->text().trimmed().toStdString());
     if (!id) {
@@ -423,25 +424,16 @@ void BatteryPackDialog::showBuilt() {
 void BatteryPackDialog::showGroups(const std::vector<log::BatterySummary>& batteries,
                                    const std::vector<sorting::PackGroup>& groups) {
   groups_->setRowCount(static_cast<int>(groups.size()));
-  report::PlacementMap map;
+  report::PlacementMap map = records::placementMapOf(batteries, groups);
   for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
     const sorting::PackGroup& group = groups[static_cast<std::size_t>(g)];
+    const report::PlacementGroup& drawn = map.groups[static_cast<std::size_t>(g)];
     QStringList ids;
-    report::PlacementGroup drawn;
-    drawn.parallelMilliohm = group.parallelMilliohm;
-    bool allCapacity = !group.cells.empty();
-    for (std::size_t member : group.cells) {
-      const log::BatterySummary& b = batteries[member];
-      ids << fromUtf8(b.cellId);
-      drawn.cells.push_back({fromUtf8(b.cellId), b.resistanceMilliohm.value_or(0), b.capacityMilliampHour});
-      if (!b.capacityMilliampHour) allCapacity = false;
-    }
-    if (allCapacity) drawn.capacityMah = group.capacityMah;
+    for (const report::PlacementCell& c : drawn.cells) ids << c.id;
     setRow(groups_, g,
            {QStringLiteral("S%1").arg(g + 1), number(group.parallelMilliohm, 4),
-            allCapacity ? number(group.capacityMah, 0) : QString(), number(group.meanVolt, 3),
+            drawn.capacityMah ? number(*drawn.capacityMah, 0) : QString(), number(group.meanVolt, 3),
             number(group.voltageSpreadVolt * 1000, 1), ids.join(QStringLiteral(", "))});
-    map.groups.push_back(std::move(drawn));
   }
   groups_->resizeColumnsToContents();
   mapView_->setMap(std::move(map));
@@ -641,12 +633,8 @@ report::PdfResult BatteryPackDialog::exportMapPdf() {
     paintMapPage(painter, page.translated(-page.topLeft()), writer.resolution() / kMmPerInch, title, map);
     return QString();
   });
-  if (!result.ok) {
-    status_->setText(tr("无法保存: %1: %2").arg(pathText(result.path), result.problem));
-    return result;
-  }
-  status_->setText(tr("已保存 %1").arg(pathText(result.path)));
-  if (seams_.openFile) seams_.openFile(pathText(result.path));
+  showPdfSaved(
+      result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
   return result;
 }
 
@@ -655,18 +643,31 @@ void BatteryPackDialog::printLabels() {
     status_->setText(tr("没有可打印标签的组包：请先保存或打开组包。"));
     return;
   }
-  LabelPrintSeams seams;
-  seams.templatesPath = seams_.labelTemplatesPath;
-  seams.exportFolder = seams_.exportFolder;
-  seams.openFile = seams_.openFile;
-  LabelPrintDialog dialog(std::move(seams), records::labelDataOf(*kept_),
-                          tr("组包 %1").arg(fromUtf8(log::packIdText(kept_->row.id))), this);
-  if (labelsShown_) {
-    labelsShown_(dialog);
-  } else {
-    dialog.exec();
+  const QString said = runLabelPrintDialog(
+      {seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile}, records::labelDataOf(*kept_),
+      tr("组包 %1").arg(fromUtf8(log::packIdText(kept_->row.id))), this, labelsShown_);
+  if (!said.isEmpty()) status_->setText(said);
+}
+
+report::PdfResult BatteryPackDialog::exportReport() {
+  report::PdfResult result;
+  log::MeasurementLog* log = kept_ ? logOrSay() : nullptr;
+  if (!kept_) result.problem = tr("没有可导出报告的组包：请先保存或打开组包。");
+  if (!log) {
+    if (!result.problem.isEmpty()) status_->setText(result.problem);
+    return result;
   }
-  if (!dialog.statusText().isEmpty()) status_->setText(dialog.statusText());
+  const auto doc = records::packReport(*log, kept_->row.id, records::ReportFacts{});
+  if (!doc.ok() || !doc.value) {
+    result.problem = doc.ok() ? tr("没有组包 %1。").arg(fromUtf8(log::packIdText(kept_->row.id)))
+                              : tr("读取组包失败：%1").arg(fromUtf8(doc.error->message));
+    status_->setText(result.problem);
+    return result;
+  }
+  result = report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Pack");
+  showPdfSaved(
+      result, [this](const QString& text) { status_->setText(text); }, seams_.openFile);
+  return result;
 }
 
 // --- for tests and the bench ---

@@ -79,6 +79,8 @@ class BatteryPackDialog : public QDialog {
   report::PdfResult exportMapPdf();
   // The 打印标签 dialog for the kept pack's cells, each label with its group and place.
   void printLabels();
+  // The kept pack's report (spreads, bounds, map, groups, cells) as a numbered PackN.pdf.
+  report::PdfResult exportReport();
 
   // For tests and the bench.
   void setSize(int series, int parallel);

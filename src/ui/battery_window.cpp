@@ -30,6 +30,7 @@
 #include "export/workbook_export.h"
 #include "maintenance/battery_round_takes.h"
 #include "records/battery_labels.h"
+#include "records/battery_report.h"
 #include "records/battery_tables.h"
 #include "records/profile_grader.h"
 #include "ui/battery_chart.h"
@@ -39,6 +40,7 @@
 #include "ui/date_range.h"
 #include "ui/label_print_dialog.h"
 #include "ui/server_banner.h"
+#include "ui/pdf_saved.h"
 #include "ui/table_texts.h"
 #include "ui/window_state.h"
 
@@ -274,11 +276,12 @@ void BatteryWindow::buildControls() {
   listCsv_ = button("ExportListCsv", QT_TR_NOOP("导出列表CSV"));
   historyWorkbook_ = button("ExportHistoryWorkbook", QT_TR_NOOP("导出履历工作簿"));
   historyCsv_ = button("ExportHistoryCsv", QT_TR_NOOP("导出履历CSV"));
+  report_ = button("ExportBatteryReport", QT_TR_NOOP("履历报告PDF"));
   labels_ = button("PrintLabels", QT_TR_NOOP("打印标签..."));
   buttons->addWidget(import_);
   buttons->addWidget(labels_);
   buttons->addStretch(1);
-  for (QPushButton* b : {listWorkbook_, listCsv_, historyWorkbook_, historyCsv_}) buttons->addWidget(b);
+  for (QPushButton* b : {listWorkbook_, listCsv_, historyWorkbook_, historyCsv_, report_}) buttons->addWidget(b);
   layout->addLayout(buttons);
   setCentralWidget(central);
 
@@ -308,6 +311,7 @@ void BatteryWindow::buildControls() {
   connect(listCsv_, &QPushButton::clicked, this, [this] { exportList(false); });
   connect(historyWorkbook_, &QPushButton::clicked, this, [this] { exportHistory(true); });
   connect(historyCsv_, &QPushButton::clicked, this, [this] { exportHistory(false); });
+  connect(report_, &QPushButton::clicked, this, [this] { exportReport(); });
 }
 
 void BatteryWindow::changeEvent(QEvent* event) {
@@ -618,6 +622,26 @@ void BatteryWindow::exportHistory(bool workbook) {
                  : SaveTableCsv(table, columns, seams_.exportFolder, records::kCellsBaseName));
 }
 
+void BatteryWindow::exportReport() {
+  if (!shown_ || reader_ == nullptr) {
+    showStatus(tr("请先选择一节电池"));
+    return;
+  }
+  // The battery as the window shows it: the server's record when it is read from there.
+  const auto doc = records::batteryReport(*reader_, *shown_, records::ReportFacts{}, QDateTime::currentDateTime());
+  if (!doc.ok()) {
+    showStatus(tr("读取电池档案失败: %1").arg(fromUtf8(doc.error->message)));
+    return;
+  }
+  if (!doc.value) {
+    showStatus(tr("电池档案中已没有 %1").arg(fromUtf8(*shown_)));
+    return;
+  }
+  showPdfSaved(
+      report::writeNumberedReportPdf(*doc.value, seams_.exportFolder, "Battery"),
+      [this](const QString& text) { showStatus(text); }, seams_.openFile);
+}
+
 void BatteryWindow::openImport() {
   if (localRecords_ == nullptr) {
     showStatus(log_ == nullptr ? (seams_.problem ? seams_.problem() : tr("测量记录不可用"))
@@ -667,19 +691,11 @@ void BatteryWindow::printLabels() {
     }
     if (b.value) batteries.push_back(*b.value);
   }
-  LabelPrintSeams seams;
-  seams.templatesPath = seams_.labelTemplatesPath;
-  seams.exportFolder = seams_.exportFolder;
-  seams.openFile = seams_.openFile;
   const QString what = batteries.size() == 1 ? tr("电池 %1").arg(fromUtf8(batteries.front().cellId))
                                              : tr("已选择 %1 节电池").arg(batteries.size());
-  LabelPrintDialog dialog(std::move(seams), records::labelDataOf(batteries), what, this);
-  if (labelsShown_) {
-    labelsShown_(dialog);
-  } else {
-    dialog.exec();
-  }
-  if (!dialog.statusText().isEmpty()) showStatus(dialog.statusText());
+  const QString said = runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile},
+                                           records::labelDataOf(batteries), what, this, labelsShown_);
+  if (!said.isEmpty()) showStatus(said);
 }
 
 }  // namespace varnodek

@@ -85,6 +85,8 @@ class BatteryWindow : public QMainWindow {
   // The filtered list, or the battery shown, as a numbered CellsN.xlsx / CellsN.csv.
   void exportList(bool workbook);
   void exportHistory(bool workbook);
+  // The battery shown: its record, chart and history as a numbered BatteryN.pdf report.
+  void exportReport();
   // The capacity import dialog, modal; the list is read again after an import.
   void openImport();
   // The 打印标签 dialog for the selected batteries (the battery shown when none is selected).
@@ -169,6 +171,7 @@ class BatteryWindow : public QMainWindow {
   QPushButton* listCsv_ = nullptr;
   QPushButton* historyWorkbook_ = nullptr;
   QPushButton* historyCsv_ = nullptr;
+  QPushButton* report_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* banner_ = nullptr;
   CapacityImportDialog* importDialog_ = nullptr;

@@ -157,4 +157,15 @@ QString LabelPrintDialog::statusText() const { return status_->text(); }
 
 void LabelPrintDialog::showStatus(const QString& text) { status_->setText(text); }
 
+QString runLabelPrintDialog(LabelPrintSeams seams, std::vector<labels::LabelData> labels, const QString& what,
+                            QWidget* parent, const std::function<void(LabelPrintDialog&)>& shown) {
+  LabelPrintDialog dialog(std::move(seams), std::move(labels), what, parent);
+  if (shown) {
+    shown(dialog);
+  } else {
+    dialog.exec();
+  }
+  return dialog.statusText();
+}
+
 }  // namespace varnodek

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "labels/label_document.h"
@@ -59,5 +60,10 @@ class LabelPrintDialog : public QDialog {
   QPrintPreviewWidget* preview_ = nullptr;
   QLabel* status_ = nullptr;
 };
+
+// The dialog for these labels over parent, run modally, or handed to shown when set (tests
+// answer it); the status line it ended with (empty when nothing was printed or saved).
+QString runLabelPrintDialog(LabelPrintSeams seams, std::vector<labels::LabelData> labels, const QString& what,
+                            QWidget* parent, const std::function<void(LabelPrintDialog&)>& shown);
 
 }  // namespace varnodek

@@ -576,17 +576,10 @@ void LogWindow::printLabels() {
     showStatus(tr("读取测量记录失败: %1").arg(fromUtf8(labels.error->message)));
     return;
   }
-  LabelPrintSeams seams;
-  seams.templatesPath = seams_.labelTemplatesPath;
-  seams.exportFolder = seams_.exportFolder;
-  seams.openFile = seams_.openFile;
-  LabelPrintDialog dialog(std::move(seams), std::move(labels.value), tr("分选会话 %1").arg(fromUtf8(row.name)), this);
-  if (labelsShown_) {
-    labelsShown_(dialog);
-  } else {
-    dialog.exec();
-  }
-  if (!dialog.statusText().isEmpty()) showStatus(dialog.statusText());
+  const QString said =
+      runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile}, std::move(labels.value),
+                          tr("分选会话 %1").arg(fromUtf8(row.name)), this, labelsShown_);
+  if (!said.isEmpty()) showStatus(said);
 }
 
 }  // namespace varnodek

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -368,6 +369,7 @@ void TForm1::openWorkbench() {
     seams.showLive = [this] { Button1Click(); };
     seams.recordOpener = this;
     seams.clock = clock_;
+    seams.labelTemplatesPath = records::labelTemplatesPathBeside(profilesPath_);
     workbench_ = new WorkbenchWindow(std::move(seams));
     workbench_->setAttribute(Qt::WA_DeleteOnClose);
     connect(workbench_, &QObject::destroyed, this, [this] { workbenchClosed(); });
@@ -695,6 +697,27 @@ void TForm1::buildToolsMenu() {
   fastReadItem_ = addItem("FastReadItem", kFastReadItemSource);
   fastReadItem_->setCheckable(true);
   connect(fastReadItem_, &QAction::toggled, this, &TForm1::setFastRead);
+  // The reports, each asking for the ID of what it is about.
+  reportsMenu_ = Tools1->addMenu(QString());
+  reportsMenu_->setObjectName(QStringLiteral("ReportsMenu"));
+  reportsMenu_->menuAction()->setObjectName(QStringLiteral("ReportsItem"));
+  texts_.title(reportsMenu_, QT_TR_NOOP("报告"));
+  const std::pair<ReportKind, const char*> reports[] = {{ReportKind::kSession, "SessionReportItem"},
+                                                        {ReportKind::kPack, "PackReportItem"},
+                                                        {ReportKind::kBattery, "BatteryReportItem"}};
+  for (const auto& report : reports) {
+    // A plain copy: lambdas of clang 14 cannot capture a structured binding.
+    const ReportKind kind = report.first;
+    QAction* action = reportsMenu_->addAction(QString());
+    action->setObjectName(QString::fromLatin1(report.second));
+    // The item's text is translated where it is defined, again with every change of language.
+    texts_.add(action, "", [action, kind](const QString&) { action->setText(reportItemText(kind)); });
+    connect(action, &QAction::triggered, this, [this, kind] {
+      bool given = false;
+      const QString id = QInputDialog::getText(this, tr("报告"), reportQuestion(kind), QLineEdit::Normal, {}, &given);
+      if (given) makeReport(kind, id);
+    });
+  }
   Tools1->addSeparator();
   portDiagnosisItem_ = addItem("PortDiagnosisItem", QT_TR_NOOP("串口诊断"));
   connect(portDiagnosisItem_, &QAction::triggered, this, &TForm1::openPortDiagnosis);
@@ -705,6 +728,16 @@ void TForm1::buildToolsMenu() {
   languageItem_ = Tools1->addAction(QString());
   languageItem_->setObjectName(QStringLiteral("LanguageItem"));
   connect(languageItem_, &QAction::triggered, this, [this] { setLanguage(otherLanguage(currentLanguage())); });
+}
+
+report::PdfResult TForm1::makeReport(ReportKind kind, const QString& idText) {
+  const report::PdfResult r = makeReportPdf(reopenLog(), kind, idText, exportFolder_);
+  if (!r.ok) {
+    dialogs_->message(this, kAppTitle, r.path.empty() ? r.problem : reportNotSavedText(r));
+  } else if (openFile_) {
+    openFile_(QString::fromStdString(r.path.string()));
+  }
+  return r;
 }
 
 void TForm1::openPackDialog(std::vector<std::string> cellIds) {

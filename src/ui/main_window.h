@@ -18,6 +18,7 @@
 #include "log/read_store.h"
 #include "ui/dialogs.h"
 #include "ui/language.h"
+#include "ui/report_requests.h"
 #include "ui/static_texts.h"
 #include "util/version.h"
 #include "workbench/workbench_view.h"
@@ -186,6 +187,10 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   // raised when open), in live mode, fed every live reading while it is open; it offers the
   // unfinished rounds.
   void openRoundWindow();
+  // 工具 > 报告: the report of the session, pack or battery the text names, as the next
+  // numbered PDF in the export folder, shown when saved; the message box says why not.
+  // The menu's items ask for the ID first.
+  report::PdfResult makeReport(ReportKind kind, const QString& idText);
   // That window with a new round on the string named SITE/STRING; false when there is
   // none (the window then says so).
   bool openRound(const QString& siteAndString);
@@ -303,6 +308,7 @@ class TForm1 : public QMainWindow, public HostView, public BatteryRecordOpener {
   QAction* batteryWindowItem_ = nullptr;
   QAction* packItem_ = nullptr;
   QAction* roundItem_ = nullptr;
+  QMenu* reportsMenu_ = nullptr;
   QAction* fastReadItem_ = nullptr;
   QAction* languageItem_ = nullptr;
   QAction* portDiagnosisItem_ = nullptr;

@@ -30,7 +30,9 @@
 
 #include "control/host_controller.h"
 #include "export/workbook_export.h"
+#include "records/battery_labels.h"
 #include "sorting/cell_id.h"
+#include "ui/label_print_dialog.h"
 #include "ui/pack_dialog.h"
 #include "ui/profile_dialog.h"
 #include "ui/table_texts.h"
@@ -260,7 +262,10 @@ void WorkbenchWindow::buildControls() {
   pack_ = makeButton(QString(), "PackButton", central);
   texts_.text(pack_, QT_TR_NOOP("组包…"));
   texts_.toolTip(pack_, QT_TR_NOOP("按等级挑选电池，组成串并联电池组"));
-  for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_}) commands->addWidget(b);
+  labels_ = makeButton(QString(), "WorkbenchLabels", central);
+  texts_.text(labels_, QT_TR_NOOP("打印标签…"));
+  texts_.toolTip(labels_, QT_TR_NOOP("为本会话的电池打印标签（条码为电池编号）"));
+  for (QPushButton* b : {newSession_, finish_, exportWorkbook_, exportCsv_, pack_, labels_}) commands->addWidget(b);
   packLabel_ = new QLabel(central);
   packLabel_->setObjectName(QStringLiteral("PackState"));
   packLabel_->setTextFormat(Qt::PlainText);
@@ -524,6 +529,7 @@ void WorkbenchWindow::bindCommands() {
   connect(poll_, &QSpinBox::editingFinished, this, &WorkbenchWindow::focusId);
   connect(pause_, &QPushButton::toggled, this, &WorkbenchWindow::setPaused);
   connect(newSession_, &QPushButton::clicked, this, &WorkbenchWindow::newSessionClicked);
+  connect(labels_, &QPushButton::clicked, this, &WorkbenchWindow::printLabels);
   connect(finish_, &QPushButton::clicked, this, &WorkbenchWindow::finishClicked);
   connect(exportWorkbook_, &QPushButton::clicked, this, &WorkbenchWindow::exportWorkbookClicked);
   connect(exportCsv_, &QPushButton::clicked, this, &WorkbenchWindow::exportCsvClicked);
@@ -1159,6 +1165,17 @@ void WorkbenchWindow::exportWorkbookClicked() {
     return;
   }
   saved(controller_->exportWorkbook(seams_.exportFolder));
+}
+
+void WorkbenchWindow::printLabels() {
+  std::vector<labels::LabelData> labels = records::labelDataOf(controller_->cells());
+  if (labels.empty()) {
+    setStatusText(tr("本会话还没有带编号的电池可打印标签。"));
+    return;
+  }
+  const QString said = runLabelPrintDialog({seams_.labelTemplatesPath, seams_.exportFolder, seams_.openFile},
+                                           std::move(labels), tr("分选会话 %1").arg(sessionName_), this, labelsShown_);
+  if (!said.isEmpty()) setStatusText(said);
 }
 
 void WorkbenchWindow::exportCsvClicked() {

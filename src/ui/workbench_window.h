@@ -37,6 +37,7 @@ class QTableWidget;
 
 namespace varnodek {
 
+class LabelPrintDialog;
 class WorkbenchCellsModel;
 
 inline constexpr const char* kWorkbenchTitleSource = QT_TRANSLATE_NOOP("WorkbenchWindow", "电池分选");
@@ -58,6 +59,7 @@ struct WorkbenchSeams {
   std::function<log::TimeMs()> clock;           // empty: the system clock
   std::function<void()> showLive;               // the host's 实时测量; empty: no button
   BatteryRecordOpener* recordOpener = nullptr;  // 电池档案; not owned; null: rows open nothing
+  std::filesystem::path labelTemplatesPath;     // empty: the example label templates, no file
 };
 
 class WorkbenchWindow : public QMainWindow, public WorkbenchView {
@@ -78,6 +80,10 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   void finishClicked();
   void exportWorkbookClicked();
   void exportCsvClicked();
+  // 打印标签…: the labels of the session's current cells, with the figures captured.
+  void printLabels();
+  // Called with the label dialog once it is made, before it is shown (tests answer it).
+  void setLabelsShown(std::function<void(LabelPrintDialog&)> shown) { labelsShown_ = std::move(shown); }
   // 组包…: the pack builder over the session's cells.
   void packClicked();
   TrendChart* trend() const { return trend_; }
@@ -230,6 +236,8 @@ class WorkbenchWindow : public QMainWindow, public WorkbenchView {
   QPushButton* exportWorkbook_ = nullptr;
   QPushButton* exportCsv_ = nullptr;
   QPushButton* pack_ = nullptr;
+  QPushButton* labels_ = nullptr;
+  std::function<void(LabelPrintDialog&)> labelsShown_;
   QComboBox* trendWindow_ = nullptr;
   TrendChart* trend_ = nullptr;
   HistogramChart* histogram_ = nullptr;

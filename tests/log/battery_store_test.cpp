@@ -243,6 +243,39 @@ TYPED_TEST(BatteryStore, HistoryAcrossSessionsHoldsEachEventOnceInOrder) {
   EXPECT_TRUE(this->history("nobody").empty());
 }
 
+// A battery a second session's pack takes leaves the first pack then, once, in its history
+// (the move names the pack it left), and the first session's next pack does not move it again.
+TYPED_TEST(BatteryStore, ABatteryTakenIntoAnotherPackLeavesTheOneItWasInOnce) {
+  const RowId first = this->sortSession("{}", "first", 1000);
+  const RowId m1 = this->capture(first, "M1", 1100);
+  const RowId m2 = this->capture(first, "M2", 1200);
+  const auto one = this->log_->savePack(first, this->pack(2000, {{m1, "M1"}, {m2, "M2"}}));
+  ASSERT_TRUE(one.ok());
+  const RowId second = this->sortSession("{}", "second", 2500);
+  const RowId again = this->capture(second, "M1", 2600);
+  const RowId m3 = this->capture(second, "M3", 2700);
+  const auto two = this->log_->savePack(second, this->pack(3000, {{m3, "M3"}, {again, "M1"}}));
+  ASSERT_TRUE(two.ok());
+  ASSERT_TRUE(this->log_->savePack(first, this->pack(4000, {{m2, "M2"}})).ok());
+
+  struct Move {
+    RowId pack;
+    bool joined;
+    TimeMs at;
+    int group;
+    bool operator==(const Move&) const = default;
+  };
+  std::vector<Move> moves;
+  for (const BatteryEvent& e : this->history("M1"))
+    if (e.kind == BatteryEventKind::kPack) moves.push_back({e.pack.packId, e.pack.joined, e.atMs, e.pack.group});
+  EXPECT_EQ(moves,
+            (std::vector<Move>{{one.value, true, 2000, 1}, {one.value, false, 3000, 1}, {two.value, true, 3000, 2}}));
+  const BatterySummary b = this->battery("M1");
+  EXPECT_EQ(b.packId, std::optional<RowId>(two.value));
+  EXPECT_EQ(b.packGroup, 2);
+  EXPECT_EQ(b.state, BatteryState::kInPack);
+}
+
 TYPED_TEST(BatteryStore, SummariesAndGradesFollowEachWrite) {
   const RowId s = this->sortSession(kNeedsCapacity);
   const RowId c = this->capture(s, "G1", 1000, 20);

@@ -1,6 +1,7 @@
 // Report PDFs read back by poppler: the title block, every page's "page N of M" in Chinese
 // and in English, every row of a table that runs over pages under its repeated header, a
-// paragraph longer than a page, A4 and Letter sizes, and no file ever replaced.
+// paragraph longer than a page, A4 and Letter sizes, a pack's placement map kept on one page
+// whatever its size, and no file ever replaced.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -197,6 +198,50 @@ TEST_F(ReportPdf, ChartsWithoutDataOrWithBadNumbersStillPrint) {
   const PdfResult r = writeReportPdf(doc, path("charts.pdf"));
   ASSERT_TRUE(r.ok) << r.problem.toStdString();
   EXPECT_NE(pdfText(r.path).find("没有数据"), std::string::npos);
+}
+
+PlacementMap mapOf(int series, int parallel) {
+  PlacementMap map;
+  for (int g = 0; g < series; ++g) {
+    PlacementGroup group;
+    for (int k = 0; k < parallel; ++k)
+      group.cells.push_back({QStringLiteral("M%1-%2").arg(g + 1).arg(k + 1), 20.5 + k, 3000.0 + g});
+    group.parallelMilliohm = 4.25;
+    group.capacityMah = 15000 + g;
+    map.groups.push_back(std::move(group));
+  }
+  return map;
+}
+
+TEST_F(ReportPdf, APlacementMapHoldsEveryCellOnOnePageAfterWhatComesBefore) {
+  struct Case {
+    int series, parallel;
+    PaperSize paper;
+  };
+  for (const Case c : {Case{4, 3, PaperSize::kA4}, Case{14, 5, PaperSize::kLetter}, Case{30, 20, PaperSize::kA4}}) {
+    SCOPED_TRACE(std::to_string(c.series) + "S" + std::to_string(c.parallel) + "P");
+    ReportDocument doc(ReportTitle{QStringLiteral("组包 P-0001"), {}, {}, {}, {}}, c.paper);
+    doc.addParagraph(QStringLiteral("在排布图之前"));
+    doc.addPlacementMap(mapOf(c.series, c.parallel));
+    doc.addParagraph(QStringLiteral("在排布图之后"));
+    const PdfResult r = writeReportPdf(doc, path(std::to_string(c.series) + "x" + std::to_string(c.parallel) + ".pdf"));
+    ASSERT_TRUE(r.ok) << r.problem.toStdString();
+    const int pages = pdfInfo(r.path).pages;
+    EXPECT_LE(pages, 3) << "the map is scaled to a page, never cut over several";
+    // The map on one page: every cell's ID there, each group's name and sums.
+    std::string mapPage;
+    for (int n = 1; n <= pages && mapPage.empty(); ++n)
+      if (const std::string t = pdfPageText(r.path, n); t.find("M1-1") != std::string::npos) mapPage = t;
+    ASSERT_FALSE(mapPage.empty());
+    for (int g = 1; g <= c.series; ++g)
+      for (int k = 1; k <= c.parallel; k += std::max(1, c.parallel / 7))
+        EXPECT_NE(mapPage.find("M" + std::to_string(g) + "-" + std::to_string(k)), std::string::npos) << g << "-" << k;
+    EXPECT_NE(mapPage.find("S" + std::to_string(c.series)), std::string::npos);
+    EXPECT_NE(mapPage.find("4.250 mΩ"), std::string::npos);
+    const std::string text = pdfText(r.path);
+    EXPECT_LT(text.find("在排布图之前"), text.find("M1-1"));
+    EXPECT_NE(text.find("在排布图之后"), std::string::npos);
+  }
 }
 
 TEST_F(ReportPdf, AnExistingFileIsNeverReplacedAndNumberedOnesCountOn) {

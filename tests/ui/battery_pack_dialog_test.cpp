@@ -125,6 +125,27 @@ TEST_F(BatteryPackDialogTest, APackBuiltFromStockIsKeptDrawnAndPrinted) {
   EXPECT_NE(printedText.find(first.toStdString()), std::string::npos) << printedText;
 }
 
+TEST_F(BatteryPackDialogTest, TheKeptPacksReportHoldsItsFiguresMapAndCells) {
+  auto d = dialog();
+  EXPECT_FALSE(d->exportReport().ok) << "nothing kept yet";
+  EXPECT_TRUE(d->statusText().contains(QStringLiteral("请先保存或打开组包"))) << d->statusText().toStdString();
+  d->setSize(4, 3);
+  d->build();
+  d->keep();
+  ASSERT_TRUE(d->keptPack()) << d->statusText().toStdString();
+  const report::PdfResult pdf = d->exportReport();
+  ASSERT_TRUE(pdf.ok) << pdf.problem.toStdString();
+  EXPECT_EQ(pdf.path.filename(), "Pack1.pdf");
+  EXPECT_EQ(opened_, QStringList{QString::fromStdString(pdf.path.string())});
+  EXPECT_TRUE(d->statusText().startsWith(QStringLiteral("已保存"))) << d->statusText().toStdString();
+  const std::string text = testing::pdfText(pdf.path.string());
+  for (const char* s : {"组间容量差", "容量差下界", "组间并联内阻差", "内阻差下界", "排布图", "4S3P"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+  EXPECT_NE(text.find("组包 " + log::packIdText(*d->keptPack())), std::string::npos);
+  for (const auto& g : d->placementMap().groups)
+    for (const auto& c : g.cells) EXPECT_NE(text.find(c.id.toStdString()), std::string::npos) << c.id.toStdString();
+}
+
 TEST_F(BatteryPackDialogTest, AKeptPackIsOpenedByItsIdAndACellReplacedOrTakenOut) {
   log::RowId pack = 0;
   {

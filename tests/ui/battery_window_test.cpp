@@ -37,6 +37,7 @@
 #include "ui/cells_table_model.h"
 #include "ui/label_print_dialog.h"
 #include "ui/log_keeper.h"
+#include "ui/report_requests.h"
 #include "window_fixture.h"
 #include "workbench/profile_json.h"
 
@@ -465,6 +466,30 @@ TEST_F(BatteryWindowTest, HistoryAcrossSessionsIsInTimeOrderWithItsMarks) {
   EXPECT_EQ(w->statusText(), QStringLiteral("没有编号为 K 的电池档案"));
 }
 
+TEST_F(BatteryWindowTest, TheBatteryShownIsReportedWithItsRecordChartsAndHistory) {
+  auto w = openWindow();
+  w->exportReport();
+  EXPECT_EQ(w->statusText(), QStringLiteral("请先选择一节电池"));
+  const log::RowId s = session("first", kStart);
+  capture(s, "K1", 22.0, kStart + 1000);
+  capture(s, "K1", 22.5, kStart + kDay);
+  log::CapacityImport file;
+  file.importedMs = kStart + 2 * kDay;
+  file.fileName = "cap.csv";
+  file.fileHash = "h";
+  file.rows = {{"K1", 2, 2950.0, {}, {}, {}, {}}};
+  ASSERT_TRUE(records->importCapacities(file).ok());
+  ASSERT_TRUE(records->editBatteries({"K1"}, locationEdit("箱3"), kStart + 3 * kDay).ok());
+  ASSERT_TRUE(w->openBattery(QStringLiteral("K1")));
+  w->exportReport();
+  ASSERT_EQ(opened.size(), 1u) << w->statusText().toStdString();
+  EXPECT_TRUE(opened.back().endsWith(QStringLiteral("Varnodek/Battery1.pdf"))) << opened.back().toStdString();
+  const std::string text = pdfText(opened.back().toStdString());
+  for (const char* part :
+       {"电池档案 K1", "箱3", "22.500 mΩ", "2950 mAh", "内阻随时间", "容量随时间", "容量导入", "已被复测", "第 1 页"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
 TEST_F(BatteryWindowTest, ExportsHoldTheFilteredListAndTheHistoryNumberedWithIdsAsText) {
   const log::RowId s = session("s", kStart);
   capture(s, "12345", 21.0, kStart + 1);
@@ -700,6 +725,71 @@ TEST_F(WindowTest, ToolsMenuOpensTheBatteryRecordsAfterTheWorkbenchAndABatteryBy
   EXPECT_EQ(shown->shownCellId(), std::optional<std::string>("W7"));
   shown->close();
   QApplication::processEvents();
+}
+
+// 工具 > 报告: each kind by the ID typed, as the next numbered PDF in the export folder, shown;
+// a bad or unknown ID is said in a box and writes nothing.
+TEST_F(WindowTest, TheReportsMenuMakesASessionsAPacksAndABatterysReportByItsId) {
+  QMenu* reports = window->findChild<QMenu*>(QStringLiteral("ReportsMenu"));
+  ASSERT_NE(reports, nullptr);
+  EXPECT_EQ(reports->title(), QStringLiteral("报告"));
+  QStringList items;
+  for (QAction* a : reports->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{QStringLiteral("分选报告PDF…"), QStringLiteral("组包报告PDF…"),
+                                QStringLiteral("电池报告PDF…")}));
+  log::MeasurementLog* log = window->logKeeper().current();
+  ASSERT_NE(log, nullptr);
+  const log::RowId s = log->beginSortSession({"晚班", profileJson(), kStart}).value;
+  for (const char* id : {"R1", "R2"}) {
+    log::Capture c;
+    c.cellId = id;
+    c.capturedMs = kStart;
+    c.resistanceMilliohm = 21;
+    c.voltageVolt = 3.6;
+    c.grade = "A";
+    ASSERT_TRUE(log->appendCapture(s, c).ok());
+  }
+  log::BatteryPackRequest pack;
+  pack.madeMs = kStart + 1;
+  pack.series = 2;
+  pack.parallel = 1;
+  pack.cells = {{1, 1, "R1"}, {2, 1, "R2"}};
+  ASSERT_TRUE(log->batteryRecords()->saveBatteryPack(pack).ok());
+
+  struct Case {
+    ReportKind kind;
+    QString id;
+    const char* file;  // the file made, or nullptr when refused
+    const char* said;  // in the file, or in the box
+  };
+  const Case cases[] = {
+      {ReportKind::kSession, QString::number(s), "Report1.pdf", "晚班"},
+      {ReportKind::kPack, QStringLiteral(" p-1 "), "Pack1.pdf", "组包 P-0001"},
+      {ReportKind::kBattery, QStringLiteral("R2"), "Battery1.pdf", "电池档案 R2"},
+      {ReportKind::kSession, QStringLiteral("x"), nullptr, "不是分选会话的编号"},
+      {ReportKind::kSession, QStringLiteral("99"), nullptr, "测量记录中没有 99"},
+      {ReportKind::kPack, QStringLiteral("P-0009"), nullptr, "测量记录中没有 P-0009"},
+      {ReportKind::kPack, QStringLiteral("pack"), nullptr, "P-0001 这样的形式"},
+      {ReportKind::kBattery, QStringLiteral("  "), nullptr, "请输入电池编号"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    const std::size_t before = opened.size(), boxes = dialogs.boxes.size();
+    const report::PdfResult r = window->makeReport(c.kind, c.id);
+    if (c.file) {
+      ASSERT_TRUE(r.ok) << r.problem.toStdString();
+      ASSERT_EQ(opened.size(), before + 1);
+      EXPECT_TRUE(opened.back().endsWith(QStringLiteral("Varnodek/") + QString::fromLatin1(c.file)));
+      EXPECT_NE(pdfText(opened.back().toStdString()).find(c.said), std::string::npos) << c.said;
+      EXPECT_EQ(dialogs.boxes.size(), boxes);
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(opened.size(), before);
+      ASSERT_EQ(dialogs.boxes.size(), boxes + 1);
+      EXPECT_TRUE(dialogs.boxes.back().text.contains(QString::fromUtf8(c.said)))
+          << dialogs.boxes.back().text.toStdString();
+    }
+  }
 }
 
 // The workbench's captures go through the window's connection: each battery is graded in the

@@ -174,8 +174,8 @@ TEST_F(WindowTest, ToolsMenuHoldsPortDiagnosisBetweenSeparatorsBeforeTheLanguage
   EXPECT_EQ(items, (QStringList{QStringLiteral("LogWindowItem"), QStringLiteral("LiveLoggingItem"),
                                 QStringLiteral("WorkbenchItem"), QStringLiteral("BatteryWindowItem"),
                                 QStringLiteral("PackItem"), QStringLiteral("RoundItem"), QStringLiteral("FastReadItem"),
-                                QStringLiteral("-"), QStringLiteral("PortDiagnosisItem"), QStringLiteral("ServerItem"),
-                                QStringLiteral("-"), QStringLiteral("LanguageItem")}));
+                                QStringLiteral("ReportsItem"), QStringLiteral("-"), QStringLiteral("PortDiagnosisItem"),
+                                QStringLiteral("ServerItem"), QStringLiteral("-"), QStringLiteral("LanguageItem")}));
   EXPECT_EQ(child<QAction>("PortDiagnosisItem")->text(), QStringLiteral("串口诊断"));
 }
 

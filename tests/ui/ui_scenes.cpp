@@ -6,7 +6,7 @@
 // "log-sort" (it showing a sorting session), "help" or "fail" (the real boxes), "sort" (the
 // 电池分选 window after a few cells), "sort-history" (it while the main window shows 历史数据),
 // "sort-regrade" (its profile edited), "sort-outlier" (its histogram with one far cell),
-// "sort-pack" (the pack builder on them), "sort-resume" (its
+// "sort-pack" (the pack builder on them), "sort-labels" (their labels previewed), "sort-resume" (its
 // resume bar), "sort-profiles" (the profile dialog, with limits on capacity, self-discharge and
 // DC resistance), "sort-known" (known cells measured again: their records beside the readings),
 // "sort-remeasure" (the 自放电复测 mode after a re-measure two weeks on), "cells" (the 电池档案
@@ -18,13 +18,16 @@
 // taken 60 % up, block 8 on the probes 30 % up), "round-overview" (its 电池组概览 tab: the blocks
 // worst first and block 7's trend), "server-log" and "server-cells" (the 测量记录 and 电池档案
 // windows over two benches' data on a PostgreSQL server of the scene's own, a battery both
-// measured shown), "server-away" (the 测量记录 window's banner while the server is away). A second
+// measured shown), "server-away" (the 测量记录 window's banner while the server is away),
+// "reports-menu" (工具 open at its 报告 submenu). A second
 // argument "en" shows it in English.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QSettings>
@@ -537,6 +540,15 @@ int main(int argc, char** argv) {
     form.workbench()->move(40, 30);
     if (std::strcmp(scene, "sort-profiles") == 0)
       QTimer::singleShot(300, form.workbench(), [&form] { form.workbench()->editProfiles(); });
+    if (std::strcmp(scene, "sort-labels") == 0) {
+      // The session's six cells, their labels previewed on the 29x90 template.
+      form.workbench()->setLabelsShown([](LabelPrintDialog& l) {
+        l.chooseTemplate(QStringLiteral("label-29x90mm"));
+        l.move(600, 250);
+        l.exec();
+      });
+      QTimer::singleShot(300, form.workbench(), [&form] { form.workbench()->printLabels(); });
+    }
     if (std::strcmp(scene, "sort-pack") == 0) {
       QTimer::singleShot(300, form.workbench(), [&form] {
         auto* dialog = new PackDialog(form.workbench()->controller(), std::filesystem::temp_directory_path(), {},
@@ -551,6 +563,19 @@ int main(int argc, char** argv) {
   }
   if (std::strncmp(scene, "round", 5) == 0) showRound(form, comm, std::strcmp(scene, "round-overview") == 0);
   if (std::strcmp(scene, "help") == 0) QTimer::singleShot(300, &form, [&form] { form.BitBtn4Click(); });
+  if (std::strcmp(scene, "reports-menu") == 0) {
+    // 工具 open, its 报告 submenu shown.
+    QTimer::singleShot(300, &form, [&form] {
+      QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Tools1"));
+      QMenu* reports = form.findChild<QMenu*>(QStringLiteral("ReportsMenu"));
+      QAction* toolsTitle = tools->menuAction();
+      tools->popup(form.menuBar()->mapToGlobal(form.menuBar()->actionGeometry(toolsTitle).bottomLeft()));
+      tools->setActiveAction(reports->menuAction());
+      QTimer::singleShot(200, tools, [tools, reports] {
+        reports->popup(tools->mapToGlobal(tools->actionGeometry(reports->menuAction()).topRight()));
+      });
+    });
+  }
   if (std::strcmp(scene, "fail") == 0) QTimer::singleShot(300, &form, [&form] { form.SaveDateToExcel(); });
   form.show();
   return app.exec();

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "log/sqlite_db.h"
 #include "log/sqlite_log.h"
@@ -922,6 +923,39 @@ TEST_F(WorkbenchWindowTest, ExportsNumberedFilesOfTheSessionAndSayNothingToExpor
   EXPECT_TRUE(opened[1].endsWith(QStringLiteral("/Varnodek/Sort1.csv"))) << opened[1].toStdString();
   EXPECT_TRUE(std::filesystem::exists(opened[0].toStdString()));
   EXPECT_EQ(w->statusText(), QStringLiteral("已保存 ") + opened[1]);
+}
+
+TEST_F(WorkbenchWindowTest, LabelsOfTheSessionAreItsCurrentCellsWithTheirFigures) {
+  linkUp();
+  WorkbenchWindow* w = open();
+  int shown = 0;
+  std::vector<labels::LabelData> printed;
+  w->setLabelsShown([&](LabelPrintDialog& labels) {
+    ++shown;
+    printed = labels.job().labels;
+    const report::PdfResult pdf = labels.savePdf();
+    EXPECT_TRUE(pdf.ok) << pdf.problem.toStdString();
+  });
+  QTest::mouseClick(part<QPushButton>(w, "WorkbenchLabels"), Qt::LeftButton);
+  EXPECT_EQ(shown, 0) << "nothing to label yet";
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("还没有"))) << w->statusText().toStdString();
+  cell(25000, 4180);
+  cell(30000, 4170);
+  cell(35000, 4160);
+  QTest::keyClick(w->idField(), Qt::Key_Z, Qt::ControlModifier);  // B01-0003 taken back
+  QTest::keyClicks(w->idField(), QStringLiteral("B01-0001"));
+  QTest::keyClick(w->idField(), Qt::Key_Enter);
+  cell(22000, 4190);  // B01-0001 retested
+  QTest::mouseClick(part<QPushButton>(w, "WorkbenchLabels"), Qt::LeftButton);
+  ASSERT_EQ(shown, 1);
+  ASSERT_EQ(printed.size(), 2u);
+  std::map<std::string, double> byId;
+  for (const labels::LabelData& l : printed) byId[l.id] = l.resistanceMilliohm;
+  EXPECT_DOUBLE_EQ(byId.at("B01-0001"), 22.0) << "the retest, not the reading it replaced";
+  EXPECT_DOUBLE_EQ(byId.at("B01-0002"), 30.0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".pdf"))) << opened[0].toStdString();
+  EXPECT_EQ(w->statusText(), QStringLiteral("已保存 ") + opened[0]);
 }
 
 TEST_F(WorkbenchWindowTest, FinishedSessionTakesNothingMoreUntilANewOneStarts) {
