@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "log/battery_records.h"
 #include "log/measurement_log.h"
 #include "log/pg_problem.h"
 #include "log/pg_store.h"
@@ -52,6 +53,9 @@ class ForwardEngine {
   // then ships one batch. The value is the rows and changes the batch held: 0 when there was
   // nothing to ship. An error leaves the bench's log as it was: the same rows go next time.
   pg::ServerResult<std::int64_t> step(TimeMs nowMs);
+  // The rules for the combined grades of the summaries the server works out again (on this
+  // engine's thread only); without them those grades are marked stale.
+  void setGrader(std::shared_ptr<BatteryGrader> grader);
   // Steps until nothing is left or a step fails.
   pg::ServerResult<std::int64_t> drain(TimeMs nowMs);
 

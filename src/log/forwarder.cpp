@@ -22,8 +22,12 @@ std::chrono::milliseconds retryDelay(int failures) {
   return std::min(delay, kLongestRetry);
 }
 
-Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench)
-    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), thread_([this] { run(); }) {}
+Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
+                     std::shared_ptr<BatteryGrader> grader)
+    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)) {
+  engine_.setGrader(std::move(grader));
+  thread_ = std::thread([this] { run(); });
+}
 
 Forwarder::~Forwarder() {
   {

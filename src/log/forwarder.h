@@ -26,7 +26,10 @@ std::chrono::milliseconds retryDelay(int failures);
 
 class Forwarder {
  public:
-  Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench);
+  // grader: the rules for the combined grades the server works out again; used on the
+  // forwarder's thread only, so give it one of its own (nullptr: those grades marked stale).
+  Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
+            std::shared_ptr<BatteryGrader> grader = nullptr);
   ~Forwarder();  // stops and joins the thread
   Forwarder(const Forwarder&) = delete;
   Forwarder& operator=(const Forwarder&) = delete;

@@ -199,6 +199,20 @@ SELECT id, grading_session_id, r, v, capacity_mah, nominal_mah, self_discharge, 
 FROM battery WHERE (NOT $1::boolean OR grade_stale) ORDER BY id FOR UPDATE
 )sql";
 
+// What settle works a battery's fields out from: the latest change of each field by time, the
+// values each bench's record was made with, the latest pack move.
+constexpr Sql kLatestChanges = R"sql(
+SELECT DISTINCT ON (field) field, new_value, at_ms FROM battery_change WHERE battery_id = $1
+ORDER BY field, at_ms DESC, id DESC
+)sql";
+constexpr Sql kMadeWith = R"sql(
+SELECT created_ms, created_state, created_model, created_location FROM bench_battery
+WHERE battery_id = $1 AND created_ms IS NOT NULL ORDER BY created_ms, bench_id
+)sql";
+constexpr Sql kLatestMove = R"sql(
+SELECT pack_id, joined, grp, position FROM pack_move WHERE battery_id = $1 ORDER BY at_ms DESC, id DESC LIMIT 1
+)sql";
+
 constexpr Sql kSetGrade = "UPDATE battery SET grade = $2, grade_stale = false WHERE id = $1";
 
 constexpr const char* kOpBatteries = "read battery records";
@@ -742,6 +756,63 @@ LogStatus PgBatteries::sessionRegraded(RowId sortSession) {
     if (auto done = write(*found.value); !done.ok()) return done;
   }
   return {};
+}
+
+LogStatus PgBatteries::settle(RowId batteryId) {
+  profiles_.clear();
+  auto found = loadById(batteryId);
+  if (!found.ok()) return LogStatus{found.error};
+  if (!found.value) return {};
+  BatterySummary& b = *found.value;
+  // Per field, the newest value and its time; a change wins over a record made at the same ms.
+  struct Latest {
+    std::optional<TimeMs> atMs;
+    std::string value;
+    bool change = false;
+  };
+  std::array<Latest, 6> latest;
+  const auto offer = [&](int field, TimeMs atMs, const std::string& value, bool change) {
+    Latest& l = latest[static_cast<std::size_t>(field)];
+    if (l.atMs && (*l.atMs > atMs || (*l.atMs == atMs && l.change && !change))) return;
+    l = Latest{atMs, value, change};
+  };
+  auto made = db().run(kMadeWith, Params().integer(batteryId), kOpBatteryStep);
+  if (!made.ok()) return LogStatus{made.error};
+  for (int i = 0; i < made.value.rows(); ++i) {
+    const TimeMs at = made.value.int64(i, 0);
+    if (!made.value.isNull(i, 1)) offer(static_cast<int>(BatteryField::kState), at, made.value.text(i, 1), false);
+    if (!made.value.text(i, 2).empty()) offer(static_cast<int>(BatteryField::kModel), at, made.value.text(i, 2), false);
+    if (!made.value.text(i, 3).empty())
+      offer(static_cast<int>(BatteryField::kLocation), at, made.value.text(i, 3), false);
+  }
+  auto changes = db().run(kLatestChanges, Params().integer(batteryId), kOpBatteryStep);
+  if (!changes.ok()) return LogStatus{changes.error};
+  for (int i = 0; i < changes.value.rows(); ++i) {
+    const int field = intAt(changes.value, i, 0);
+    if (field >= 1 && field <= 5) offer(field, changes.value.int64(i, 2), changes.value.text(i, 1), true);
+  }
+  for (int field = 1; field <= 5; ++field) {
+    const Latest& l = latest[static_cast<std::size_t>(field)];
+    if (!l.atMs) continue;
+    switch (static_cast<BatteryField>(field)) {
+      case BatteryField::kModel: b.model = l.value; break;
+      case BatteryField::kNominalCapacity: b.nominalCapacityMilliampHour = numberFrom(l.value); break;
+      case BatteryField::kState:
+        if (const auto n = numberFrom(l.value)) b.state = stateFrom(static_cast<std::int64_t>(*n));
+        break;
+      case BatteryField::kLocation: b.location = l.value; break;
+      case BatteryField::kNotes: b.notes = l.value; break;
+    }
+  }
+  auto move = db().run(kLatestMove, Params().integer(batteryId), kOpBatteryStep);
+  if (!move.ok()) return LogStatus{move.error};
+  if (move.value.rows() > 0) {
+    const bool in = boolAt(move.value, 0, 1);
+    b.packId = in ? std::optional<RowId>(move.value.int64(0, 0)) : std::nullopt;
+    b.packGroup = in ? intAt(move.value, 0, 2) : 0;
+    b.packPosition = in ? intAt(move.value, 0, 3) : 0;
+  }
+  return refresh(b, {true, true, true});
 }
 
 // --- writing ---
