@@ -6,8 +6,14 @@
 // every bench once a batch has brought new ones.
 #include "log/forward_engine.h"
 
+#include <sys/socket.h>
+
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <map>
 #include <set>
 #include <utility>
@@ -449,6 +455,14 @@ struct ForwardEngine::Impl {
   std::unique_ptr<pg::PgBatteries> batteries;
   std::shared_ptr<BatteryGrader> grader;
   std::function<void()> beforeCommit;
+  std::atomic<bool> stop{false};
+  std::mutex connectionMutex;  // held while the connection is made or dropped, and by requestStop
+
+  void drop() {
+    std::lock_guard lock(connectionMutex);
+    batteries.reset();
+    server.reset();
+  }
 
   LogStatus openLocal() {
     if (local) return {};
@@ -685,14 +699,15 @@ struct ForwardEngine::Impl {
 
   ServerResult<bool> connect(TimeMs nowMs) {
     if (server && !server->db().broken()) return {true, std::nullopt, ServerProblem::kNone};
-    batteries.reset();
-    server.reset();
-    auto opened = pg::Connection::open(conninfo);
+    drop();
+    auto opened = pg::Connection::open(conninfo, pg::kConnectTimeoutMs, &stop);
     if (!opened.ok()) return serverFailure<bool>(opened.error, opened.problem);
     const ServerResult<int> migrated = pg::migrateServer(opened.value, pg::serverMigrations());
     if (!migrated.ok()) return serverFailure<bool>(migrated.error, migrated.problem);
     if (auto registered = pg::registerBench(opened.value, bench, nowMs); !registered.ok())
-      return serverFailure<bool>(registered.error);
+      return serverFailure<bool>(registered.error, registered.problem);
+    std::lock_guard lock(connectionMutex);
+    if (stop) return serverFailure<bool>(LogError{kOpForward, "stopping"});
     server.emplace(conninfo, std::move(opened.value));
     batteries = std::make_unique<pg::PgBatteries>(*server, bench.id);
     if (grader) batteries->setGrader(grader);
@@ -722,6 +737,7 @@ void ForwardEngine::setGrader(std::shared_ptr<BatteryGrader> grader) {
 }
 
 pg::ServerResult<std::int64_t> ForwardEngine::step(TimeMs nowMs) {
+  if (impl_->stop) return serverFailure<std::int64_t>(LogError{kOpForward, "stopping"});
   try {
     const auto connected = impl_->connect(nowMs);
     if (!connected.ok()) return serverFailure<std::int64_t>(connected.error, connected.problem);
@@ -782,9 +798,13 @@ LogResult<std::int64_t> ForwardEngine::pending() {
 
 bool ForwardEngine::connected() const { return impl_->server && !impl_->server->db().broken(); }
 
-void ForwardEngine::disconnect() {
-  impl_->batteries.reset();
-  impl_->server.reset();
+void ForwardEngine::disconnect() { impl_->drop(); }
+
+void ForwardEngine::requestStop() {
+  impl_->stop = true;
+  std::lock_guard lock(impl_->connectionMutex);
+  // The socket stays open (the engine's thread closes it); shut down, a read waiting on it ends.
+  if (impl_->server && impl_->server->db().isOpen()) ::shutdown(PQsocket(impl_->server->db().handle()), SHUT_RDWR);
 }
 
 int ForwardEngine::backendPid() const { return connected() ? impl_->server->db().backendPid() : 0; }

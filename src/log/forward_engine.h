@@ -66,6 +66,9 @@ class ForwardEngine {
   void disconnect();
   // The server process of the connection (for tests that end it), 0 when not connected.
   int backendPid() const;
+  // From any thread: the engine is to stop. A connect in progress is abandoned, a statement
+  // waiting on the server has its connection cut, and every step after it fails at once.
+  void requestStop();
   // Runs before the batch's server transaction is committed (tests end the connection there).
   void setBeforeCommit(std::function<void()> hook);
 

@@ -23,17 +23,20 @@ std::chrono::milliseconds retryDelay(int failures) {
 }
 
 Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
-                     std::shared_ptr<BatteryGrader> grader)
-    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)) {
+                     std::shared_ptr<BatteryGrader> grader, std::chrono::milliseconds idleLook)
+    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), idleLook_(idleLook) {
   engine_.setGrader(std::move(grader));
   thread_ = std::thread([this] { run(); });
+  commits_ = std::make_unique<CommitSubscription>([this] { nudge(); });
 }
 
 Forwarder::~Forwarder() {
+  commits_.reset();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  engine_.requestStop();
   wake_.notify_all();
   thread_.join();
 }
@@ -77,7 +80,7 @@ void Forwarder::run() {
     status_ = now;
     if (stopping_) return;
     if (more) continue;
-    const auto wait = failures > 0 ? retryDelay(failures) : kIdleLook;
+    const auto wait = failures > 0 ? retryDelay(failures) : idleLook_;
     wake_.wait_for(lock, wait, [&] { return stopping_ || (nudged_ && failures == 0); });
     nudged_ = false;
     if (stopping_) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "log/commit_signal.h"
 #include "log/forward_engine.h"
 
 namespace varnodek::log::forward {
@@ -28,13 +29,17 @@ class Forwarder {
  public:
   // grader: the rules for the combined grades the server works out again; used on the
   // forwarder's thread only, so give it one of its own (nullptr: those grades marked stale).
+  // idleLook: how often it looks with nothing to ship and no nudge.
   Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
-            std::shared_ptr<BatteryGrader> grader = nullptr);
-  ~Forwarder();  // stops and joins the thread
+            std::shared_ptr<BatteryGrader> grader = nullptr, std::chrono::milliseconds idleLook = kIdleLook);
+  // Stops and joins the thread without waiting on the server: a connect in progress is
+  // abandoned, a batch waiting on the server cut off (the server keeps none of it).
+  ~Forwarder();
   Forwarder(const Forwarder&) = delete;
   Forwarder& operator=(const Forwarder&) = delete;
 
-  // Something was committed to the log: look now instead of at the next idle look.
+  // Something was committed to the log: look now instead of at the next idle look. Every
+  // commit this process makes to a log calls it.
   void nudge();
   ForwardStatus status() const;
 
@@ -46,8 +51,10 @@ class Forwarder {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool nudged_ = false;
+  std::chrono::milliseconds idleLook_;
   ForwardStatus status_;
   std::thread thread_;
+  std::unique_ptr<CommitSubscription> commits_;
 };
 
 }  // namespace varnodek::log::forward

@@ -70,6 +70,10 @@ class PgBatteries final : public BatteryRecords {
   LogStatus change(BatterySummary& battery, TimeMs atMs, BatteryField field, const std::string& oldValue,
                    const std::string& newValue);
   LogStatus setState(BatterySummary& battery, BatteryState state, TimeMs atMs);
+  // Why the battery cannot join a pack, or nothing when it can.
+  static std::optional<std::string> cannotJoin(const std::optional<BatterySummary>& battery, const std::string& cellId);
+  // The move kept as an event, the battery's pack, place and state with it.
+  LogStatus movePackCell(BatterySummary& battery, RowId packId, bool joined, int group, int position, TimeMs atMs);
   LogResult<std::optional<std::string>> profileOf(RowId sortSession);
   LogResult<std::optional<RowId>> batteryOfCapture(RowId captureId);
 

@@ -313,6 +313,7 @@ CREATE INDEX battery_change_by_battery ON battery_change(battery_id, field, at_m
     // rounds are each bench's own sites and strings, their blocks the shared battery records.
     {2, R"sql(
 ALTER TABLE bench ADD COLUMN machine text NOT NULL DEFAULT '';
+ALTER TABLE bench ADD COLUMN host text NOT NULL DEFAULT '';
 
 ALTER TABLE bench_battery ADD COLUMN created_ms bigint;
 ALTER TABLE bench_battery ADD COLUMN created_state integer;
