@@ -107,27 +107,25 @@ const std::array<Kind, kKinds>& kinds() {
        " $4::bigint, $5::bigint, $6::integer, $7::integer, $8::integer)"
        " ON CONFLICT (bench_id, local_id) DO UPDATE SET ended_ms = excluded.ended_ms, end_kind = excluded.end_kind",
        std::nullopt},
-      // The session's count of readings follows the rows the server really took.
+      // The session's count of readings follows the rows the server really took (kCounts).
       {"reading", "reading", "id, session_id, host_ms, r, r_kind, v, v_kind, t, t_kind, verdict, raw", "iiiriririib",
        {{kSession, "session_id"}}, 0, -1,
-       "WITH taken AS (INSERT INTO reading (bench_id, local_id, session_id, host_ms, r, r_kind, v, v_kind, t, t_kind,"
+       "INSERT INTO reading (bench_id, local_id, session_id, host_ms, r, r_kind, v, v_kind, t, t_kind,"
        " verdict, raw) VALUES ($1::uuid, $2::bigint,"
        " (SELECT id FROM session WHERE bench_id = $1::uuid AND local_id = $3::bigint), $4::bigint, $5::float8,"
        " $6::integer, $7::float8, $8::integer, $9::float8, $10::integer, $11::integer, $12::bytea)"
-       " ON CONFLICT DO NOTHING RETURNING session_id)"
-       " UPDATE session SET reading_count = reading_count + 1 WHERE id IN (SELECT session_id FROM taken)",
+       " ON CONFLICT DO NOTHING",
        std::nullopt},
       {"record", "record",
        "id, download_id, number, host_ms, year, month, day, hour, minute, second, r, r_kind, v, v_kind, t,"
        " t_kind, r_fw, r_wp, v_wp, verdict, raw",
        "iiiiiiiiiiriririiiiib", {{kDownload, "download_id"}}, 0, -1,
-       "WITH taken AS (INSERT INTO record (bench_id, local_id, download_id, number, host_ms, year, month, day, hour,"
+       "INSERT INTO record (bench_id, local_id, download_id, number, host_ms, year, month, day, hour,"
        " minute, second, r, r_kind, v, v_kind, t, t_kind, r_fw, r_wp, v_wp, verdict, raw) VALUES ($1::uuid, $2::bigint,"
        " (SELECT id FROM download WHERE bench_id = $1::uuid AND local_id = $3::bigint), $4::integer, $5::bigint,"
        " $6::integer, $7::integer, $8::integer, $9::integer, $10::integer, $11::integer, $12::float8, $13::integer,"
        " $14::float8, $15::integer, $16::float8, $17::integer, $18::integer, $19::integer, $20::integer, $21::integer,"
-       " $22::bytea) ON CONFLICT DO NOTHING RETURNING download_id)"
-       " UPDATE download SET record_count = record_count + 1 WHERE id IN (SELECT download_id FROM taken)",
+       " $22::bytea) ON CONFLICT DO NOTHING",
        std::nullopt},
       // A cell ID seen first at another bench is the same battery: this bench's record is
       // mapped to it, with the values this bench made it with.
@@ -290,6 +288,20 @@ const std::array<Kind, kKinds>& kinds() {
 
 #undef VNK_MADE_WITH
 
+// The parents' counts of the rows the server really took, one update a parent a batch (one a
+// row would rewrite the parent's row once for each of thousands of rows): the kind counted,
+// and the statement ($1 the bench, $2 the parent's local id, $3 the rows taken).
+struct Count {
+  int kind;
+  Sql update;
+};
+constexpr Count kCounts[] = {
+    {kReading, "UPDATE session SET reading_count = reading_count + $3::bigint"
+               " WHERE bench_id = $1::uuid AND local_id = $2::bigint"},
+    {kRecord, "UPDATE download SET record_count = record_count + $3::bigint"
+              " WHERE bench_id = $1::uuid AND local_id = $2::bigint"},
+};
+
 constexpr const char* kCursors = "SELECT name, last_id FROM forward_cursor";
 constexpr const char* kChanges = "SELECT seq, kind, local_id FROM forward_change ORDER BY seq LIMIT ?1";
 constexpr const char* kSaveCursor =
@@ -403,6 +415,7 @@ int kindOfChange(int changeKind) {
 
 struct Batch {
   std::array<std::vector<Params>, kKinds> rows;     // new rows
+  std::array<std::vector<RowId>, kKinds> parentOf;  // counted kinds: each new row's parent, local id
   std::array<std::vector<Params>, kKinds> changed;  // rows sent before, again whole
   std::array<std::vector<Params>, kKinds> gone;     // rows no longer there: bench, local id
   std::array<RowId, kKinds> cursorAfter{};
@@ -531,6 +544,7 @@ struct ForwardEngine::Impl {
       Params p;
       p.text(bench.id);
       addColumns(s, kind.types, p);
+      if (&into == &batch.rows[k] && (k == kReading || k == kRecord)) batch.parentOf[k].push_back(s.int64(1));
       into.push_back(std::move(p));
       if (kind.batteryColumn >= 0) {
         if (const auto battery = s.optionalInt64(kind.batteryColumn)) batch.batteries.insert(*battery);
@@ -569,6 +583,7 @@ struct ForwardEngine::Impl {
     // that has not gone yet waits, and the changes after it with it.
     {
       std::array<std::set<RowId>, kKinds> seen;
+      std::array<std::optional<sqlite::Statement>, kKinds> oneOf;  // each kind's prepared once
       auto q = sqlite::Statement::prepare(*local, kChanges, kOpForward);
       if (!q.ok()) return failed<Batch>(q.error);
       sqlite::StatementScope scope(q.value);
@@ -581,7 +596,7 @@ struct ForwardEngine::Impl {
         const int k = kindOfChange(static_cast<int>(q.value.int64(1)));
         const RowId id = q.value.int64(2);
         if (k >= 0 && (kinds()[k].name == nullptr || id <= before.value[k]) && seen[k].count(id) == 0) {
-          const auto ready = readChanged(k, id, batch, addRow);
+          const auto ready = readChanged(k, id, batch, addRow, oneOf[k]);
           if (!ready.ok()) return failed<Batch>(ready.error);
           if (!ready.value) break;
           seen[k].insert(id);
@@ -601,13 +616,16 @@ struct ForwardEngine::Impl {
 
   // One changed row into the batch: false when it must wait for a row it references.
   template <typename AddRow>
-  LogResult<bool> readChanged(int k, RowId id, Batch& batch, AddRow& addRow) {
+  LogResult<bool> readChanged(int k, RowId id, Batch& batch, AddRow& addRow, std::optional<sqlite::Statement>& one) {
     const Kind& kind = kinds()[k];
-    auto one = sqlite::Statement::prepare(*local, kindSql()[k].selectOne.c_str(), kOpForward);
-    if (!one.ok()) return {false, one.error};
-    sqlite::StatementScope scope(one.value);
-    one.value.bind(1, id);
-    const auto row = one.value.step();
+    if (!one) {
+      auto prepared = sqlite::Statement::prepare(*local, kindSql()[k].selectOne.c_str(), kOpForward);
+      if (!prepared.ok()) return {false, prepared.error};
+      one = std::move(prepared.value);
+    }
+    sqlite::StatementScope scope(*one);
+    one->bind(1, id);
+    const auto row = one->step();
     if (!row.ok()) return {false, row.error};
     if (!row.value) {
       if (kind.gone) {
@@ -616,8 +634,8 @@ struct ForwardEngine::Impl {
       }
       return {true, std::nullopt};
     }
-    if (!parentsThere(kind, one.value, batch.cursorAfter)) return {false, std::nullopt};
-    addRow(k, one.value, batch.changed[k]);
+    if (!parentsThere(kind, *one, batch.cursorAfter)) return {false, std::nullopt};
+    addRow(k, *one, batch.changed[k]);
     if (k == kSortSession) batch.regradedSessions.push_back(id);
     return {true, std::nullopt};
   }
@@ -632,8 +650,24 @@ struct ForwardEngine::Impl {
       if (rows.empty()) return std::nullopt;
       return db.runBatch(sql, rows, kOpForward).error;
     };
-    for (int k = 0; k < kKinds; ++k)
-      if (auto error = run(kinds()[k].store, batch.rows[k])) return serverFailure<bool>(error);
+    for (int k = 0; k < kKinds; ++k) {
+      const Count* counted = nullptr;
+      for (const Count& c : kCounts)
+        if (c.kind == k) counted = &c;
+      if (counted == nullptr) {
+        if (auto error = run(kinds()[k].store, batch.rows[k])) return serverFailure<bool>(error);
+        continue;
+      }
+      if (batch.rows[k].empty()) continue;
+      const auto taken = db.runBatch(kinds()[k].store, batch.rows[k], kOpForward);
+      if (!taken.ok()) return serverFailure<bool>(taken.error);
+      std::map<RowId, std::int64_t> perParent;
+      for (std::size_t i = 0; i < taken.value.size(); ++i) perParent[batch.parentOf[k][i]] += taken.value[i];
+      std::vector<Params> counts;
+      for (const auto& [parent, n] : perParent)
+        if (n > 0) counts.push_back(Params().text(bench.id).integer(parent).integer(n));
+      if (auto error = run(counted->update, counts)) return serverFailure<bool>(error);
+    }
     for (int k = 0; k < kKinds; ++k) {
       if (auto error = run(kinds()[k].store, batch.changed[k])) return serverFailure<bool>(error);
       if (kinds()[k].gone)

@@ -21,6 +21,9 @@ inline constexpr std::chrono::milliseconds kFirstRetry{1000};
 inline constexpr std::chrono::milliseconds kLongestRetry{30000};
 // With nothing to ship, it looks again this often (or at once when nudged).
 inline constexpr std::chrono::milliseconds kIdleLook{1000};
+// Nudged, it ships at most this often: the commits of a fast download go a batch at a time, so
+// its acknowledgements take the log's write lock a few times a second, not once a record.
+inline constexpr std::chrono::milliseconds kGatherCommits{100};
 
 // The wait before the next try after failures failures in a row (0: none).
 std::chrono::milliseconds retryDelay(int failures);
