@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "log/pg_batteries.h"
+#include "log/pg_rounds.h"
 #include "log/pg_schema.h"
 #include "log/pg_store_helpers.h"
 #include "protocol/reply.h"
@@ -291,11 +292,15 @@ SortSessionRow sortSessionRowAt(const Result& s, int i) {
 class PgStore final : public MeasurementLog {
  public:
   PgStore(std::string conninfo, Connection db, std::string benchId)
-      : connection_(std::move(conninfo), std::move(db)), bench_(std::move(benchId)), batteries_(connection_, bench_) {}
+      : connection_(std::move(conninfo), std::move(db)),
+        bench_(std::move(benchId)),
+        batteries_(connection_, bench_),
+        rounds_(connection_, bench_) {}
 
   LogStatus markInterrupted();
 
   BatteryRecords* batteryRecords() override { return &batteries_; }
+  MaintenanceRounds* maintenanceRounds() override { return &rounds_; }
   bool gone() override { return false; }
   int busyWaitMs() const override { return busyWaitMs_; }
   // The server waits for row locks, not for a file lock; the figure is kept for callers that ask.
@@ -356,6 +361,7 @@ class PgStore final : public MeasurementLog {
   StoreConnection connection_;
   std::string bench_;
   PgBatteries batteries_;
+  PgRounds rounds_;
   int busyWaitMs_ = 5000;
 };
 

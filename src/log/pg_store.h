@@ -15,8 +15,8 @@ struct BenchIdentity {
   std::string id;    // "6f1c..." in the canonical text form
   std::string name;  // shown beside its rows in every bench's lists
   // The machine it runs on and its host name; empty: this one's (thisMachine, thisHost).
-  std::string machine;
-  std::string host;
+  std::string machine{};
+  std::string host{};
 };
 
 // What tells this machine from another: its systemd machine ID (/etc/machine-id, or D-Bus's
