@@ -51,6 +51,8 @@ echo "== 19 电池档案 window (makes a log of 100,000 batteries and 1,000,000 
 rm -f "$out"/cells-fixture.sqlite*
 echo "== 18 server batches (a PostgreSQL 15 of its own, fsync on)"
 "$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
+echo "== 18 forwarding: a backlog of a million readings drained, a download with the forwarder and without"
+"$bin/forward_bench" "${gbench[@]}" --benchmark_out="$out/forward.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

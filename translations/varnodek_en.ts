@@ -3658,6 +3658,10 @@ unit</translation>
         <translation>The server's schema is newer than this program</translation>
     </message>
     <message>
+        <source>另一台电脑在用本工位的编号</source>
+        <translation>Another computer uses this bench's ID</translation>
+    </message>
+    <message>
         <source>无法使用服务器</source>
         <translation>Cannot use the server</translation>
     </message>

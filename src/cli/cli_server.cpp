@@ -13,6 +13,7 @@
 #include "log/forward_engine.h"
 #include "log/forwarder.h"
 #include "log/sqlite_log.h"
+#include "records/profile_grader.h"
 #include "records/server_settings.h"
 #include "records/server_texts.h"
 
@@ -84,6 +85,8 @@ void forwardWritten(const CliOptions& o) {
   const auto server = chosenServer(o, true);
   if (!server) return;
   log::forward::ForwardEngine engine(path, server->conninfo, server->bench);
+  // The server works the batteries' grades out again with the window's rules.
+  engine.setGrader(std::make_shared<records::ProfileGrader>());
   const auto deadline = std::chrono::steady_clock::now() + kForwardLimit;
   log::pg::ServerResult<std::int64_t> stepped;
   do {

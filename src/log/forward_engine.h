@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "log/battery_records.h"
 #include "log/measurement_log.h"
 #include "log/pg_problem.h"
 #include "log/pg_store.h"
@@ -52,6 +53,9 @@ class ForwardEngine {
   // then ships one batch. The value is the rows and changes the batch held: 0 when there was
   // nothing to ship. An error leaves the bench's log as it was: the same rows go next time.
   pg::ServerResult<std::int64_t> step(TimeMs nowMs);
+  // The rules for the combined grades of the summaries the server works out again (on this
+  // engine's thread only); without them those grades are marked stale.
+  void setGrader(std::shared_ptr<BatteryGrader> grader);
   // Steps until nothing is left or a step fails.
   pg::ServerResult<std::int64_t> drain(TimeMs nowMs);
 
@@ -62,6 +66,9 @@ class ForwardEngine {
   void disconnect();
   // The server process of the connection (for tests that end it), 0 when not connected.
   int backendPid() const;
+  // From any thread: the engine is to stop. A connect in progress is abandoned, a statement
+  // waiting on the server has its connection cut, and every step after it fails at once.
+  void requestStop();
   // Runs before the batch's server transaction is committed (tests end the connection there).
   void setBeforeCommit(std::function<void()> hook);
 

@@ -8,6 +8,9 @@ namespace varnodek::log::forward {
 
 namespace {
 
+// The forwarder's own commits (its cursors moved on) are no news to it.
+thread_local bool onForwarderThread = false;
+
 TimeMs nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -38,19 +41,27 @@ ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, con
   return now;
 }
 
-Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench)
-    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), thread_([this] { run(); }) {}
+Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
+                     std::shared_ptr<BatteryGrader> grader, std::chrono::milliseconds idleLook)
+    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), idleLook_(idleLook) {
+  engine_.setGrader(std::move(grader));
+  thread_ = std::thread([this] { run(); });
+  commits_ = std::make_unique<CommitSubscription>([this] { nudge(); });
+}
 
 Forwarder::~Forwarder() {
+  commits_.reset();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  engine_.requestStop();
   wake_.notify_all();
   thread_.join();
 }
 
 void Forwarder::nudge() {
+  if (onForwarderThread) return;
   {
     std::lock_guard lock(mutex_);
     nudged_ = true;
@@ -64,6 +75,7 @@ ForwardStatus Forwarder::status() const {
 }
 
 void Forwarder::run() {
+  onForwarderThread = true;
   int failures = 0;
   for (;;) {
     const auto stepped = engine_.step(nowMs());
@@ -74,16 +86,23 @@ void Forwarder::run() {
       ++failures;
       engine_.disconnect();
     }
-    // More to ship after a good step: go on at once.
-    const bool more = stepped.ok() && stepped.value > 0;
+    // A full batch: a backlog, go on at once. Otherwise what comes next is new commits.
+    const bool more = stepped.ok() && stepped.value >= kBatchRows;
     std::unique_lock lock(mutex_);
     status_ = now;
     if (stopping_) return;
     if (more) continue;
-    const auto wait = failures > 0 ? retryDelay(failures) : kIdleLook;
+    const auto wait = failures > 0 ? retryDelay(failures) : idleLook_;
     wake_.wait_for(lock, wait, [&] { return stopping_ || (nudged_ && failures == 0); });
+    const bool wasNudged = nudged_;
     nudged_ = false;
     if (stopping_) return;
+    if (wasNudged) {
+      // The commits that follow the first for a moment go in the same batch.
+      wake_.wait_for(lock, kGatherCommits, [&] { return stopping_; });
+      nudged_ = false;
+      if (stopping_) return;
+    }
   }
 }
 

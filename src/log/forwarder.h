@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "log/commit_signal.h"
 #include "log/forward_engine.h"
 
 namespace varnodek::log::forward {
@@ -20,6 +21,9 @@ inline constexpr std::chrono::milliseconds kFirstRetry{1000};
 inline constexpr std::chrono::milliseconds kLongestRetry{30000};
 // With nothing to ship, it looks again this often (or at once when nudged).
 inline constexpr std::chrono::milliseconds kIdleLook{1000};
+// Nudged, it ships at most this often: the commits of a fast download go a batch at a time, so
+// its acknowledgements take the log's write lock a few times a second, not once a record.
+inline constexpr std::chrono::milliseconds kGatherCommits{100};
 
 // The wait before the next try after failures failures in a row (0: none).
 std::chrono::milliseconds retryDelay(int failures);
@@ -30,12 +34,19 @@ ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, con
 
 class Forwarder {
  public:
-  Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench);
-  ~Forwarder();  // stops and joins the thread
+  // grader: the rules for the combined grades the server works out again; used on the
+  // forwarder's thread only, so give it one of its own (nullptr: those grades marked stale).
+  // idleLook: how often it looks with nothing to ship and no nudge.
+  Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
+            std::shared_ptr<BatteryGrader> grader = nullptr, std::chrono::milliseconds idleLook = kIdleLook);
+  // Stops and joins the thread without waiting on the server: a connect in progress is
+  // abandoned, a batch waiting on the server cut off (the server keeps none of it).
+  ~Forwarder();
   Forwarder(const Forwarder&) = delete;
   Forwarder& operator=(const Forwarder&) = delete;
 
-  // Something was committed to the log: look now instead of at the next idle look.
+  // Something was committed to the log: look now instead of at the next idle look. Every
+  // commit this process makes to a log calls it.
   void nudge();
   ForwardStatus status() const;
 
@@ -47,8 +58,10 @@ class Forwarder {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool nudged_ = false;
+  std::chrono::milliseconds idleLook_;
   ForwardStatus status_;
   std::thread thread_;
+  std::unique_ptr<CommitSubscription> commits_;
 };
 
 }  // namespace varnodek::log::forward

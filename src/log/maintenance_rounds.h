@@ -27,6 +27,14 @@ inline std::string blockBatteryId(const std::string& site, const std::string& st
   return site + "-" + string + "-" + number;
 }
 
+// A block's place as its battery record's location: "SITE / STRING #N".
+inline std::string blockLocation(const std::string& site, const std::string& string, int position) {
+  return site + " / " + string + " #" + std::to_string(position);
+}
+
+// The most replacements a store looks past for a free generated ID (-Rk) before giving up.
+inline constexpr int kMaxReplacementTries = 1000;
+
 struct SiteRecord {
   std::string name;  // unique among sites
   std::string address;

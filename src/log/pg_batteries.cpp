@@ -10,6 +10,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "log/pack_id.h"
+
 namespace varnodek::log::pg {
 
 namespace {
@@ -198,6 +200,20 @@ WHERE b.cell_id = $1 AND NOT c.removed ORDER BY c.captured_ms, c.id
 constexpr Sql kGradeInputs = R"sql(
 SELECT id, grading_session_id, r, v, capacity_mah, nominal_mah, self_discharge, dc_ir, grade, grade_stale
 FROM battery WHERE (NOT $1::boolean OR grade_stale) ORDER BY id FOR UPDATE
+)sql";
+
+// What settle works a battery's fields out from: the latest change of each field by time, the
+// values each bench's record was made with, the latest pack move.
+constexpr Sql kLatestChanges = R"sql(
+SELECT DISTINCT ON (field) field, new_value, at_ms FROM battery_change WHERE battery_id = $1
+ORDER BY field, at_ms DESC, id DESC
+)sql";
+constexpr Sql kMadeWith = R"sql(
+SELECT created_ms, created_state, created_model, created_location FROM bench_battery
+WHERE battery_id = $1 AND created_ms IS NOT NULL ORDER BY created_ms, bench_id
+)sql";
+constexpr Sql kLatestMove = R"sql(
+SELECT pack_id, joined, grp, position FROM pack_move WHERE battery_id = $1 ORDER BY at_ms DESC, id DESC LIMIT 1
 )sql";
 
 constexpr Sql kSetGrade = "UPDATE battery SET grade = $2, grade_stale = false WHERE id = $1";
@@ -752,6 +768,63 @@ LogStatus PgBatteries::sessionRegraded(RowId sortSession) {
   return {};
 }
 
+LogStatus PgBatteries::settle(RowId batteryId) {
+  profiles_.clear();
+  auto found = loadById(batteryId);
+  if (!found.ok()) return LogStatus{found.error};
+  if (!found.value) return {};
+  BatterySummary& b = *found.value;
+  // Per field, the newest value and its time; a change wins over a record made at the same ms.
+  struct Latest {
+    std::optional<TimeMs> atMs;
+    std::string value;
+    bool change = false;
+  };
+  std::array<Latest, 6> latest;
+  const auto offer = [&](int field, TimeMs atMs, const std::string& value, bool change) {
+    Latest& l = latest[static_cast<std::size_t>(field)];
+    if (l.atMs && (*l.atMs > atMs || (*l.atMs == atMs && l.change && !change))) return;
+    l = Latest{atMs, value, change};
+  };
+  auto made = db().run(kMadeWith, Params().integer(batteryId), kOpBatteryStep);
+  if (!made.ok()) return LogStatus{made.error};
+  for (int i = 0; i < made.value.rows(); ++i) {
+    const TimeMs at = made.value.int64(i, 0);
+    if (!made.value.isNull(i, 1)) offer(static_cast<int>(BatteryField::kState), at, made.value.text(i, 1), false);
+    if (!made.value.text(i, 2).empty()) offer(static_cast<int>(BatteryField::kModel), at, made.value.text(i, 2), false);
+    if (!made.value.text(i, 3).empty())
+      offer(static_cast<int>(BatteryField::kLocation), at, made.value.text(i, 3), false);
+  }
+  auto changes = db().run(kLatestChanges, Params().integer(batteryId), kOpBatteryStep);
+  if (!changes.ok()) return LogStatus{changes.error};
+  for (int i = 0; i < changes.value.rows(); ++i) {
+    const int field = intAt(changes.value, i, 0);
+    if (field >= 1 && field <= 5) offer(field, changes.value.int64(i, 2), changes.value.text(i, 1), true);
+  }
+  for (int field = 1; field <= 5; ++field) {
+    const Latest& l = latest[static_cast<std::size_t>(field)];
+    if (!l.atMs) continue;
+    switch (static_cast<BatteryField>(field)) {
+      case BatteryField::kModel: b.model = l.value; break;
+      case BatteryField::kNominalCapacity: b.nominalCapacityMilliampHour = numberFrom(l.value); break;
+      case BatteryField::kState:
+        if (const auto n = numberFrom(l.value)) b.state = stateFrom(static_cast<std::int64_t>(*n));
+        break;
+      case BatteryField::kLocation: b.location = l.value; break;
+      case BatteryField::kNotes: b.notes = l.value; break;
+    }
+  }
+  auto move = db().run(kLatestMove, Params().integer(batteryId), kOpBatteryStep);
+  if (!move.ok()) return LogStatus{move.error};
+  if (move.value.rows() > 0) {
+    const bool in = boolAt(move.value, 0, 1);
+    b.packId = in ? std::optional<RowId>(move.value.int64(0, 0)) : std::nullopt;
+    b.packGroup = in ? intAt(move.value, 0, 2) : 0;
+    b.packPosition = in ? intAt(move.value, 0, 3) : 0;
+  }
+  return refresh(b, {true, true, true});
+}
+
 // --- writing ---
 
 LogResult<ImportOutcome> PgBatteries::importCapacities(const CapacityImport& file) {
@@ -915,19 +988,233 @@ LogResult<EditOutcome> PgBatteries::editBatteries(const std::vector<std::string>
   });
 }
 
+// --- packs built from the records ---
+
 namespace {
-constexpr const char* kOpBatteryPack = "battery pack";
-LogError packsNotOnServer() { return LogError{kOpBatteryPack, "packs of the battery records are not kept on the server yet"}; }
+
+constexpr const char* kOpSavePack = "save a pack of batteries";
+constexpr const char* kOpChangePack = "change a pack's cell";
+
+// The pack's holder: a sorting session of this bench, finished when made.
+constexpr Sql kInsertHolder =
+    "INSERT INTO sort_session (id, bench_id, local_id, name, profile_json, started_ms, finished_ms)"
+    " SELECT n.id, $1::uuid, n.id, $2::text, $3::text, $4::bigint, $4::bigint" VNK_NEW_ROW("sort_session")
+    " RETURNING id";
+
+constexpr Sql kInsertBatteryPack =
+    "INSERT INTO pack (id, bench_id, local_id, sort_session_id, made_ms, series, parallel, match_voltage,"
+    " voltage_limit, spread_mohm, spread_pct)"
+    " SELECT n.id, $1::uuid, n.id, $2::bigint, $3::bigint, $4::integer, $5::integer, $6::boolean, $7::float8,"
+    " $8::float8, $9::float8" VNK_NEW_ROW("pack") " RETURNING id";
+
+// A pack's place filled from the battery's record as it is now.
+constexpr Sql kInsertPackCellOf = R"sql(
+INSERT INTO pack_cell (pack_id, grp, position, capture_id, cell_id, r, v, grade)
+SELECT $1, $2, $3, last_capture_id, cell_id, r, v, coalesce(grade, '') FROM battery WHERE id = $4
+)sql";
+
+constexpr Sql kRefillPackCell = R"sql(
+UPDATE pack_cell SET (capture_id, cell_id, r, v, grade) =
+  (SELECT last_capture_id, cell_id, r, v, coalesce(grade, '') FROM battery WHERE id = $4)
+WHERE pack_id = $1 AND grp = $2 AND position = $3
+)sql";
+
+constexpr Sql kDeletePackCell = "DELETE FROM pack_cell WHERE pack_id = $1 AND grp = $2 AND position = $3";
+
+// Locked: two benches changing the same place take turns.
+constexpr Sql kPackCellPlace = "SELECT grp, position FROM pack_cell WHERE pack_id = $1 AND cell_id = $2 FOR UPDATE";
+
+constexpr Sql kPackById = R"sql(
+SELECT id, sort_session_id, made_ms, series, parallel, match_voltage, voltage_limit, spread_mohm, spread_pct
+FROM pack WHERE id = $1
+)sql";
+
+constexpr Sql kCellsOfPack = R"sql(
+SELECT grp, position, capture_id, cell_id, r, v, grade FROM pack_cell WHERE pack_id = $1 ORDER BY grp, position
+)sql";
+
+constexpr Sql kPackHistory = R"sql(
+SELECT m.id, m.at_ms, b.cell_id, m.joined, m.grp, m.position
+FROM pack_move AS m JOIN battery AS b ON b.id = m.battery_id WHERE m.pack_id = $1 ORDER BY m.at_ms, m.id
+)sql";
+
 }  // namespace
 
-LogResult<RowId> PgBatteries::saveBatteryPack(const BatteryPackRequest&) { return {0, packsNotOnServer()}; }
+std::optional<std::string> PgBatteries::cannotJoin(const std::optional<BatterySummary>& b, const std::string& cellId) {
+  if (!b) return "battery " + cellId + " has no record";
+  if (!b->resistanceMilliohm || !b->voltageVolt) return "battery " + cellId + " has no R and V measured";
+  if (b->state == BatteryState::kScrapped) return "battery " + cellId + " is scrapped";
+  if (b->packId) return "battery " + cellId + " is in pack " + packIdText(*b->packId) + " already";
+  return std::nullopt;
+}
 
-LogResult<std::optional<PackRow>> PgBatteries::packById(RowId) { return {std::nullopt, packsNotOnServer()}; }
+LogStatus PgBatteries::movePackCell(BatterySummary& b, RowId packId, bool joined, int group, int position,
+                                    TimeMs atMs) {
+  Params p;
+  p.text(bench_).integer(b.id).integer(packId).integer(atMs).integer(joined ? 1 : 0).integer(group).integer(position);
+  if (auto done = db().run(kInsertPackMove, p, kOpBatteryStep); !done.ok()) return LogStatus{done.error};
+  if (joined) {
+    b.packId = packId;
+    b.packGroup = group;
+    b.packPosition = position;
+    if (b.state < BatteryState::kInPack) {
+      if (auto done = setState(b, BatteryState::kInPack, atMs); !done.ok()) return done;
+    }
+  } else if (b.packId == packId) {
+    b.packId.reset();
+    b.packGroup = b.packPosition = 0;
+    if (b.state == BatteryState::kInPack) {
+      if (auto done = setState(b, BatteryState::kTested, atMs); !done.ok()) return done;
+    }
+  }
+  return write(b);
+}
 
-LogResult<std::vector<PackHistoryRow>> PgBatteries::packHistory(RowId) { return {{}, packsNotOnServer()}; }
+LogResult<RowId> PgBatteries::saveBatteryPack(const BatteryPackRequest& pack) {
+  return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
+    const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpSavePack, std::move(why)}}; };
+    if (pack.series < 1 || pack.parallel < 1 ||
+        pack.cells.size() != static_cast<std::size_t>(pack.series) * static_cast<std::size_t>(pack.parallel))
+      return refused("a pack of " + std::to_string(pack.series) + "S" + std::to_string(pack.parallel) + "P needs " +
+                     "every place filled once");
+    std::set<std::pair<int, int>> places;
+    std::set<std::string> ids;
+    for (const BatteryPackCell& c : pack.cells) {
+      if (c.group < 1 || c.group > pack.series || c.position < 1 || c.position > pack.parallel ||
+          !places.insert({c.group, c.position}).second)
+        return refused("the place S" + std::to_string(c.group) + " P" + std::to_string(c.position) +
+                       " is outside the pack or taken twice");
+      if (!ids.insert(c.cellId).second) return refused("battery " + c.cellId + " is named twice");
+    }
+    const auto ready = connection_.ready(kOpSavePack);
+    if (!ready.ok()) return failed<RowId>(ready.error);
+    Transaction tx(db(), kOpSavePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    profiles_.clear();
+    std::vector<BatterySummary> batteries;
+    for (const BatteryPackCell& c : pack.cells) {
+      auto found = loadByCellId(c.cellId);
+      if (!found.ok()) return failed<RowId>(found.error);
+      if (auto why = cannotJoin(found.value, c.cellId)) return refused(*why);
+      batteries.push_back(std::move(*found.value));
+    }
+    const auto holder = returnedId(db().run(
+        kInsertHolder, Params().text(bench_).text(pack.holderName).text(pack.holderProfileJson).integer(pack.madeMs),
+        kOpSavePack));
+    if (!holder.ok()) return holder;
+    Params head;
+    head.text(bench_).integer(holder.value).integer(pack.madeMs).integer(pack.series).integer(pack.parallel);
+    head.text(pack.matchVoltage ? "true" : "false").real(pack.voltageLimitVolt).real(pack.spreadMilliohm);
+    head.real(pack.spreadPercent);
+    const auto id = returnedId(db().run(kInsertBatteryPack, head, kOpSavePack));
+    if (!id.ok()) return id;
+    for (std::size_t i = 0; i < pack.cells.size(); ++i) {
+      const BatteryPackCell& c = pack.cells[i];
+      Params cell;
+      cell.integer(id.value).integer(c.group).integer(c.position).integer(batteries[i].id);
+      if (auto done = db().run(kInsertPackCellOf, cell, kOpSavePack); !done.ok()) return failed<RowId>(done.error);
+      if (auto moved = movePackCell(batteries[i], id.value, true, c.group, c.position, pack.madeMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return id;
+  });
+}
 
-LogStatus PgBatteries::changePackCell(RowId, const std::string&, const std::string&, TimeMs) {
-  return LogStatus{packsNotOnServer()};
+LogResult<std::optional<PackRow>> PgBatteries::packById(RowId packId) {
+  return guarded(kOpBatteries, [&]() -> LogResult<std::optional<PackRow>> {
+    const auto ready = connection_.ready(kOpBatteries);
+    if (!ready.ok()) return {std::nullopt, ready.error};
+    // One snapshot for the pack and its cells, while other benches write.
+    Transaction snapshot(db(), kOpBatteries);
+    if (auto begun = snapshot.begin(); !begun.ok()) return {std::nullopt, begun.error};
+    if (auto level = db().exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY", kOpBatteries); !level.ok())
+      return {std::nullopt, level.error};
+    auto head = db().run(kPackById, Params().integer(packId), kOpBatteries);
+    if (!head.ok()) return {std::nullopt, head.error};
+    if (head.value.rows() == 0) return {};
+    const Result& s = head.value;
+    PackRow p;
+    p.id = s.int64(0, 0);
+    p.sortSession = s.int64(0, 1);
+    p.pack.madeMs = s.int64(0, 2);
+    p.pack.series = intAt(s, 0, 3);
+    p.pack.parallel = intAt(s, 0, 4);
+    p.pack.matchVoltage = boolAt(s, 0, 5);
+    p.pack.voltageLimitVolt = s.real(0, 6);
+    p.pack.spreadMilliohm = s.real(0, 7);
+    p.pack.spreadPercent = s.real(0, 8);
+    auto cells = collect<PackCellEntry>(db().run(kCellsOfPack, Params().integer(packId), kOpBatteries),
+                                        [](const Result& r, int i) {
+                                          PackCellEntry c;
+                                          c.group = intAt(r, i, 0);
+                                          c.position = intAt(r, i, 1);
+                                          c.captureId = r.optionalInt64(i, 2).value_or(0);
+                                          c.cellId = r.text(i, 3);
+                                          c.resistanceMilliohm = r.real(i, 4);
+                                          c.voltageVolt = r.real(i, 5);
+                                          c.grade = r.text(i, 6);
+                                          return c;
+                                        });
+    if (!cells.ok()) return {std::nullopt, cells.error};
+    p.pack.cells = std::move(cells.value);
+    if (auto done = snapshot.commit(); !done.ok()) return {std::nullopt, done.error};
+    return {std::move(p), std::nullopt};
+  });
+}
+
+LogResult<std::vector<PackHistoryRow>> PgBatteries::packHistory(RowId packId) {
+  return guarded(kOpBatteries, [&]() -> LogResult<std::vector<PackHistoryRow>> {
+    const auto ready = connection_.ready(kOpBatteries);
+    if (!ready.ok()) return failed<std::vector<PackHistoryRow>>(ready.error);
+    return collect<PackHistoryRow>(db().run(kPackHistory, Params().integer(packId), kOpBatteries),
+                                   [](const Result& s, int i) {
+                                     return PackHistoryRow{s.int64(i, 0), s.int64(i, 1), s.text(i, 2), boolAt(s, i, 3),
+                                                           intAt(s, i, 4),  intAt(s, i, 5)};
+                                   });
+  });
+}
+
+LogStatus PgBatteries::changePackCell(RowId packId, const std::string& cellId, const std::string& spareId,
+                                      TimeMs atMs) {
+  const auto result = guarded(kOpChangePack, [&]() -> LogResult<RowId> {
+    const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpChangePack, std::move(why)}}; };
+    const auto ready = connection_.ready(kOpChangePack);
+    if (!ready.ok()) return failed<RowId>(ready.error);
+    Transaction tx(db(), kOpChangePack);
+    if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
+    profiles_.clear();
+    auto place = db().run(kPackCellPlace, Params().integer(packId).text(cellId), kOpChangePack);
+    if (!place.ok()) return failed<RowId>(place.error);
+    if (place.value.rows() == 0) return refused("battery " + cellId + " is not in pack " + packIdText(packId));
+    const int group = intAt(place.value, 0, 0);
+    const int position = intAt(place.value, 0, 1);
+    auto leaving = loadByCellId(cellId);
+    if (!leaving.ok()) return failed<RowId>(leaving.error);
+    std::optional<BatterySummary> joining;
+    if (!spareId.empty()) {
+      auto found = loadByCellId(spareId);
+      if (!found.ok()) return failed<RowId>(found.error);
+      if (auto why = cannotJoin(found.value, spareId)) return refused(*why);
+      joining = std::move(found.value);
+    }
+    if (leaving.value) {
+      if (auto moved = movePackCell(*leaving.value, packId, false, group, position, atMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    Params at;
+    at.integer(packId).integer(group).integer(position);
+    if (joining) at.integer(joining->id);
+    if (auto done = db().run(joining ? kRefillPackCell : kDeletePackCell, at, kOpChangePack); !done.ok())
+      return failed<RowId>(done.error);
+    if (joining) {
+      if (auto moved = movePackCell(*joining, packId, true, group, position, atMs); !moved.ok())
+        return failed<RowId>(moved.error);
+    }
+    if (auto committed = tx.commit(); !committed.ok()) return failed<RowId>(committed.error);
+    return LogResult<RowId>{packId, std::nullopt};
+  });
+  return LogStatus{result.error};
 }
 
 LogResult<std::int64_t> PgBatteries::recomputeGrades(bool staleOnly) {

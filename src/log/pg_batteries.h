@@ -36,8 +36,6 @@ class PgBatteries final : public BatteryRecords {
                                        TimeMs atMs) override;
   LogResult<std::int64_t> recomputeGrades(bool staleOnly) override;
 
-  // Packs built from the records are kept in a bench's own log for now: the server refuses
-  // them with an error value, and the forwarder does not ship them yet.
   LogResult<RowId> saveBatteryPack(const BatteryPackRequest& pack) override;
   LogResult<std::optional<PackRow>> packById(RowId packId) override;
   LogResult<std::vector<PackHistoryRow>> packHistory(RowId packId) override;
@@ -48,6 +46,11 @@ class PgBatteries final : public BatteryRecords {
   LogStatus captureChanged(RowId captureId);
   LogStatus packSaved(RowId sortSession, RowId packId, const PackRecord& pack);
   LogStatus sessionRegraded(RowId sortSession);
+  // The summary worked out again from the events of every bench, for rows a forwarder brought:
+  // each field the value of its latest change by time (a bench's record made with a state, a
+  // model or a place counting as set when it was made), the pack of its latest move, the
+  // latest capture, capacity and self-discharge values, the grade. Derives no events.
+  LogStatus settle(RowId batteryId);
 
  private:
   struct Parts {
@@ -67,6 +70,10 @@ class PgBatteries final : public BatteryRecords {
   LogStatus change(BatterySummary& battery, TimeMs atMs, BatteryField field, const std::string& oldValue,
                    const std::string& newValue);
   LogStatus setState(BatterySummary& battery, BatteryState state, TimeMs atMs);
+  // Why the battery cannot join a pack, or nothing when it can.
+  static std::optional<std::string> cannotJoin(const std::optional<BatterySummary>& battery, const std::string& cellId);
+  // The move kept as an event, the battery's pack, place and state with it.
+  LogStatus movePackCell(BatterySummary& battery, RowId packId, bool joined, int group, int position, TimeMs atMs);
   LogResult<std::optional<std::string>> profileOf(RowId sortSession);
   LogResult<std::optional<RowId>> batteryOfCapture(RowId captureId);
 

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -257,7 +258,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-ServerResult<Connection> Connection::open(const std::string& conninfo, int timeoutMs) {
+ServerResult<Connection> Connection::open(const std::string& conninfo, int timeoutMs, const std::atomic<bool>* stop) {
   ServerResult<Connection> out;
   const EnglishMessages english;
   // Keywords after dbname override what the expanded string says; the fallback name only fills a gap.
@@ -286,10 +287,13 @@ ServerResult<Connection> Connection::open(const std::string& conninfo, int timeo
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
   while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+    if (stop != nullptr && stop->load()) return fail(ServerProblem::kOther, "connect abandoned: stopping");
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto slice = stop != nullptr ? std::min<std::int64_t>(left, kStopLookMs) : left;
     pollfd wait{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    const int ready = left > 0 ? ::poll(&wait, 1, static_cast<int>(left)) : 0;
+    const int ready = slice > 0 ? ::poll(&wait, 1, static_cast<int>(slice)) : 0;
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && left > slice) continue;
     if (ready == 0) {
       const char* host = PQhost(conn);
       const char* port = PQport(conn);

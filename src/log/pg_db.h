@@ -10,6 +10,7 @@
 // the server layer the same shape. One connection belongs to one thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -97,6 +98,8 @@ class Result {
 // Five seconds: long enough for a server across a slow site network, short enough that a
 // bench whose server is away learns it soon.
 inline constexpr int kConnectTimeoutMs = 5000;
+// How often a connect in progress looks whether it is to be abandoned.
+inline constexpr int kStopLookMs = 50;
 
 // Rows sent before the replies are read back. Their replies (a few dozen bytes each) must fit
 // in the socket buffers, or the server would wait for us to read while we wait for it to read.
@@ -119,7 +122,9 @@ class Connection {
   // one. The attempt gives up after the string's connect_timeout (or PGCONNECT_TIMEOUT),
   // otherwise after timeoutMs, over every host and address it names; a name lookup is the
   // system's and is not bounded by it. Text is exchanged in UTF-8 whatever the string says.
-  static ServerResult<Connection> open(const std::string& conninfo, int timeoutMs = kConnectTimeoutMs);
+  // With stop given, the attempt is abandoned within kStopLookMs of it becoming true.
+  static ServerResult<Connection> open(const std::string& conninfo, int timeoutMs = kConnectTimeoutMs,
+                                       const std::atomic<bool>* stop = nullptr);
 
   // One statement with its values bound; prepared the first time this connection runs it.
   LogResult<Result> run(Sql sql, const Params& params, const char* operation);

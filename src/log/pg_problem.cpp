@@ -81,6 +81,7 @@ const char* problemSummary(ServerProblem problem) {
     case ServerProblem::kAuthentication: return "authentication failed";
     case ServerProblem::kTls: return "TLS problem";
     case ServerProblem::kNewerSchema: return "the server's schema is newer than this program";
+    case ServerProblem::kBenchElsewhere: return "this bench's ID is in use on another machine";
     case ServerProblem::kOther: return "cannot use the server";
   }
   return "cannot use the server";

@@ -19,6 +19,7 @@ enum class ServerProblem : std::uint8_t {
   kAuthentication,  // wrong or missing password, an unknown role, no pg_hba.conf line lets it in
   kTls,             // TLS demanded but not offered, a certificate not trusted, a certificate file missing
   kNewerSchema,     // the server's schema was made by a newer program
+  kBenchElsewhere,  // this bench's ID forwards from another machine already (a copied settings folder)
   kOther,           // anything else (no such database, too many connections ...): the words say
 };
 

@@ -3,9 +3,14 @@
 // Every value is bound.
 #include "log/pg_store.h"
 
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
 #include <utility>
 
 #include "log/pg_batteries.h"
+#include "log/pg_rounds.h"
 #include "log/pg_schema.h"
 #include "log/pg_store_helpers.h"
 #include "protocol/reply.h"
@@ -16,9 +21,15 @@ namespace {
 
 // --- SQL: constant text only ---
 
-constexpr Sql kRegisterBench = R"sql(
-INSERT INTO bench (id, name, first_seen_ms, last_seen_ms) VALUES ($1, $2, $3, $3)
-ON CONFLICT (id) DO UPDATE SET name = excluded.name, last_seen_ms = excluded.last_seen_ms
+// A bench is first recorded with its machine; a row from before machines were recorded takes
+// the first machine that comes; the row is locked until the registration's end.
+constexpr Sql kAddBench = R"sql(
+INSERT INTO bench (id, name, first_seen_ms, last_seen_ms, machine, host) VALUES ($1, $2, $3, $3, $4, $5)
+ON CONFLICT (id) DO NOTHING
+)sql";
+constexpr Sql kBenchMachine = "SELECT machine, host FROM bench WHERE id = $1 FOR UPDATE";
+constexpr Sql kSeeBench = R"sql(
+UPDATE bench SET name = $2, last_seen_ms = $3, machine = $4, host = $5 WHERE id = $1
 )sql";
 
 constexpr Sql kInsertSession =
@@ -281,11 +292,15 @@ SortSessionRow sortSessionRowAt(const Result& s, int i) {
 class PgStore final : public MeasurementLog {
  public:
   PgStore(std::string conninfo, Connection db, std::string benchId)
-      : connection_(std::move(conninfo), std::move(db)), bench_(std::move(benchId)), batteries_(connection_, bench_) {}
+      : connection_(std::move(conninfo), std::move(db)),
+        bench_(std::move(benchId)),
+        batteries_(connection_, bench_),
+        rounds_(connection_, bench_) {}
 
   LogStatus markInterrupted();
 
   BatteryRecords* batteryRecords() override { return &batteries_; }
+  MaintenanceRounds* maintenanceRounds() override { return &rounds_; }
   bool gone() override { return false; }
   int busyWaitMs() const override { return busyWaitMs_; }
   // The server waits for row locks, not for a file lock; the figure is kept for callers that ask.
@@ -346,6 +361,7 @@ class PgStore final : public MeasurementLog {
   StoreConnection connection_;
   std::string bench_;
   PgBatteries batteries_;
+  PgRounds rounds_;
   int busyWaitMs_ = 5000;
 };
 
@@ -715,8 +731,62 @@ LogResult<std::vector<RegradeRow>> PgStore::regrades(RowId sortSession) {
 
 }  // namespace
 
-LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs) {
-  return LogStatus{db.run(kRegisterBench, Params().text(bench.id).text(bench.name).integer(nowMs), kOpOpen).error};
+std::string thisMachine() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream file(path);
+    std::string id;
+    if (file && std::getline(file, id)) {
+      while (!id.empty() && (id.back() == ' ' || id.back() == '\r')) id.pop_back();
+      if (!id.empty()) return id;
+    }
+  }
+  return "host:" + thisHost();
+}
+
+std::string thisHost() {
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0) return {};
+  return std::string(name.data());
+}
+
+ServerResult<bool> registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs) {
+  ServerResult<bool> out;
+  const std::string machine = bench.machine.empty() ? thisMachine() : bench.machine;
+  const std::string host = bench.machine.empty() && bench.host.empty() ? thisHost() : bench.host;
+  Transaction tx(db, kOpOpen);
+  if (auto begun = tx.begin(); !begun.ok()) {
+    out.error = begun.error;
+    return out;
+  }
+  const Params values = Params().text(bench.id).text(bench.name).integer(nowMs).text(machine).text(host);
+  if (auto added = db.run(kAddBench, values, kOpOpen); !added.ok()) {
+    out.error = added.error;
+    return out;
+  }
+  auto known = db.run(kBenchMachine, Params().text(bench.id), kOpOpen);
+  if (!known.ok()) {
+    out.error = known.error;
+    return out;
+  }
+  const std::string recorded = known.value.rows() > 0 ? known.value.text(0, 0) : machine;
+  if (!recorded.empty() && recorded != machine) {
+    const std::string other = known.value.text(0, 1);
+    out.error = LogError{kOpOpen, std::string(problemSummary(ServerProblem::kBenchElsewhere)) + ": bench " + bench.id +
+                                      " already forwards from " + (other.empty() ? "another machine" : "host " + other) +
+                                      "; a copied settings folder? give this bench an ID of its own"};
+    out.problem = ServerProblem::kBenchElsewhere;
+    return out;
+  }
+  if (auto seen = db.run(kSeeBench, values, kOpOpen); !seen.ok()) {
+    out.error = seen.error;
+    return out;
+  }
+  if (auto done = tx.commit(); !done.ok()) {
+    out.error = done.error;
+    return out;
+  }
+  out.value = true;
+  return out;
 }
 
 ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string& conninfo, const BenchIdentity& bench,
@@ -734,7 +804,7 @@ ServerResult<std::unique_ptr<MeasurementLog>> openServerStore(const std::string&
     const ServerResult<int> migrated = migrateServer(opened.value, serverMigrations());
     if (!migrated.ok()) return fail(migrated.error, migrated.problem);
     const auto registered = registerBench(opened.value, bench, nowMs);
-    if (!registered.ok()) return fail(registered.error, ServerProblem::kOther);
+    if (!registered.ok()) return fail(registered.error, registered.problem);
     auto store = std::make_unique<PgStore>(conninfo, std::move(opened.value), bench.id);
     if (auto marked = store->markInterrupted(); !marked.ok()) return fail(marked.error, ServerProblem::kOther);
     Out out;

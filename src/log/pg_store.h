@@ -14,12 +14,24 @@ namespace varnodek::log::pg {
 struct BenchIdentity {
   std::string id;    // "6f1c..." in the canonical text form
   std::string name;  // shown beside its rows in every bench's lists
+  // The machine it runs on and its host name; empty: this one's (thisMachine, thisHost).
+  std::string machine{};
+  std::string host{};
 };
+
+// What tells this machine from another: its systemd machine ID (/etc/machine-id, or D-Bus's
+// copy), made once when the system was installed and kept across renames; the host name when
+// there is none.
+std::string thisMachine();
+std::string thisHost();
 
 class Connection;
 
-// Records the bench and its name on the server (or its new name, and when it was last seen).
-LogStatus registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs);
+// Records the bench, its name, when it was last seen and the machine it forwards from. A bench
+// ID the server knows from another machine is refused (kBenchElsewhere, the other host named)
+// and nothing of the bench's record changes: a settings folder copied to a second bench must
+// not merge the two benches' rows silently.
+ServerResult<bool> registerBench(Connection& db, const BenchIdentity& bench, TimeMs nowMs);
 
 // Connects, brings the server's schema up to this program's (refused with kNewerSchema when
 // the server's is newer, the server left as it is), records the bench and its name, and marks

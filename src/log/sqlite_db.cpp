@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "log/commit_signal.h"
+
 namespace varnodek::log::sqlite {
 
 namespace {
@@ -264,6 +266,21 @@ Database& Database::operator=(Database&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Every commit of a connection that writes says so (commit_signal.h). The WAL hook is the one
+// place SQLite calls after the commit with its write lock released; taking it over replaces
+// the automatic checkpoint, so this does what that did: a passive checkpoint once the WAL
+// holds a thousand pages.
+int afterCommit(void*, sqlite3* db, const char* name, int pages) {
+  constexpr int kCheckpointPages = 1000;
+  if (pages >= kCheckpointPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  notifyCommitted();
+  return SQLITE_OK;
+}
+
+}  // namespace
+
 LogResult<Database> Database::open(const std::string& path, Mode mode) {
   LogResult<Database> out;
   const bool readOnly = mode == Mode::kReadOnly;
@@ -278,6 +295,7 @@ LogResult<Database> Database::open(const std::string& path, Mode mode) {
   if (readOnly) out.value.readOnlyPath_ = path;
   if (rc != SQLITE_OK) out.error = out.value.error("open");
   if (out.ok()) sqlite3_extended_result_codes(db, 1);
+  if (out.ok() && !readOnly) sqlite3_wal_hook(db, afterCommit, nullptr);
   return out;
 }
 

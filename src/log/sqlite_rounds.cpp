@@ -143,9 +143,6 @@ constexpr const char* kOpFigures = "set the string's figures";
 constexpr const char* kOpState = "set a round's state";
 constexpr const char* kOpAlarms = "set a string's alarm limits";
 
-// The most replacements looked past for a free generated ID before giving up.
-constexpr int kMaxReplacementTries = 1000;
-
 SiteRow siteAt(const Statement& s) {
   SiteRow row;
   row.id = s.int64(0);
@@ -459,12 +456,6 @@ LogResult<RowId> SqliteRounds::newBattery(const std::string& batteryId, const st
   return returnedId(insertBattery_);
 }
 
-namespace {
-std::string locationText(const std::string& site, const std::string& string, int position) {
-  return site + " / " + string + " #" + std::to_string(position);
-}
-}  // namespace
-
 LogResult<RowId> SqliteRounds::addString(const StringRecord& string) {
   return guarded(kOpAddString, [&]() -> LogResult<RowId> {
     if (auto ro = refuseReadOnly(kOpAddString); !ro.ok()) return failed<RowId>(ro.error);
@@ -511,7 +502,7 @@ LogResult<RowId> SqliteRounds::addString(const StringRecord& string) {
     if (!id.ok()) return id;
     for (int position = 1; position <= string.blockCount; ++position) {
       const std::string batteryId = blockBatteryId(siteName, string.name, position, string.blockCount);
-      const auto battery = newBattery(batteryId, string.blockModel, locationText(siteName, string.name, position),
+      const auto battery = newBattery(batteryId, string.blockModel, blockLocation(siteName, string.name, position),
                                       string.createdMs, kOpAddString);
       if (!battery.ok()) return battery;
       StatementScope scope(insertBlock_);
@@ -563,7 +554,7 @@ LogResult<std::string> SqliteRounds::replaceBlock(RowId string, int position,
       }
     }
     if (model.empty()) model = row->string.blockModel;
-    if (location.empty()) location = locationText(row->siteName, row->string.name, position);
+    if (location.empty()) location = blockLocation(row->siteName, row->string.name, position);
     std::string id;
     if (newBatteryId) {
       id = *newBatteryId;

@@ -333,7 +333,7 @@ CREATE TABLE forward_cursor (
 
 CREATE TABLE forward_change (
   seq INTEGER PRIMARY KEY,
-  kind INTEGER NOT NULL,  -- 1 download, 2 sorting session, 3 capture
+  kind INTEGER NOT NULL,  -- 1 download, 2 sorting session, 3 capture (more from schema 8)
   local_id INTEGER NOT NULL
 );
 
@@ -438,9 +438,51 @@ CREATE TABLE block_reference (
 PRAGMA user_version = 7;
 )sql";
 
+// 7 -> 8: the outbox learns of the rounds' rows that change after they are written (a site or
+// string edited, its baseline chosen, a block taken out, a round moved on or ended, a take
+// measured again) and of the maker's reference values, kept per battery and so without an id
+// of their own: every set or clear of one is a change, and the ones set before are named now.
+constexpr const char* kForwardRounds = R"sql(
+CREATE TRIGGER forward_site_change AFTER UPDATE ON site
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (5, NEW.id);
+END;
+CREATE TRIGGER forward_string_change AFTER UPDATE ON battery_string
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (6, NEW.id);
+END;
+CREATE TRIGGER forward_block_change AFTER UPDATE ON string_block
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (7, NEW.id);
+END;
+CREATE TRIGGER forward_round_change AFTER UPDATE ON round
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (8, NEW.id);
+END;
+CREATE TRIGGER forward_take_change AFTER UPDATE ON round_take
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (9, NEW.id);
+END;
+CREATE TRIGGER forward_reference_set AFTER INSERT ON block_reference
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (10, NEW.battery_id);
+END;
+CREATE TRIGGER forward_reference_change AFTER UPDATE ON block_reference
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (10, NEW.battery_id);
+END;
+CREATE TRIGGER forward_reference_clear AFTER DELETE ON block_reference
+BEGIN
+  INSERT INTO forward_change (kind, local_id) VALUES (10, OLD.battery_id);
+END;
+INSERT INTO forward_change (kind, local_id) SELECT 10, battery_id FROM block_reference ORDER BY battery_id;
+
+PRAGMA user_version = 8;
+)sql";
+
 // kMigrations[n] takes a file from version n to n + 1.
 constexpr const char* kMigrations[] = {kCreateLog,    kAddSorting,    kAddPacks, kAddRegrades,
-                                       kAddBatteries, kAddForwarding, kAddRounds};
+                                       kAddBatteries, kAddForwarding, kAddRounds, kForwardRounds};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 }  // namespace

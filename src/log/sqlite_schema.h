@@ -9,7 +9,7 @@
 namespace varnodek::log::sqlite {
 
 // The schema this program writes; a file with a higher user_version is a newer program's.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 // Marks a file as a measurement log ("VNKL"), so another program's SQLite file is told apart.
 inline constexpr std::int32_t kApplicationId = 0x564E4B4C;

@@ -24,6 +24,7 @@ QString serverProblemText(ServerProblem problem) {
     case ServerProblem::kAuthentication: return ServerTexts::tr("身份验证失败");
     case ServerProblem::kTls: return ServerTexts::tr("TLS 加密连接失败");
     case ServerProblem::kNewerSchema: return ServerTexts::tr("服务器的数据库版本比本程序新");
+    case ServerProblem::kBenchElsewhere: return ServerTexts::tr("另一台电脑在用本工位的编号");
     case ServerProblem::kOther: break;
   }
   return ServerTexts::tr("无法使用服务器");

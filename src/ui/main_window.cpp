@@ -800,8 +800,10 @@ void TForm1::startForwarder() {
     (void)log::forward::dropChangesOfUnsentRows(logKeeper_->path().string());
     return;
   }
+  // The server grades the batteries it gathers by the same rules, on the forwarder's thread.
   forwarder_ = std::make_unique<log::forward::Forwarder>(logKeeper_->path().string(),
-                                                         log::pg::composeConninfo(values.server), benchIdentity(values));
+                                                         log::pg::composeConninfo(values.server), benchIdentity(values),
+                                                         std::make_shared<records::ProfileGrader>());
   serverPanel_->show();
   serverStatusTick();
   serverStatusTimer_->start();

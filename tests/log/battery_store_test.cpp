@@ -678,8 +678,7 @@ TYPED_TEST(BatteryLogFile, AReaderSeesTheRecordsAndCannotWrite) {
 
 #endif
 
-// Packs of batteries from the records: the server store does not hold them yet.
-#ifndef VARNODEK_SERVER_STORE_TESTS
+// Packs of batteries from the records.
 namespace {
 
 BatteryPackRequest batteryPack(TimeMs at, int series, int parallel, const std::vector<std::string>& ids) {
@@ -836,7 +835,5 @@ TYPED_TEST(BatteryStore, ReplacingOrTakingOutACellIsAMoveOfThePackAndOfBothBatte
   // The freed cell can go into another pack.
   EXPECT_TRUE(this->records().saveBatteryPack(batteryPack(5000, 1, 1, {"K2"})).ok());
 }
-
-#endif
 
 }  // namespace varnodek::log::testing

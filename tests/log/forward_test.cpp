@@ -7,109 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
 #include <memory>
 #include <string>
 
-#include "log/sqlite_log.h"
-#include "log_fixture.h"
-#include "support/pg_test.h"
+#include "forward_fixture.h"
+#include "log/pg_migrations.h"
+#include "log/pg_schema.h"
 
 namespace varnodek::log::testing {
 
 namespace {
 
 using forward::ForwardEngine;
-
-const pg::BenchIdentity kBenchA{"aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa", "工位A"};
-const pg::BenchIdentity kBenchB{"bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb", "工位B"};
-
-LiveReading reading(TimeMs at, double r) {
-  LiveReading l;
-  l.hostTimeMs = at;
-  l.values.resistanceMilliohm.value = r;
-  l.verdict = 1;
-  l.raw = {0x01, 0x02, 0x03};
-  return l;
-}
-
-StoredRecord record(int number) {
-  StoredRecord s;
-  s.hostTimeMs = kNowMs + number;
-  s.number = number;
-  s.year = 24;
-  s.month = 3;
-  s.day = 5;
-  s.values.resistanceMilliohm.value = 20.0 + number / 100.0;
-  s.raw = {0xA5, static_cast<std::uint8_t>(number & 0xFF)};
-  return s;
-}
-
-// One bench: its own log file, written through the store as the program writes it.
-class Bench {
- public:
-  explicit Bench(const std::string& conninfo, const pg::BenchIdentity& identity)
-      : path_(folder_.file("log.sqlite")) {
-    auto opened = openSqliteLog(path_, kNowMs);
-    EXPECT_TRUE(opened.log) << opened.detail;
-    log_ = std::move(opened.log);
-    engine_ = std::make_unique<ForwardEngine>(path_, conninfo, identity);
-  }
-  MeasurementLog& log() { return *log_; }
-  ForwardEngine& engine() { return *engine_; }
-  const std::string& path() const { return path_; }
-
-  // A session of live readings and a download of records, every row committed locally.
-  void measure(int readings, int records) {
-    const RowId session = log_->beginSession({kNowMs, "COM3", "/dev/ttyUSB0"}).value;
-    for (int i = 0; i < readings; ++i) ASSERT_TRUE(log_->appendReading(session, reading(kNowMs + i, 20 + i % 7)).ok());
-    const RowId download = log_->beginDownload(session, {kNowMs, 2, records}).value;
-    for (int n = 1; n <= records; ++n) ASSERT_TRUE(log_->appendRecord(download, record(n)).ok());
-    ASSERT_TRUE(log_->endDownload(download, kNowMs + records, DownloadEnd::kComplete).ok());
-  }
-
-  std::int64_t pending() {
-    const auto p = engine_->pending();
-    EXPECT_TRUE(p.ok()) << (p.error ? p.error->message : "");
-    return p.value;
-  }
-
- private:
-  TempFolder folder_;
-  std::string path_;
-  std::unique_ptr<MeasurementLog> log_;
-  std::unique_ptr<ForwardEngine> engine_;
-};
-
-class ForwardTest : public varnodek::testing::PgServerTest {
- protected:
-  std::string value(const std::string& sql) {
-    std::string out;
-    EXPECT_EQ(server().admin(database(), "SELECT string_agg(x::text, ',') FROM (" + sql + ") AS q(x)", {}, &out), "");
-    return out;
-  }
-  void drained(Bench& bench) {
-    const auto done = bench.engine().drain(kNowMs);
-    ASSERT_TRUE(done.ok()) << done.error->message;
-    EXPECT_EQ(bench.pending(), 0);
-  }
-  // What the server holds of the measurements: readings, the sessions' counts, records in
-  // order, the downloads' counts and ends.
-  void expectMeasured(int readings, int records) {
-    EXPECT_EQ(value("SELECT count(*) FROM reading"), std::to_string(readings));
-    EXPECT_EQ(value("SELECT count(DISTINCT local_id) FROM reading"), std::to_string(readings));
-    EXPECT_EQ(value("SELECT reading_count FROM session"), std::to_string(readings));
-    EXPECT_EQ(value("SELECT count(*) FROM record"), std::to_string(records));
-    EXPECT_EQ(value("SELECT record_count FROM download"), std::to_string(records));
-    EXPECT_EQ(value("SELECT end_kind FROM download"), std::to_string(static_cast<int>(DownloadEnd::kComplete)));
-    EXPECT_EQ(value("SELECT count(*) FROM record AS r JOIN record AS s ON s.download_id = r.download_id"
-                    " AND s.local_id > r.local_id AND s.number < r.number"),
-              "0")
-        << "records in order";
-  }
-};
 
 TEST_F(ForwardTest, ABacklogLoggedWhileTheServerIsAwayDrainsOnceInBatches) {
   Bench bench(conninfo(), kBenchA);
@@ -303,6 +220,118 @@ TEST_F(ForwardTest, TheForwarderThreadShipsWhileTheBenchLogsAndWaitsOutAnOutage)
   EXPECT_EQ(value("SELECT count(*) FROM reading"), "1000");
   EXPECT_EQ(value("SELECT sum(reading_count) FROM session"), "1000");
   EXPECT_EQ(value("SELECT sum(record_count) FROM download"), "100");
+}
+
+// A settings folder copied to a second machine: the same bench ID forwarding from two
+// machines. The first keeps forwarding; the second is refused in one line, its rows never
+// merged into the first's, while its own log goes on.
+TEST_F(ForwardTest, ASecondMachineWithTheSameBenchIdIsRefusedInOneLine) {
+  pg::BenchIdentity original = kBenchA;
+  original.machine = "machine-one";
+  original.host = "bench-1";
+  pg::BenchIdentity copy = kBenchA;
+  copy.machine = "machine-two";
+  copy.host = "bench-2";
+  Bench first(conninfo(), original);
+  Bench second(conninfo(), copy);
+  first.measure(3, 1);
+  second.measure(4, 2);
+  drained(first);
+  const auto refused = second.engine().step(kNowMs);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.problem, pg::ServerProblem::kBenchElsewhere);
+  EXPECT_EQ(refused.error->message.find('\n'), std::string::npos) << refused.error->message;
+  EXPECT_NE(refused.error->message.find("bench-1"), std::string::npos) << refused.error->message;
+  EXPECT_EQ(second.pending(), 1 + 4 + 1 + 2) << "kept for when the bench has an ID of its own";
+  EXPECT_EQ(value("SELECT machine || ':' || host FROM bench"), "machine-one:bench-1");
+  EXPECT_EQ(value("SELECT count(*) FROM reading"), "3");
+
+  // The forwarder's status says it as an error, not as an outage to wait out.
+  forward::Forwarder forwarder(second.path(), conninfo(), copy);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (forwarder.status().problem == pg::ServerProblem::kNone && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(forwarder.status().state, forward::ForwardState::kError);
+  EXPECT_EQ(forwarder.status().problem, pg::ServerProblem::kBenchElsewhere);
+
+  // The first machine goes on; a bench recorded before machines were takes the first that comes.
+  first.measure(1, 0);
+  drained(first);
+  ASSERT_EQ(server().admin(database(), "UPDATE bench SET machine = '', host = ''"), "");
+  second.engine().disconnect();
+  drained(second);
+  EXPECT_EQ(value("SELECT machine FROM bench"), "machine-two");
+}
+
+// A commit wakes the forwarder: with its idle look an hour away, what is logged still goes.
+TEST_F(ForwardTest, ACommitWakesTheForwarderWithoutItsNextLook) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(2, 1);
+  forward::Forwarder forwarder(bench.path(), conninfo(), kBenchA, nullptr, std::chrono::hours(1));
+  const auto until = [](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return forwarder.status().state == forward::ForwardState::kSynced; }));
+  const RowId session = bench.log().beginSession({kNowMs, "COM3", ""}).value;
+  ASSERT_TRUE(bench.log().appendReading(session, reading(kNowMs, 21)).ok());
+  EXPECT_TRUE(until([&] { return value("SELECT count(*) FROM reading") == "3"; }));
+}
+
+// Stopping never waits on the server: not on a connect to a host that takes the connection
+// and never answers, nor on a batch whose statement waits for a lock another holds (the
+// server keeps none of that batch).
+TEST_F(ForwardTest, StoppingTheForwarderAbandonsAConnectOrABatchInProgress) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(20, 5);
+  using Clock = std::chrono::steady_clock;
+  {
+    // A listener whose backlog takes the connection and which never says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string nowhere =
+        "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) + " dbname=x connect_timeout=60";
+    auto forwarder = std::make_unique<forward::Forwarder>(bench.path(), nowhere, kBenchA);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it get into the connect
+    const auto before = Clock::now();
+    forwarder.reset();
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "a 60 s connect waited out";
+    ::close(silent);
+  }
+  {
+    pg::Connection holder = connect();
+    ASSERT_TRUE(pg::migrateServer(holder, pg::serverMigrations()).ok());
+    pg::Transaction hold(holder, "hold the readings");
+    ASSERT_TRUE(hold.begin().ok());
+    const auto locked = holder.exec("LOCK TABLE reading IN ACCESS EXCLUSIVE MODE", "hold the readings");
+    ASSERT_TRUE(locked.ok()) << locked.error->message;
+    auto forwarder = std::make_unique<forward::Forwarder>(bench.path(), conninfo(), kBenchA);
+    std::string waiting;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (waiting.empty() && Clock::now() < deadline) {
+      server().admin(database(),
+                     "SELECT a.pid FROM pg_stat_activity AS a WHERE a.datname = current_database()"
+                     " AND a.wait_event_type = 'Lock'",
+                     {}, &waiting);
+      if (waiting.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(waiting.empty()) << "the batch never waited on the lock";
+    const auto before = Clock::now();
+    forwarder.reset();
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "stopping waited on the server";
+  }
+  EXPECT_EQ(value("SELECT count(*) FROM session"), "0") << "nothing of the cut batch kept";
+  drained(bench);
+  expectMeasured(20, 5);
 }
 
 TEST(ForwardRetry, WaitsLongerAfterEachFailureUpToTheLongest) {

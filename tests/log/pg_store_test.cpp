@@ -213,8 +213,9 @@ TEST_F(ServerStoreTest, TwoBenchesUpgradingAtOnceMakeTheSchemaOnce) {
   const auto b = second.get();
   EXPECT_TRUE(a.ok()) << a.error->message;
   EXPECT_TRUE(b.ok()) << b.error->message;
-  EXPECT_EQ(column("SELECT version FROM varnodek_schema_version ORDER BY version"),
-            std::to_string(pg::serverSchemaVersionOfProgram()));
+  std::string everyStep;
+  for (int v = 1; v <= pg::serverSchemaVersionOfProgram(); ++v) everyStep += (v > 1 ? "," : "") + std::to_string(v);
+  EXPECT_EQ(column("SELECT version FROM varnodek_schema_version ORDER BY version"), everyStep);
   EXPECT_EQ(column("SELECT count(*) FROM bench"), "2");
 }
 

@@ -9,6 +9,9 @@
 
 #include "battery_store_fixture.h"
 #include "log/maintenance_rounds.h"
+#ifdef VARNODEK_SERVER_STORE_TESTS
+#include "pg_battery_store_fixture.h"
+#endif
 
 namespace varnodek::log::testing {
 
@@ -61,7 +64,13 @@ class RoundsStore : public ::testing::Test {
   std::unique_ptr<MeasurementLog> log_;
 };
 
+// Each test program runs the cases on the stores it holds: log_tests the bench's file, pg_tests
+// the server.
+#ifdef VARNODEK_SERVER_STORE_TESTS
+using Stores = ::testing::Types<ServerBatteryStore>;
+#else
 using Stores = ::testing::Types<SqliteBatteryStore>;
+#endif
 TYPED_TEST_SUITE(RoundsStore, Stores);
 
 TYPED_TEST(RoundsStore, AStringsBlocksAreBatteryRecordsOfTheirOwn) {
@@ -345,6 +354,8 @@ TYPED_TEST(RoundsStore, TheBaselineChoiceAlarmsAndReferencesAreTheStringsOwn) {
   EXPECT_EQ(this->rounds().references(b).value.size(), 1u);
 }
 
+// A server has no reader's opening and no older schema of a bench's file.
+#ifndef VARNODEK_SERVER_STORE_TESTS
 TYPED_TEST(RoundsStore, AReaderReadsAndWritesNothing) {
   const RowId ups = this->string(this->site(), "UPS-A", 2);
   const RowId round = this->beginRound(ups, 10'000);
@@ -395,5 +406,7 @@ TYPED_TEST(RoundsStore, ALogOfTheSchemaBeforeIsUpgradedWithNothingLost) {
   this->take(round, 1, 5.0, 10'100, 2);
   EXPECT_EQ(this->log_->batteryRecords()->batteryCount({}).value, batteries + 2);
 }
+
+#endif
 
 }  // namespace varnodek::log::testing
