@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     case Verb::SitesAdd:
     case Verb::StringsList:
     case Verb::StringsAdd:
+    case Verb::StringsReplace:
     case Verb::RoundsList:
     case Verb::RoundsShow:
     case Verb::RoundsExport:
