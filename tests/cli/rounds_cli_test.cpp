@@ -188,7 +188,7 @@ TEST_F(RoundsCli, AReplacedBlockGetsANewRecordAndStartsItsOwnBaseline) {
   };
   const std::vector<Case> cases = {
       {{"strings", "replace", "DC1/UPS-A", "7"}, 0, "7\tDC1-UPS-A-007\tDC1-UPS-A-007-R1\n", ""},
-      {{"strings", "replace", "DC1/UPS-A", "3", "--battery", "NEW-3", "--model", "12V 120Ah", "--date", "2026-06-01"},
+      {{"strings", "replace", "DC1/UPS-A", "3", "--battery", "NEW-3", "--model", "12V 120Ah", "--date", "2026-01-02"},
        0,
        "3\tDC1-UPS-A-003\tNEW-3\n",
        ""},
@@ -239,6 +239,7 @@ TEST_F(RoundsCli, AReplacedBlockGetsANewRecordAndStartsItsOwnBaseline) {
   r = run({"cells", "show", "NEW-3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "12V 120Ah")) << r.out;
+  EXPECT_TRUE(contains(r.out, "2026-01-02 00:00:00")) << "the day it went in: " << r.out;
   r = run({"cells", "list", "--text", "DC1-UPS-A-007"});
   EXPECT_TRUE(contains(r.out, "DC1-UPS-A-007-R1")) << r.out;
 }
