@@ -821,6 +821,35 @@
     </message>
 </context>
 <context>
+    <name>BlockReplaceDialog</name>
+    <message>
+        <source>更换电池</source>
+        <translation>Replace battery</translation>
+    </message>
+    <message>
+        <source>第 %1 节的电池 %2 将被换下：其档案记为报废，历史保留。
+新电池从下一次测量起建立自己的基准。</source>
+        <translation>Battery %2 of block %1 is taken out: its record is marked scrapped, its history kept.
+The new battery starts its own baseline from its next take.</translation>
+    </message>
+    <message>
+        <source>输入或扫描；留空则自动编号</source>
+        <translation>Type or scan; empty: numbered by the log</translation>
+    </message>
+    <message>
+        <source>新电池编号：</source>
+        <translation>New battery ID:</translation>
+    </message>
+    <message>
+        <source>更换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>CapacityImportDialog</name>
     <message>
         <source>导入容量数据</source>
@@ -2902,6 +2931,18 @@ unit</translation>
         <source>该巡检已结束。</source>
         <translation>That round is finished.</translation>
     </message>
+    <message>
+        <source>第 %1 节未更换: %2</source>
+        <translation>Block %1 not replaced: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 节已更换为 %2，但无法读取测量记录: %3</source>
+        <translation>Block %1 replaced by %2, but the measurement log cannot be read: %3</translation>
+    </message>
+    <message>
+        <source>第 %1 节已更换：%2 → %3</source>
+        <translation>Block %1 replaced: %2 → %3</translation>
+    </message>
 </context>
 <context>
     <name>RoundReport</name>
@@ -3383,6 +3424,14 @@ unit</translation>
     <message>
         <source>已保存 %1</source>
         <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>更换电池...</source>
+        <translation>Replace battery...</translation>
+    </message>
+    <message>
+        <source>换下表中所选的一节（未选时为当前一节），装入新电池</source>
+        <translation>Take out the block chosen in the table (or the block offered) and put in a new battery</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,9 @@ const std::map<QString, Verb> kCellsVerbs = {{QStringLiteral("list"), Verb::Cell
 const std::map<QString, std::map<QString, Verb>> kNounVerbs = {
     {QStringLiteral("sites"), {{QStringLiteral("list"), Verb::SitesList}, {QStringLiteral("add"), Verb::SitesAdd}}},
     {QStringLiteral("strings"),
-     {{QStringLiteral("list"), Verb::StringsList}, {QStringLiteral("add"), Verb::StringsAdd}}},
+     {{QStringLiteral("list"), Verb::StringsList},
+      {QStringLiteral("add"), Verb::StringsAdd},
+      {QStringLiteral("replace"), Verb::StringsReplace}}},
     {QStringLiteral("rounds"),
      {{QStringLiteral("list"), Verb::RoundsList},
       {QStringLiteral("show"), Verb::RoundsShow},
@@ -72,7 +74,8 @@ bool usesServer(Verb verb) {
     case Verb::CellsSet:
     case Verb::CellsExport:
     case Verb::SitesAdd:
-    case Verb::StringsAdd: return true;
+    case Verb::StringsAdd:
+    case Verb::StringsReplace: return true;
     default: return false;
   }
 }
@@ -120,6 +123,7 @@ std::set<QString> allowedFor(Verb verb) {
     case Verb::RoundsExport: s = {"log", "output"}; break;
     case Verb::SitesAdd: s = {"log", "address", "notes"}; break;
     case Verb::StringsAdd: s = {"log", "blocks", "model", "nominal", "chemistry", "installed"}; break;
+    case Verb::StringsReplace: s = {"log", "battery", "model", "date"}; break;
     case Verb::LabelsSession:
     case Verb::LabelsPack:
     case Verb::LabelsCells: s = {"log", "output", "template", "paper"}; break;
@@ -199,13 +203,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
   const QCommandLineOption paper("paper", "", "a4|letter");
   const QCommandLineOption operatorName("operator", "", "NAME");
   const QCommandLineOption server("server", "", "URI");
+  const QCommandLineOption battery("battery", "", "ID");
   parser.addOptions(
       {help,     version,        port,      device,        timeout,     noLog,       logFile,  output,     fast,
        count,    interval,       format,    session,       sorting,     from,        to,       text,       model,
        grade,    state,          minR,      maxR,          minCapacity, maxCapacity, sortBy,   descending, limit,
        idColumn, capacityColumn, unit,      dcIr,          endVoltage,  date,        encoding, separator,  header,
        mapping,  saveMapping,    create,    dryRun,        verbose,     location,    notes,    address,    blocks,
-       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName, server});
+       nominal,  chemistry,      installed, labelTemplate, paper,       operatorName, server,     battery});
   const auto fail = [&](const QString& why) {
     result.error = why.toStdString();
     return result;
@@ -298,6 +303,19 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("strings add: give the site and the string's name"));
     o.siteName = words.takeFirst().toStdString();
     o.stringName = words.takeFirst().toStdString();
+  } else if (o.verb == Verb::StringsReplace) {
+    if (words.size() != 2) return fail(QStringLiteral("strings replace: give SITE/STRING and the block's number"));
+    const QString w = words.takeFirst();
+    const qsizetype slash = w.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == w.size() - 1)
+      return fail(QStringLiteral("strings replace: '%1' is not SITE/STRING").arg(w));
+    o.siteName = w.left(slash).toStdString();
+    o.stringName = w.mid(slash + 1).toStdString();
+    const QString blockText = words.takeFirst();
+    const auto position = wholeNumber(blockText, 1, kMaxStringBlocks);
+    if (!position)
+      return fail(QStringLiteral("strings replace: '%1' is not a block number 1..%2").arg(blockText).arg(kMaxStringBlocks));
+    o.position = static_cast<int>(*position);
   } else if (o.verb == Verb::RoundsList) {
     if (words.size() > 1) return fail(QStringLiteral("rounds list: give at most one SITE/STRING"));
     if (!words.isEmpty()) {
@@ -508,6 +526,20 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
       return fail(QStringLiteral("--installed: '%1' is not a date YYYY-MM-DD").arg(parser.value(installed)));
     o.installed = parser.value(installed).toStdString();
   }
+  if (o.verb == Verb::StringsReplace) {
+    if (parser.isSet(battery)) {
+      o.newBatteryId = parser.value(battery).trimmed().toStdString();
+      if (o.newBatteryId.empty()) return fail(QStringLiteral("strings replace: --battery: give the new battery's ID"));
+    }
+    if (parser.isSet(date)) {
+      const QDate day = QDate::fromString(parser.value(date), QStringLiteral("yyyy-MM-dd"));
+      if (!day.isValid())
+        return fail(QStringLiteral("--date: '%1' is not a date YYYY-MM-DD").arg(parser.value(date)));
+      if (day > QDate::currentDate())
+        return fail(QStringLiteral("--date: %1 is still to come").arg(parser.value(date)));
+      o.replacedOn = parser.value(date).toStdString();
+    }
+  }
   result.options = o;
   return result;
 }
@@ -578,6 +610,13 @@ Commands:
                             SITE-NAME-001 and on
       --blocks N            how many blocks, 1..2000 (required)
       --model TEXT, --nominal V (a block's), --chemistry TEXT, --installed DATE
+  strings replace SITE/STRING BLOCK  the block taken out (its battery record 报废, its
+                            history kept) and a new battery record put in its place;
+                            the block's baseline starts again from its next take
+      --battery ID          the new battery's ID (default: SITE-STRING-NNN-Rk, the
+                            k-th replacement there)
+      --model TEXT          the new battery's model (default: the old block's)
+      --date DATE           the day it went in (default: now)
   rounds list [SITE/STRING] the rounds (of one string), newest first
   rounds show ID            the round's figures, then each block worst first: R, V,
                             % above its baseline and where that came from, the level

@@ -42,6 +42,7 @@ enum class Verb {
   SitesAdd,
   StringsList,
   StringsAdd,
+  StringsReplace,
   RoundsList,
   RoundsShow,
   RoundsExport,
@@ -105,6 +106,11 @@ struct CliOptions {
   int blocks = 0;
   std::optional<double> nominal;
   std::string chemistry, installed;
+  // strings replace: the block's position, the new battery's ID (empty: the store's next),
+  // its model (empty: the old block's) and the day it went in (empty: now).
+  int position = 0;
+  std::string newBatteryId;
+  std::string replacedOn;
 
   // labels: the session (in id), the pack (in id) or the cells (in cellIds); the template's
   // name (empty: the file's first) and the paper for sheets (empty: one label a page).

@@ -72,7 +72,8 @@ bool writesLog(const CliOptions& o) {
     case Verb::CellsImport: return !o.dryRun;
     case Verb::CellsSet:
     case Verb::SitesAdd:
-    case Verb::StringsAdd: return true;
+    case Verb::StringsAdd:
+    case Verb::StringsReplace: return true;
     default: return false;
   }
 }

@@ -36,6 +36,7 @@ int run(const varnodek::cli::CliOptions& o) {
     case Verb::SitesAdd:
     case Verb::StringsList:
     case Verb::StringsAdd:
+    case Verb::StringsReplace:
     case Verb::RoundsList:
     case Verb::RoundsShow:
     case Verb::RoundsExport:

@@ -7,6 +7,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
+#include "log/battery_records.h"
 #include "log/maintenance_rounds.h"
 #include "log/sqlite_log.h"
 #include "maintenance/judged_round.h"
@@ -130,6 +131,52 @@ int runStringsAdd(const CliOptions& o) {
   std::printf("%lld\t%s\t%s\n", static_cast<long long>(id.value),
               field(log::blockBatteryId(o.siteName, o.stringName, 1, o.blocks)).c_str(),
               field(log::blockBatteryId(o.siteName, o.stringName, o.blocks, o.blocks)).c_str());
+  return stdoutFinished();
+}
+
+// When the new block went in: now, or the start of an earlier day given.
+log::TimeMs replacedAtMs(const std::string& day) {
+  const QDate date = QDate::fromString(QString::fromStdString(day), QStringLiteral("yyyy-MM-dd"));
+  if (!date.isValid() || date == QDate::currentDate()) return QDateTime::currentMSecsSinceEpoch();
+  return date.startOfDay().toMSecsSinceEpoch();
+}
+
+int runStringsReplace(const CliOptions& o) {
+  OpenRounds open = openRounds(o, true);
+  if (open.exit != kExitOk) return open.exit;
+  const std::string name = field(o.siteName) + "/" + field(o.stringName);
+  const auto string = open.rounds->stringByName(o.siteName, o.stringName);
+  if (!string.ok()) return logFailed(*string.error);
+  if (!string.value) {
+    complain("measurement log: no string " + name);
+    return kExitFile;
+  }
+  if (o.position > string.value->string.blockCount) {
+    complain("measurement log: string " + name + " has no block " + std::to_string(o.position) + " (it has " +
+             std::to_string(string.value->string.blockCount) + ")");
+    return kExitFile;
+  }
+  const auto blocks = open.rounds->blocks(string.value->id);
+  if (!blocks.ok()) return logFailed(*blocks.error);
+  std::string oldId;
+  for (const auto& b : blocks.value)
+    if (b.position == o.position && !b.removedMs) oldId = b.batteryId;
+  std::optional<std::string> wanted;
+  if (!o.newBatteryId.empty()) wanted = o.newBatteryId;
+  const log::TimeMs at = replacedAtMs(o.replacedOn);
+  const auto id = open.rounds->replaceBlock(string.value->id, o.position, wanted, at);
+  if (!id.ok()) return logFailed(*id.error);
+  if (!o.model.empty()) {
+    log::BatteryEdit edit;
+    edit.model = o.model;
+    const auto set = open.opened.log->batteryRecords()->editBatteries({id.value}, edit, at);
+    if (!set.ok()) {
+      complain("block " + std::to_string(o.position) + " of " + name + " replaced by " + field(id.value) +
+               ", but its model was not set");
+      return logFailed(*set.error);
+    }
+  }
+  std::printf("%d\t%s\t%s\n", o.position, field(oldId).c_str(), field(id.value).c_str());
   return stdoutFinished();
 }
 
@@ -267,6 +314,7 @@ int runRounds(const CliOptions& o) {
     case Verb::SitesAdd: return runSitesAdd(o);
     case Verb::StringsList: return runStringsList(o);
     case Verb::StringsAdd: return runStringsAdd(o);
+    case Verb::StringsReplace: return runStringsReplace(o);
     case Verb::RoundsList: return runRoundsList(o);
     case Verb::RoundsShow: return runRoundsShow(o);
     case Verb::RoundsExport: return runRoundsExport(o);

@@ -352,6 +352,43 @@ RoundController::Outcome RoundController::setFigures(const log::RoundFigures& fi
   return {};
 }
 
+// --- the string's blocks ---
+
+std::string RoundController::batteryAt(int position) const {
+  if (!string_ || position < 1 || position > static_cast<int>(string_->batteryAt.size())) return {};
+  return string_->batteryAt[static_cast<std::size_t>(position - 1)];
+}
+
+RoundController::Outcome RoundController::replaceBlock(int position, const std::string& newBatteryId) {
+  if (store_ == nullptr) return {Outcome::kNoLog, {}};
+  if (!string_ || position < 1 || position > static_cast<int>(takes_.size())) return {Outcome::kRefused, {}};
+  const std::string oldId = batteryAt(position);
+  std::optional<std::string> wanted;
+  if (!newBatteryId.empty()) wanted = newBatteryId;
+  const auto replaced = store_->replaceBlock(string_->row.id, position, wanted, clock_());
+  if (!replaced.ok()) {
+    const QString message = fromUtf8(replaced.error->message);
+    view_.setStatusText(tr("第 %1 节未更换: %2").arg(position).arg(message));
+    return {Outcome::kLogFailed, message};
+  }
+  // The string read again: the new battery at the position, the rounds as they were.
+  auto loaded = loadString(*store_, string_->row.id, dayOf_);
+  if (!loaded.ok() || !loaded.value) {
+    const QString message = loaded.ok() ? QString() : fromUtf8(loaded.error->message);
+    view_.setStatusText(tr("第 %1 节已更换为 %2，但无法读取测量记录: %3")
+                            .arg(position)
+                            .arg(fromUtf8(replaced.value), message));
+    return {Outcome::kLogFailed, message};
+  }
+  string_ = std::move(*loaded.value);
+  // The probes may be on the old battery still: nothing is taken for the new one unseen.
+  detector_.reset();
+  rejudge();
+  moveTo(position, true);
+  view_.setStatusText(tr("第 %1 节已更换：%2 → %3").arg(position).arg(fromUtf8(oldId), fromUtf8(replaced.value)));
+  return {};
+}
+
 // --- judging and showing ---
 
 void RoundController::rejudge() {

@@ -94,6 +94,16 @@ class RoundController {
   void measureAgain();
   Outcome setFigures(const log::RoundFigures& figures);
 
+  // --- the string's blocks ---
+
+  // The block at the position taken out (its battery record kept, 报废) and a new one put
+  // in: newBatteryId, or the store's next ID when empty. The block is offered next, its
+  // baseline starting again from its next take; a take of the old battery in this round
+  // stays its own until the block is measured again.
+  Outcome replaceBlock(int position, const std::string& newBatteryId);
+  // The battery at the position now; empty outside the string.
+  std::string batteryAt(int position) const;
+
  private:
   static QString noRoundsText();
   Outcome load(log::RowId string);

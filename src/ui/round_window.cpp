@@ -2,6 +2,7 @@
 // commands beside it, the round's takes in block order. Every decision is the controller's.
 #include "ui/round_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "maintenance/judged_round.h"
 #include "maintenance/round_report.h"
 #include "rounds/rounds_text.h"
+#include "ui/block_replace_dialog.h"
 #include "ui/round_levels.h"
 #include "ui/string_overview_panel.h"
 #include "ui/window_state.h"
@@ -175,6 +177,12 @@ void RoundWindow::buildControls() {
   connect(report_, &QPushButton::clicked, this, [this] { reportClicked(); });
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshOverview(); });
   connect(takes_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { rowActivated(row); });
+  connect(replace_, &QPushButton::clicked, this, [this] { replaceClicked(); });
+  auto* replaceAction = new QAction(takes_);
+  texts_.text(replaceAction, QT_TR_NOOP("更换电池..."));
+  takes_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  takes_->addAction(replaceAction);
+  connect(replaceAction, &QAction::triggered, this, [this] { replaceClicked(); });
   auto* captureKey = new QShortcut(QKeySequence(kRoundCaptureKey), this);
   connect(captureKey, &QShortcut::activated, this, [this] { captureByHand(); });
 }
@@ -283,10 +291,13 @@ QWidget* RoundWindow::buildCommands(QWidget* parent) {
   texts_.toolTip(again_, QT_TR_NOOP("再次测量刚记录的那一节，新读数替换原读数"));
   capture_ = button("RoundCapture", QT_TR_NOOP("手动采集 (F2)"));
   texts_.toolTip(capture_, QT_TR_NOOP("采集表笔上的读数（键盘 F2）"));
+  replace_ = button("RoundReplace", QT_TR_NOOP("更换电池..."));
+  texts_.toolTip(replace_, QT_TR_NOOP("换下表中所选的一节（未选时为当前一节），装入新电池"));
   auto* walk = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{back_, skip_, goTo_, goToButton_, again_, capture_})
     walk->addWidget(w);
   walk->addStretch(1);
+  walk->addWidget(replace_);
   grid->addLayout(walk, 0, 0, 1, 8);
 
   const auto figure = [&](int column, const char* name, const char* source) {
@@ -549,6 +560,20 @@ void RoundWindow::rowActivated(int row) {
   if (row >= 0) controller_->goTo(row + 1);
 }
 
+void RoundWindow::replaceClicked() {
+  if (!string_) return;
+  const QList<QTableWidgetItem*> chosen = takes_->selectedItems();
+  const int position = !chosen.isEmpty() ? chosen.front()->row() + 1 : offer_ ? offer_->position : 0;
+  const QString oldId = fromUtf8(controller_->batteryAt(position));
+  if (oldId.isEmpty()) return;
+  BlockReplaceDialog dialog(position, oldId, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (controller_->replaceBlock(position, dialog.newBatteryId().toStdString())) {
+    takes_->clearSelection();
+    refreshOverview();
+  }
+}
+
 // --- the controller's reports ---
 
 void RoundWindow::stringChanged(const log::StringRow& string) {
@@ -733,6 +758,8 @@ void RoundWindow::showProgress() {
   const bool finished = has && progress_.state == log::RoundState::kFinished;
   for (QWidget* w : std::initializer_list<QWidget*>{back_, skip_, goTo_, goToButton_, again_})
     w->setEnabled(has && !finished);
+  // A block is replaced in the string, whatever the round's state.
+  replace_->setEnabled(has);
   capture_->setEnabled(running);
   saveFigures_->setEnabled(has && !finished);
   for (QLineEdit* e : {floatVoltage_, floatCurrent_, roomTemperature_}) e->setEnabled(has && !finished);
@@ -789,6 +816,7 @@ QColor RoundWindow::liveLevelColour() const {
 }
 QString RoundWindow::lastRoundText() const { return lastRound_->text(); }
 QString RoundWindow::baselineText() const { return baseline_->text(); }
+QString RoundWindow::batteryIdText() const { return batteryId_->text(); }
 QString RoundWindow::progressText() const { return progressLabel_->text(); }
 QString RoundWindow::statusText() const { return status_->text(); }
 

@@ -85,6 +85,8 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   void reportClicked();
   // A double click on a row of the takes: that block offered.
   void rowActivated(int row);
+  // 更换电池...: the block chosen in the table (else the one offered), after the question.
+  void replaceClicked();
 
   // For tests and the screenshots.
   QComboBox* siteChoice() const { return siteChoice_; }
@@ -99,6 +101,7 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   QPushButton* pauseButton() const { return pause_; }
   QPushButton* finishButton() const { return finish_; }
   QPushButton* reportButton() const { return report_; }
+  QPushButton* replaceButton() const { return replace_; }
   QTableWidget* takesTable() const { return takes_; }
   StringOverviewPanel* overview() const { return overview_; }
   // The 电池组概览 tab shown (and read again), or the round's takes.
@@ -109,6 +112,7 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   QColor liveLevelColour() const;
   QString lastRoundText() const;
   QString baselineText() const;
+  QString batteryIdText() const;
   QString progressText() const;
   QString statusText() const;
 
@@ -186,6 +190,7 @@ class RoundWindow : public QMainWindow, public maintenance::RoundView {
   QPushButton* goToButton_ = nullptr;
   QPushButton* again_ = nullptr;
   QPushButton* capture_ = nullptr;
+  QPushButton* replace_ = nullptr;
   QLineEdit* floatVoltage_ = nullptr;
   QLineEdit* floatCurrent_ = nullptr;
   QLineEdit* roomTemperature_ = nullptr;

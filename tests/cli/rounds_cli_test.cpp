@@ -174,6 +174,76 @@ TEST_F(RoundsCli, ARoundsReportHoldsTheStringsFiguresTheBlockToReplaceAndTheComp
   EXPECT_EQ(run({"rounds", "report", std::to_string(second), "-o", file("r.xlsx").string()}).status, kExitUsage);
 }
 
+TEST_F(RoundsCli, AReplacedBlockGetsANewRecordAndStartsItsOwnBaseline) {
+  ASSERT_EQ(run({"sites", "add", "DC1"}).status, 0);
+  ASSERT_EQ(run({"strings", "add", "DC1", "UPS-A", "--blocks", "8", "--model", "12V 100Ah"}).status, 0);
+  const auto [first, second] = walkTwice("DC1", "UPS-A", 8);
+  (void)first;
+  ASSERT_TRUE(contains(run({"rounds", "show", std::to_string(second)}).out, "replace\t1")) << "block 7 to replace";
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // held in standard output, standard error
+  };
+  const std::vector<Case> cases = {
+      {{"strings", "replace", "DC1/UPS-A", "7"}, 0, "7\tDC1-UPS-A-007\tDC1-UPS-A-007-R1\n", ""},
+      {{"strings", "replace", "DC1/UPS-A", "3", "--battery", "NEW-3", "--model", "12V 120Ah", "--date", "2026-01-02"},
+       0,
+       "3\tDC1-UPS-A-003\tNEW-3\n",
+       ""},
+      // The second replacement there: -R2.
+      {{"strings", "replace", "DC1/UPS-A", "3"}, 0, "3\tNEW-3\tDC1-UPS-A-003-R2\n", ""},
+      {{"strings", "replace", "DC1/NOPE", "1"}, kExitFile, "", "no string DC1/NOPE"},
+      {{"strings", "replace", "DC1/UPS-A", "9"}, kExitFile, "", "has no block 9 (it has 8)"},
+      {{"strings", "replace", "DC1/UPS-A", "2", "--battery", "NEW-3"}, kExitFile, "", "NEW-3"},
+      {{"strings", "replace", "DC1/UPS-A", "0"}, kExitUsage, "", "not a block number"},
+      {{"strings", "replace", "DC1/UPS-A", "x"}, kExitUsage, "", "not a block number"},
+      {{"strings", "replace", "DC1", "2"}, kExitUsage, "", "not SITE/STRING"},
+      {{"strings", "replace", "DC1/UPS-A"}, kExitUsage, "", "SITE/STRING and the block"},
+      {{"strings", "replace", "DC1/UPS-A", "2", "--date", "2026-02-30"}, kExitUsage, "", "not a date"},
+      {{"strings", "replace", "DC1/UPS-A", "2", "--date", "2999-01-01"}, kExitUsage, "", "still to come"},
+      {{"strings", "replace", "DC1/UPS-A", "2", "--battery", ""}, kExitUsage, "", "--battery"},
+      {{"strings", "replace", "DC1/UPS-A", "2", "--blocks", "3"}, kExitUsage, "", ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[3] << ": " << r.err;
+    EXPECT_TRUE(c.out.empty() ? r.status != 0 || !r.out.empty() : r.out == c.out) << r.out;
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    if (c.status != 0) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  }
+
+  // The next round: the new block 7 at the old one's first figure is OK, its own baseline.
+  {
+    auto opened = log::openSqliteLog(logPath(), 1);
+    ASSERT_TRUE(opened.log) << opened.detail;
+    auto& rounds = *opened.log->maintenanceRounds();
+    const log::RowId s = rounds.stringByName("DC1", "UPS-A").value->id;
+    const log::TimeMs at = 1'767'139'200'000 + 60LL * 86'400'000;
+    const log::RowId round = rounds.beginRound({s, at, "Li"}).value;
+    for (int p = 1; p <= 8; ++p)
+      ASSERT_TRUE(rounds.addTake(round, {p, at + p * 1000, 5.0 + 0.01 * p, 13.5, 24.0, false}, std::min(p + 1, 8)).ok());
+    ASSERT_TRUE(rounds.setRoundState(round, log::RoundState::kFinished, at + 100'000).ok());
+    const std::string id = std::to_string(round);
+    const Result r = run({"rounds", "show", id});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "ok\t8\tcheck\t0\treplace\t0")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n7\tDC1-UPS-A-007-R1\t5.070\t")) << r.out;
+  }
+  // The old battery keeps its record, scrapped, with its takes; the new ones have theirs.
+  Result r = run({"cells", "show", "DC1-UPS-A-007"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "scrapped") || contains(r.out, "报废")) << r.out;
+  EXPECT_TRUE(contains(r.out, "8.000") || contains(r.out, "8.00")) << r.out;
+  r = run({"cells", "show", "NEW-3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "12V 120Ah")) << r.out;
+  EXPECT_TRUE(contains(r.out, "2026-01-02 00:00:00")) << "the day it went in: " << r.out;
+  r = run({"cells", "list", "--text", "DC1-UPS-A-007"});
+  EXPECT_TRUE(contains(r.out, "DC1-UPS-A-007-R1")) << r.out;
+}
+
 TEST_F(RoundsCli, RefusalsAreFileErrorsAndMistakesAreUsage) {
   // Nothing there yet: the lists are empty and no log is made by reading.
   Result r = run({"rounds", "list"});

@@ -8,15 +8,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
+#include "log/battery_records.h"
 #include "log/maintenance_rounds.h"
 #include "rounds/rounds_text.h"
 #include "support/pdf_tools.h"
+#include "ui/block_replace_dialog.h"
 #include "ui/log_keeper.h"
 #include "ui/round_bar_chart.h"
 #include "ui/string_overview_panel.h"
@@ -349,6 +353,84 @@ TEST_F(RoundWindowTest, TheRoundsBarsAreColouredByLevelWithTheirBaselinesAndItsR
   EXPECT_NE(text.find("OK 0，注意 1，更换 1，未测 2"), std::string::npos) << text;
   EXPECT_NE(text.find("+60.0 %"), std::string::npos) << text;
   EXPECT_TRUE(w->statusText().contains(QStringLiteral("RoundReport2.pdf"))) << w->statusText().toStdString();
+}
+
+// The question the replace command asks, answered when it shows: the ID typed (or scanned)
+// and Enter, or Esc. What it said is kept.
+struct ReplaceAnswer {
+  QString question;
+  void answer(const QString& id, bool confirm) {
+    QTimer::singleShot(0, [this, id, confirm] {
+      auto* d = dynamic_cast<BlockReplaceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      question = d->findChild<QLabel*>(QStringLiteral("BlockReplaceQuestion"))->text();
+      QTest::keyClicks(d->idEdit(), id);
+      QTest::keyClick(d->idEdit(), confirm ? Qt::Key_Return : Qt::Key_Escape);
+    });
+  }
+};
+
+TEST_F(RoundWindowTest, AReplacedBlockShowsItsNewBatteryAndStartsItsOwnBaselineTheOldKeepingItsHistory) {
+  const log::RowId ups = makeString("UPS-A", 4);
+  pastRound(ups, {5.0, 5.0, 5.0, 5.0});
+  linkUp();
+  RoundWindow* w = open();
+  w->startClicked();
+  block(8000);
+  ASSERT_EQ(cell(w, 0, 6), QStringLiteral("更换"));
+  block(5000);
+  ASSERT_EQ(w->blockNumberText(), QStringLiteral("3"));
+
+  // Cancelled: nothing changes.
+  w->takesTable()->selectRow(0);
+  ReplaceAnswer asked;
+  asked.answer(QStringLiteral("NEW-1"), false);
+  w->replaceButton()->click();
+  EXPECT_TRUE(asked.question.contains(QStringLiteral("第 1 节"))) << asked.question.toStdString();
+  EXPECT_TRUE(asked.question.contains(QStringLiteral("DC1-UPS-A-001"))) << asked.question.toStdString();
+  EXPECT_EQ(w->controller().batteryAt(1), "DC1-UPS-A-001");
+  EXPECT_EQ(w->blockNumberText(), QStringLiteral("3"));
+
+  // The block chosen in the table, its new ID scanned: offered next under its new battery.
+  w->takesTable()->selectRow(0);
+  asked.answer(QStringLiteral("NEW-1"), true);
+  w->replaceButton()->click();
+  EXPECT_EQ(w->controller().batteryAt(1), "NEW-1");
+  EXPECT_EQ(w->blockNumberText(), QStringLiteral("1"));
+  EXPECT_EQ(w->batteryIdText(), QStringLiteral("NEW-1"));
+  EXPECT_EQ(w->lastRoundText(), QStringLiteral("上次：无")) << "the old battery's rounds are not the new one's";
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("DC1-UPS-A-001 → NEW-1"))) << w->statusText().toStdString();
+  // The new battery's first take is its own baseline: OK where the old one was 更换.
+  block(8000);
+  EXPECT_EQ(cell(w, 0, 1), QStringLiteral("NEW-1"));
+  EXPECT_EQ(cell(w, 0, 5), QStringLiteral("+0.0 %"));
+  EXPECT_EQ(cell(w, 0, 6), QStringLiteral("OK"));
+
+  // Nothing chosen in the table: the block offered; the log numbers the new one.
+  w->goToField()->setValue(4);
+  w->goToClicked();
+  w->takesTable()->clearSelection();
+  asked.answer(QString(), true);
+  w->replaceButton()->click();
+  EXPECT_TRUE(asked.question.contains(QStringLiteral("DC1-UPS-A-004"))) << asked.question.toStdString();
+  EXPECT_EQ(w->controller().batteryAt(4), "DC1-UPS-A-004-R1");
+  // An ID already a battery's is refused, said on the status line; the block as it was.
+  w->takesTable()->selectRow(1);
+  asked.answer(QStringLiteral("NEW-1"), true);
+  w->replaceButton()->click();
+  EXPECT_EQ(w->controller().batteryAt(2), "DC1-UPS-A-002");
+  EXPECT_TRUE(w->statusText().contains(QStringLiteral("第 2 节未更换"))) << w->statusText().toStdString();
+
+  // The old battery keeps its record, scrapped, with both its takes.
+  auto& records = *window->logKeeper().current()->batteryRecords();
+  const auto old = records.battery("DC1-UPS-A-001");
+  ASSERT_TRUE(old.ok() && old.value);
+  EXPECT_EQ(old.value->state, log::BatteryState::kScrapped);
+  const auto takes = rounds().batteryTakes("DC1-UPS-A-001");
+  ASSERT_TRUE(takes.ok());
+  ASSERT_EQ(takes.value.size(), 2u);
+  EXPECT_DOUBLE_EQ(takes.value.back().take.resistanceMilliohm, 8.0);
+  EXPECT_EQ(rounds().batteryTakes("NEW-1").value.size(), 1u);
 }
 
 TEST_F(RoundWindowTest, WithoutAStringTheCommandsSayWhatIsMissing) {
