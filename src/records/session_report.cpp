@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "records/report_text.h"
@@ -46,6 +47,38 @@ void addSummary(report::ReportDocument& doc, const log::SortSessionRow& row, con
 }
 
 }  // namespace
+
+void addHistogramBars(report::BarChart& chart, const sorting::Histogram& h) {
+  // Far values' own bins sit at the ends, as the workbench shows them. A far bin spans only its
+  // own values (one value: no width at all), so it is drawn at least a bulk bin wide, outwards.
+  std::vector<std::pair<double, double>> spans;
+  std::vector<const sorting::HistogramBin*> bins;
+  if (h.below) {
+    bins.push_back(&*h.below);
+    spans.emplace_back(std::min(h.below->from, h.below->to - h.width), h.below->to);
+  }
+  for (const sorting::HistogramBin& b : h.bins) {
+    bins.push_back(&b);
+    spans.emplace_back(b.from, b.to);
+  }
+  if (h.above) {
+    bins.push_back(&*h.above);
+    spans.emplace_back(h.above->from, std::max(h.above->to, h.above->from + h.width));
+  }
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const auto [from, to] = spans[i];
+    if (chart.binEdges.empty()) {
+      chart.binEdges.push_back(from);
+    } else if (chart.binEdges.back() < from) {
+      // The gap between the bulk and a far bin: an empty bar, so the axis stays true.
+      chart.binEdges.push_back(from);
+      for (report::BarSeries& s : chart.series) s.values.push_back(0);
+    }
+    chart.binEdges.push_back(std::max(to, chart.binEdges.back()));
+    for (std::size_t g = 0; g < chart.series.size(); ++g)
+      chart.series[g].values.push_back(g < bins[i]->counts.size() ? static_cast<double>(bins[i]->counts[g]) : 0);
+  }
+}
 
 log::LogResult<std::optional<report::ReportDocument>> sessionReport(log::MeasurementLog& log, log::RowId session,
                                                                     const ReportFacts& facts) {
@@ -117,23 +150,7 @@ log::LogResult<std::optional<report::ReportDocument>> sessionReport(log::Measure
     chart.xTitle = SessionReport::tr("内阻 (mΩ)");
     chart.yTitle = SessionReport::tr("电池数");
     for (std::size_t g = 0; g < order.size(); ++g) chart.series.push_back({fromUtf8(order[g]), colours[g], {}});
-    // Far values' own bins sit at the ends, as the workbench shows them.
-    std::vector<const sorting::HistogramBin*> bins;
-    if (h.below) bins.push_back(&*h.below);
-    for (const sorting::HistogramBin& b : h.bins) bins.push_back(&b);
-    if (h.above) bins.push_back(&*h.above);
-    for (const sorting::HistogramBin* b : bins) {
-      if (chart.binEdges.empty()) {
-        chart.binEdges.push_back(b->from);
-      } else if (chart.binEdges.back() < b->from) {
-        // The gap between the bulk and a far bin: an empty bar, so the axis stays true.
-        chart.binEdges.push_back(b->from);
-        for (report::BarSeries& s : chart.series) s.values.push_back(0);
-      }
-      chart.binEdges.push_back(std::max(b->to, chart.binEdges.back()));
-      for (std::size_t g = 0; g < order.size(); ++g)
-        chart.series[g].values.push_back(g < b->counts.size() ? static_cast<double>(b->counts[g]) : 0);
-    }
+    addHistogramBars(chart, h);
     doc.addBarChart(std::move(chart));
   }
 

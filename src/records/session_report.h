@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "log/measurement_log.h"
+#include "report/report_charts.h"
 #include "report/report_document.h"
+#include "sorting/histogram.h"
 
 namespace varnodek::records {
 
@@ -16,6 +18,10 @@ struct ReportFacts {
   QString operatorName;
   report::PaperSize paper = report::PaperSize::kA4;
 };
+
+// The histogram's bars added to chart (one series a grade, given) on a true axis: the far
+// bins at the ends, an empty bar in each gap between them and the bulk.
+void addHistogramBars(report::BarChart& chart, const sorting::Histogram& h);
 
 // The session's report; none when the log has no such session.
 log::LogResult<std::optional<report::ReportDocument>> sessionReport(log::MeasurementLog& log, log::RowId session,

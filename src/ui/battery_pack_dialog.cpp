@@ -77,6 +77,28 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& header
   return t;
 }
 
+// The pack's session grades nothing, but the log reads every sorting session's profile: it
+// carries the profile of the session its first graded cell was taken in ("{}" when none was).
+std::string holderProfile(log::MeasurementLog& log, const std::vector<log::BatterySummary>& batteries,
+                          const sorting::PackResult& built) {
+  std::optional<log::RowId> session;
+  for (const sorting::PackGroup& g : built.groups) {
+    for (std::size_t i : g.cells) {
+      if (batteries[i].gradingSession) {
+        session = batteries[i].gradingSession;
+        break;
+      }
+    }
+    if (session) break;
+  }
+  if (!session) return "{}";
+  const auto sessions = log.sortSessions({});
+  if (!sessions.ok()) return "{}";
+  for (const log::SortSessionRow& s : sessions.value)
+    if (s.id == *session) return s.profileJson;
+  return "{}";
+}
+
 void setRow(QTableWidget* t, int row, const QStringList& texts) {
   for (int c = 0; c < texts.size(); ++c) t->setItem(row, c, new QTableWidgetItem(texts[c]));
 }
@@ -445,8 +467,7 @@ void BatteryPackDialog::keep() {
   if (!log) return;
   const log::TimeMs at = now();
   const QString holder = tr("组包 %1").arg(QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-  // The pack's session grades nothing; it carries the profile of its first cell's session, if any.
-  std::string profile = "{}";
+  std::string profile = holderProfile(*log, candidates_.batteries, *built_);
   const auto saved = log->batteryRecords()->saveBatteryPack(
       records::packToKeep(candidates_.batteries, *built_, request(), at, holder.toStdString(), profile));
   if (!saved.ok()) {

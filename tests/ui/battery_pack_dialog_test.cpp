@@ -125,6 +125,26 @@ TEST_F(BatteryPackDialogTest, APackBuiltFromStockIsKeptDrawnAndPrinted) {
   EXPECT_NE(printedText.find(first.toStdString()), std::string::npos) << printedText;
 }
 
+// The log lists the pack's own session beside the captures: its profile reads as its cells'
+// session's, not as one that cannot be read, so it shows and exports as any other.
+TEST_F(BatteryPackDialogTest, AKeptPacksSessionCarriesItsCellsProfile) {
+  auto d = dialog();
+  d->setSize(2, 2);
+  d->build();
+  d->keep();
+  ASSERT_TRUE(d->keptPack()) << d->statusText().toStdString();
+  const auto sessions = log_->sortSessions({});
+  ASSERT_TRUE(sessions.ok());
+  ASSERT_EQ(sessions.value.size(), 2U);
+  const auto holder = std::find_if(sessions.value.begin(), sessions.value.end(),
+                                   [](const log::SortSessionRow& s) { return s.packCount == 1; });
+  ASSERT_NE(holder, sessions.value.end());
+  QString problem;
+  const auto profile = profileFromJson(holder->profileJson, &problem);
+  ASSERT_TRUE(profile) << problem.toStdString();
+  EXPECT_EQ(profile->name, "p");
+}
+
 TEST_F(BatteryPackDialogTest, TheKeptPacksReportHoldsItsFiguresMapAndCells) {
   auto d = dialog();
   EXPECT_FALSE(d->exportReport().ok) << "nothing kept yet";
