@@ -22,12 +22,14 @@ idle_seconds=60
 idle_runs=3
 start_runs=11
 log_readings=1000000
+lag_seconds=300
 if [ "${VARNODEK_BENCH_QUICK:-0}" = 1 ]; then
   reps=1
   idle_seconds=10
   idle_runs=1
   start_runs=3
   log_readings=100000
+  lag_seconds=60
 fi
 gbench=(--benchmark_repetitions="$reps" --benchmark_out_format=json)
 # With a single repetition this flag would hide the last argument's row behind the fit.
@@ -53,6 +55,8 @@ echo "== 18 server batches (a PostgreSQL 15 of its own, fsync on)"
 "$bin/pg_batch_bench" "${gbench[@]}" --benchmark_out="$out/pg_batch.json"
 echo "== 18 forwarding: a backlog of a million readings drained, a download with the forwarder and without"
 "$bin/forward_bench" "${gbench[@]}" --benchmark_out="$out/forward.json"
+echo "   50 benches forwarding to one server, a reading a second and a download each ($lag_seconds s)"
+"$bin/forward_lag_bench" --benches 50 --seconds "$lag_seconds" --json "$out/forward_lag.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

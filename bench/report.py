@@ -161,6 +161,14 @@ def main():
                 row(f"18 server: {label}", f"{b['s_per_row'] * 1e6:.1f} us a row")
     else:
         missing("18 server batches")
+    lag = load(folder, "forward_lag.json")
+    if lag:
+        row(f"18 forwarding: server lag behind {lag['benches']:.0f} benches, p99 (median "
+            f"{lag['all_lag_median_ms']:.0f} ms, {lag['all_rows']:.0f} rows, {lag['seconds']:.0f} s)",
+            f"{lag['all_lag_p99_ms']:.0f} ms", "< 1000 ms",
+            lag["all_lag_p99_ms"] < 1000 and lag["benches_failed"] == 0)
+    else:
+        missing("18 forwarding lag")
     rb = gbench_medians(load(folder, "records.json"))
     made = rb.get("BM_MakeRecordsBy100kRowImport/iterations:1")
     into = rb.get("BM_Import100kRowsIntoRecords/iterations:1")

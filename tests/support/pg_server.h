@@ -61,7 +61,9 @@ class PgServer {
     kDurable,    // as a real server runs, for benchmarks of commits
   };
 
-  explicit PgServer(Durability durability = Durability::kTestSpeed) : durability_(durability) {}
+  // settings: more "name=value" for the server's command line (a benchmark's own limits).
+  explicit PgServer(Durability durability = Durability::kTestSpeed, std::vector<std::string> settings = {})
+      : durability_(durability), settings_(std::move(settings)) {}
   ~PgServer() {
     stop(Stop::kFast);
     std::error_code ec;
@@ -351,6 +353,7 @@ class PgServer {
       args.insert(args.end(), {"-c", setting});
     if (durability_ == Durability::kTestSpeed)
       args.insert(args.end(), {"-c", "fsync=off", "-c", "full_page_writes=off"});
+    for (const std::string& setting : settings_) args.insert(args.end(), {"-c", setting});
     pid_ = spawn(args, SIGQUIT);
     if (pid_ < 0) return fail("cannot start postgres");
     const std::string ping = conninfo("postgres") + " sslmode=disable connect_timeout=2";
@@ -365,6 +368,7 @@ class PgServer {
   }
 
   Durability durability_;
+  std::vector<std::string> settings_;
   std::filesystem::path folder_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
