@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "log/battery_pack_rules.h"
 #include "log/pack_id.h"
 
 namespace varnodek::log::pg {
@@ -1053,19 +1054,8 @@ LogStatus PgBatteries::movePackCell(BatterySummary& b, RowId packId, bool joined
   Params p;
   p.text(bench_).integer(b.id).integer(packId).integer(atMs).integer(joined ? 1 : 0).integer(group).integer(position);
   if (auto done = db().run(kInsertPackMove, p, kOpBatteryStep); !done.ok()) return LogStatus{done.error};
-  if (joined) {
-    b.packId = packId;
-    b.packGroup = group;
-    b.packPosition = position;
-    if (b.state < BatteryState::kInPack) {
-      if (auto done = setState(b, BatteryState::kInPack, atMs); !done.ok()) return done;
-    }
-  } else if (b.packId == packId) {
-    b.packId.reset();
-    b.packGroup = b.packPosition = 0;
-    if (b.state == BatteryState::kInPack) {
-      if (auto done = setState(b, BatteryState::kTested, atMs); !done.ok()) return done;
-    }
+  if (const auto state = applyPackMove(b, packId, joined, group, position)) {
+    if (auto done = setState(b, *state, atMs); !done.ok()) return done;
   }
   return write(b);
 }
@@ -1073,19 +1063,7 @@ LogStatus PgBatteries::movePackCell(BatterySummary& b, RowId packId, bool joined
 LogResult<RowId> PgBatteries::saveBatteryPack(const BatteryPackRequest& pack) {
   return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
     const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpSavePack, std::move(why)}}; };
-    if (pack.series < 1 || pack.parallel < 1 ||
-        pack.cells.size() != static_cast<std::size_t>(pack.series) * static_cast<std::size_t>(pack.parallel))
-      return refused("a pack of " + std::to_string(pack.series) + "S" + std::to_string(pack.parallel) + "P needs " +
-                     "every place filled once");
-    std::set<std::pair<int, int>> places;
-    std::set<std::string> ids;
-    for (const BatteryPackCell& c : pack.cells) {
-      if (c.group < 1 || c.group > pack.series || c.position < 1 || c.position > pack.parallel ||
-          !places.insert({c.group, c.position}).second)
-        return refused("the place S" + std::to_string(c.group) + " P" + std::to_string(c.position) +
-                       " is outside the pack or taken twice");
-      if (!ids.insert(c.cellId).second) return refused("battery " + c.cellId + " is named twice");
-    }
+    if (const auto problem = packRequestProblem(pack)) return refused(*problem);
     const auto ready = connection_.ready(kOpSavePack);
     if (!ready.ok()) return failed<RowId>(ready.error);
     Transaction tx(db(), kOpSavePack);

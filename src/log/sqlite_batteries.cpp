@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "log/battery_pack_rules.h"
 #include "log/pack_id.h"
 #include "log/sqlite_helpers.h"
 
@@ -1288,19 +1289,8 @@ LogStatus SqliteBatteries::movePackCell(BatterySummary& b, RowId packId, bool jo
     insertPackMove_.bind(6, position);
     if (auto done = insertPackMove_.run(); !done.ok()) return done;
   }
-  if (joined) {
-    b.packId = packId;
-    b.packGroup = group;
-    b.packPosition = position;
-    if (b.state < BatteryState::kInPack) {
-      if (auto done = setState(b, BatteryState::kInPack, atMs); !done.ok()) return done;
-    }
-  } else if (b.packId == packId) {
-    b.packId.reset();
-    b.packGroup = b.packPosition = 0;
-    if (b.state == BatteryState::kInPack) {
-      if (auto done = setState(b, BatteryState::kTested, atMs); !done.ok()) return done;
-    }
+  if (const auto state = applyPackMove(b, packId, joined, group, position)) {
+    if (auto done = setState(b, *state, atMs); !done.ok()) return done;
   }
   return write(b);
 }
@@ -1309,19 +1299,7 @@ LogResult<RowId> SqliteBatteries::saveBatteryPack(const BatteryPackRequest& pack
   return guarded(kOpSavePack, [&]() -> LogResult<RowId> {
     const auto refused = [](std::string why) { return LogResult<RowId>{0, LogError{kOpSavePack, std::move(why)}}; };
     if (readOnly_) return refused("the log is open for reading only");
-    if (pack.series < 1 || pack.parallel < 1 ||
-        pack.cells.size() != static_cast<std::size_t>(pack.series) * static_cast<std::size_t>(pack.parallel))
-      return refused("a pack of " + std::to_string(pack.series) + "S" + std::to_string(pack.parallel) + "P needs " +
-                     "every place filled once");
-    std::set<std::pair<int, int>> places;
-    std::set<std::string> ids;
-    for (const BatteryPackCell& c : pack.cells) {
-      if (c.group < 1 || c.group > pack.series || c.position < 1 || c.position > pack.parallel ||
-          !places.insert({c.group, c.position}).second)
-        return refused("the place S" + std::to_string(c.group) + " P" + std::to_string(c.position) +
-                       " is outside the pack or taken twice");
-      if (!ids.insert(c.cellId).second) return refused("battery " + c.cellId + " is named twice");
-    }
+    if (const auto problem = packRequestProblem(pack)) return refused(*problem);
     Transaction tx(db_, kOpSavePack);
     if (auto begun = tx.begin(); !begun.ok()) return failed<RowId>(begun.error);
     profiles_.clear();
