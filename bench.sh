@@ -57,6 +57,8 @@ echo "== 18 forwarding: a backlog of a million readings drained, a download with
 "$bin/forward_bench" "${gbench[@]}" --benchmark_out="$out/forward.json"
 echo "   50 benches forwarding to one server, a reading a second and a download each ($lag_seconds s)"
 "$bin/forward_lag_bench" --benches 50 --seconds "$lag_seconds" --json "$out/forward_lag.json"
+echo "   a real fast download over the line, into a log with the forwarder and without, side by side"
+"$bin/download_bench" --forwarding --records 1000 --runs "$reps" --json "$out/download_forwarding.json"
 echo "== 2 table"
 "$bin/table_bench" "${gbench[@]}" --benchmark_out="$out/table.json"
 echo "== 3 export"

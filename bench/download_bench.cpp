@@ -1,6 +1,7 @@
 // Download pace: the real serial component and host controller against varnodek-sim --wire
 // on a pseudo-terminal, 100 records a download, classic and fast side by side; ms per record
-// against the floor the line sets.
+// against the floor the line sets. With --forwarding, fast downloads into a log with and without
+// the server forwarder shipping it, side by side, on a PostgreSQL 15 the bench starts itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -18,10 +19,12 @@
 
 #include "bench/bench_support.h"
 #include "control/host_controller.h"
+#include "log/forwarder.h"
 #include "log/sqlite_log.h"
 #include "protocol/frames.h"
 #include "protocol/reply.h"
 #include "serial/serial_comm.h"
+#include "tests/support/pg_server.h"
 
 namespace varnodek::bench {
 namespace {
@@ -172,9 +175,46 @@ std::vector<double> lineTurnaround(const std::string& devicePath) {
   return samples;
 }
 
+// The forwarded side by side: fast downloads into a log, and into a log the forwarder ships.
+int reportForwarding(const std::vector<double>& without, const std::vector<double>& with,
+                     const std::vector<double>& handlingWithout, const std::vector<double>& handlingWith,
+                     const log::forward::Forwarder& forwarder, int records, int runs, int argc, char** argv) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (forwarder.status().state != log::forward::ForwardState::kSynced && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double msWithout = median(without);
+  const double msWith = median(with);
+  std::printf("Download pace with the forwarder: %d records a run, %d runs of each, fast, simulator --wire, on %s\n",
+              records, runs, machineText().c_str());
+  std::printf("  ms per record, without the forwarder, median (min .. max)  %8.3f ms (%.3f .. %.3f)\n", msWithout,
+              minimum(without), maximum(without));
+  std::printf("  ms per record, with the forwarder, median (min .. max)     %8.3f ms (%.3f .. %.3f)\n", msWith,
+              minimum(with), maximum(with));
+  std::printf("  with against without                                      %+8.3f %%\n",
+              (msWith - msWithout) / msWithout * 100);
+  std::printf("  chunk handling, without / with                            %8.3f / %.3f ms\n",
+              median(handlingWithout), median(handlingWith));
+  const log::forward::ForwardStatus end = forwarder.status();
+  std::printf("  the forwarder at the end: %s, %lld pending %s\n",
+              end.state == log::forward::ForwardState::kSynced ? "synced" : "not synced",
+              static_cast<long long>(end.pending), end.line.c_str());
+  Figures f;
+  f.set("machine", machineText());
+  f.set("records", records);
+  f.set("runs", runs);
+  f.set("fast_logged_ms_per_record", msWithout);
+  f.set("fast_forwarded_ms_per_record", msWith);
+  f.set("forwarder_cost_pct", (msWith - msWithout) / msWithout * 100);
+  f.set("forwarder_synced", forwarder.status().state == log::forward::ForwardState::kSynced ? 1 : 0);
+  f.writeIfAsked(argc, argv);
+  return forwarder.status().state == log::forward::ForwardState::kSynced ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
   const int runs = argInt(argc, argv, "--runs", kDefaultRuns);
   const int records = argInt(argc, argv, "--records", kRecords);
+  bool forwarding = false;
+  for (int i = 1; i < argc; ++i) forwarding = forwarding || std::string(argv[i]) == "--forwarding";
 
   TempDir config("varnodek-download-bench");
   // The serial component looks the port up in the environment at every open.
@@ -211,14 +251,42 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "download_bench: no measurement log: %s\n", opened.detail.c_str());
     return 1;
   }
-  // Three kinds of run in turn, so that each meets the machine as the others do: classic,
-  // fast, and classic with a real measurement log in a temporary folder.
-  enum Mode { kClassic, kFast, kClassicLogged, kModes };
+  // With --forwarding: a second log, shipped by the forwarder to a server of the bench's own.
+  std::optional<testing::PgServer> pg;
+  std::optional<TempDir> forwardedDir;
+  log::OpenedLog forwardedLog;
+  std::unique_ptr<log::forward::Forwarder> forwarder;
+  if (forwarding) {
+    pg.emplace(testing::PgServer::Durability::kDurable);
+    if (!pg->start()) {
+      std::fprintf(stderr, "download_bench: the server did not start: %s\n", pg->failure().c_str());
+      return 1;
+    }
+    forwardedDir.emplace("varnodek-download-bench-forwarded");
+    const std::string path = (std::filesystem::path(forwardedDir->path()) / "log.sqlite").string();
+    forwardedLog = log::openSqliteLog(path, 0);
+    if (!forwardedLog.log) {
+      std::fprintf(stderr, "download_bench: no measurement log: %s\n", forwardedLog.detail.c_str());
+      return 1;
+    }
+    forwarder = std::make_unique<log::forward::Forwarder>(
+        path, pg->conninfo(pg->freshDatabase()) + " sslmode=disable",
+        log::pg::BenchIdentity{"dddddddd-dddd-4ddd-8ddd-dddddddddddd", "bench"});
+  }
+  // The kinds of run in turn, so that each meets the machine as the others do: classic, fast,
+  // and classic with a real measurement log in a temporary folder; with --forwarding instead
+  // fast into a log, and fast into a log the forwarder ships.
+  enum Mode { kClassic, kFast, kClassicLogged, kFastLogged, kFastForwarded, kModes };
+  const std::vector<Mode> order =
+      forwarding ? std::vector<Mode>{kFastLogged, kFastForwarded} : std::vector<Mode>{kClassic, kFast, kClassicLogged};
   std::vector<double> perRecord[kModes], requestToChunk[kModes], handling[kModes], resends[kModes];
-  for (int r = 0; r < kModes * runs; ++r) {
-    const Mode mode = static_cast<Mode>(r % kModes);
-    controller.recorder().setLog(mode == kClassicLogged ? opened.log.get() : nullptr);
-    controller.setFastDownload(mode == kFast);
+  for (std::size_t r = 0; r < order.size() * static_cast<std::size_t>(runs); ++r) {
+    const Mode mode = order[r % order.size()];
+    log::MeasurementLog* into = nullptr;
+    if (mode == kClassicLogged || mode == kFastLogged) into = opened.log.get();
+    if (mode == kFastForwarded) into = forwardedLog.log.get();
+    controller.recorder().setLog(into);
+    controller.setFastDownload(mode == kFast || mode == kFastLogged || mode == kFastForwarded);
     comm.writes.clear();
     comm.handlings.clear();
     view.rows = 0;
@@ -229,10 +297,10 @@ int run(int argc, char** argv) {
         view, [&] { return view.status == kDoneText; }, std::chrono::seconds(records * 2 + 10));
     const auto end = Clock::now();
     if (!done || view.rows != records) {
-      std::fprintf(stderr, "download_bench: run %d stopped at %d of %d records\n", r + 1, view.rows, records);
+      std::fprintf(stderr, "download_bench: run %zu stopped at %d of %d records\n", r + 1, view.rows, records);
       return 1;
     }
-    if (controller.fastFellBack()) std::fprintf(stderr, "download_bench: run %d fell back to the classic pace\n", r + 1);
+    if (controller.fastFellBack()) std::fprintf(stderr, "download_bench: run %zu fell back to the classic pace\n", r + 1);
     perRecord[mode].push_back(msBetween(start, end) / records);
     resends[mode].push_back(static_cast<double>(comm.writes.size()) - records);
     const std::size_t n = std::min(comm.writes.size(), comm.handlings.size());
@@ -242,6 +310,8 @@ int run(int argc, char** argv) {
     }
   }
   controller.recorder().setLog(nullptr);
+  if (forwarding) return reportForwarding(perRecord[kFastLogged], perRecord[kFastForwarded], handling[kFastLogged],
+                                          handling[kFastForwarded], *forwarder, records, runs, argc, argv);
   const double msLogged = median(perRecord[kClassicLogged]);
   const double handlerLogged = median(handling[kClassicLogged]);
 
