@@ -3727,6 +3727,10 @@ unit</translation>
         <translation>Server offline, %1 waiting to upload</translation>
     </message>
     <message>
+        <source>服务器：在线，%1 条待上传</source>
+        <translation>Server online, %1 waiting to upload</translation>
+    </message>
+    <message>
         <source>服务器：%1</source>
         <translation>Server: %1</translation>
     </message>

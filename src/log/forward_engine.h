@@ -25,6 +25,7 @@ enum class ForwardState : std::uint8_t {
   kSynced = 0,   // the server holds everything the bench has logged
   kOffline,      // the server cannot be reached (or the last batch broke off); pending rows wait
   kError,        // the server answers but refuses (a newer schema, a rejected row): the line says why
+  kOnline,       // the last step reached the server, and rows are still to go (a backlog, new commits)
 };
 
 struct ForwardStatus {

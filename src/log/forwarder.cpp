@@ -29,7 +29,8 @@ ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, con
   ForwardStatus now;
   now.pending = pending.ok() ? pending.value : 0;
   if (stepped.ok()) {
-    now.state = now.pending == 0 ? ForwardState::kSynced : ForwardState::kOffline;
+    // Reached: a backlog still draining, or commits made during the step, is not an outage.
+    now.state = now.pending == 0 ? ForwardState::kSynced : ForwardState::kOnline;
     return now;
   }
   now.problem = stepped.problem;

@@ -40,6 +40,7 @@ QString serverStatusText(const log::forward::ForwardStatus& status) {
   switch (status.state) {
     case log::forward::ForwardState::kSynced: return ServerTexts::tr("服务器：已同步");
     case log::forward::ForwardState::kOffline: return ServerTexts::tr("服务器离线，%1 条待上传").arg(status.pending);
+    case log::forward::ForwardState::kOnline: return ServerTexts::tr("服务器：在线，%1 条待上传").arg(status.pending);
     case log::forward::ForwardState::kError: break;
   }
   return ServerTexts::tr("服务器：%1").arg(serverProblemLine(status.problem, status.line));

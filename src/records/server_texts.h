@@ -1,5 +1,5 @@
 // What the windows say about the server, translated: why it cannot be used, and how far the
-// forwarding is ("服务器：已同步", "服务器离线，N 条待上传", the server's error in one line).
+// forwarding is ("服务器：已同步", "服务器离线，N 条待上传", "服务器：在线，N 条待上传", the error).
 #pragma once
 
 #include <QString>

@@ -16,6 +16,7 @@
 #include <future>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forward_fixture.h"
@@ -332,6 +333,39 @@ TEST_F(ForwardTest, StoppingTheForwarderAbandonsAConnectOrABatchInProgress) {
   EXPECT_EQ(value("SELECT count(*) FROM session"), "0") << "nothing of the cut batch kept";
   drained(bench);
   expectMeasured(20, 5);
+}
+
+// What the panel and --verbose say after a step: only a server that could not be reached is
+// offline; one that took a batch with rows still to go (a backlog, commits made meanwhile) is
+// online, and one that answers and refuses is an error.
+TEST(ForwardStatusAfterStep, OfflineOnlyWhenTheServerWasNotReached) {
+  struct Case {
+    std::optional<pg::ServerProblem> failed;  // none: the step reached the server
+    std::int64_t pending;
+    forward::ForwardState state;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, forward::ForwardState::kSynced},
+      {std::nullopt, 4000, forward::ForwardState::kOnline},
+      {pg::ServerProblem::kRefused, 12, forward::ForwardState::kOffline},
+      {pg::ServerProblem::kNoAnswer, 12, forward::ForwardState::kOffline},
+      {pg::ServerProblem::kHostNotFound, 0, forward::ForwardState::kOffline},
+      {pg::ServerProblem::kAuthentication, 12, forward::ForwardState::kError},
+      {pg::ServerProblem::kNewerSchema, 12, forward::ForwardState::kError},
+  };
+  for (const Case& c : cases) {
+    pg::ServerResult<std::int64_t> stepped;
+    if (c.failed) {
+      stepped.error = LogError{"forward", "the words"};
+      stepped.problem = *c.failed;
+    }
+    LogResult<std::int64_t> pending;
+    pending.value = c.pending;
+    const forward::ForwardStatus now = forward::statusAfterStep(stepped, pending);
+    EXPECT_EQ(now.state, c.state) << c.pending;
+    EXPECT_EQ(now.pending, c.pending);
+    EXPECT_EQ(now.line.empty(), !c.failed.has_value());
+  }
 }
 
 TEST(ForwardRetry, WaitsLongerAfterEachFailureUpToTheLongest) {
