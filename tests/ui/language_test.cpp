@@ -16,8 +16,11 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <map>
 
+#include "log/read_store.h"
+#include "log/sqlite_log.h"
 #include "table/history_cells.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/language.h"
@@ -259,6 +262,35 @@ TEST_F(LanguageTest, InEnglishTheLogWindowsHeadersAndVerdictsAreNotClipped) {
   EXPECT_EQ(detail->index(190, verdict).data().toString(), QStringLiteral("WARNING"));
   EXPECT_LE(log->detail()->fontMetrics().horizontalAdvance(QStringLiteral("WARNING")),
             log->detail()->columnWidth(verdict) - 4);
+}
+
+// The banner over the bench's own data while the server is away is a standing state, not a
+// line said once: it follows the language like the window's own texts.
+TEST_F(LanguageTest, TheServerBannerOfTheLogWindowFollowsTheLanguage) {
+  QTemporaryDir folder;
+  auto local = log::openSqliteLog(folder.filePath(QStringLiteral("log.sqlite")).toStdString(), 0).log;
+  ASSERT_TRUE(local);
+  LogWindowSeams seams;
+  seams.openLog = [&] { return local.get(); };
+  seams.chooseStore = [](log::MeasurementLog* own) {
+    return log::ReadChoice{own, log::ReadSource::kLocalFallback, log::pg::ServerProblem::kRefused,
+                           "connection to server failed: Connection refused"};
+  };
+  seams.exportFolder = folder.filePath(QStringLiteral("Varnodek")).toStdString();
+  LogWindow log(std::move(seams));
+  log.show();
+  log.refresh();
+  ASSERT_TRUE(log.serverBanner()->isVisible());
+  const QString chinese = log.serverBanner()->text();
+  EXPECT_TRUE(chinese.startsWith(QStringLiteral("服务器不可用"))) << chinese.toStdString();
+
+  ASSERT_TRUE(applyLanguage(Language::kEnglish));
+  const QString english = log.serverBanner()->text();
+  EXPECT_TRUE(english.startsWith(QStringLiteral("Server unavailable"))) << english.toStdString();
+  EXPECT_TRUE(english.contains(QStringLiteral("Connection refused"))) << "the server's own line stays";
+
+  ASSERT_TRUE(applyLanguage(Language::kChinese));
+  EXPECT_EQ(log.serverBanner()->text(), chinese);
 }
 
 }  // namespace
