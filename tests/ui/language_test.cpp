@@ -19,14 +19,17 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "cells/combined_grade.h"
 #include "log/read_store.h"
 #include "log/sqlite_log.h"
+#include "records/battery_tables.h"
 #include "table/history_cells.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/language.h"
 #include "ui/log_window.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/window_fixture.h"
+#include "ui/workbench_cells_model.h"
 #include "ui/workbench_window.h"
 
 namespace varnodek::testing {
@@ -291,6 +294,36 @@ TEST_F(LanguageTest, TheServerBannerOfTheLogWindowFollowsTheLanguage) {
 
   ASSERT_TRUE(applyLanguage(Language::kChinese));
   EXPECT_EQ(log.serverBanner()->text(), chinese);
+}
+
+// The pending grade is the program's word, stored as its Chinese source: shown, it is said in
+// the language chosen, in the list of batteries and in the workbench's record of a battery;
+// a bin's name stays as the profile names it.
+TEST_F(LanguageTest, ThePendingGradeIsSaidInTheLanguageShownABinsNameAsItIs) {
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {cells::kPendingGrade, "Pending"}, {"A", "A"}, {"Reject", "Reject"}, {"甲级", "甲级"}, {std::nullopt, ""}};
+  ASSERT_TRUE(applyLanguage(Language::kEnglish));
+  std::vector<log::BatterySummary> batteries;
+  for (const auto& [grade, shown] : cases) {
+    log::BatterySummary b;
+    b.cellId = "C" + std::to_string(batteries.size());
+    b.grade = grade;
+    batteries.push_back(b);
+  }
+  const TextTable list = records::batteryListTable(batteries);
+  int gradeColumn = -1;
+  for (int c = 0; c < list.columnCount(); ++c)
+    if (list.cell(c, 0) == "Grade") gradeColumn = c;  // row 0: the header
+  ASSERT_GE(gradeColumn, 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(list.cell(gradeColumn, static_cast<int>(i) + 1), cases[i].second) << i;
+    if (!cases[i].first) continue;
+    BatteryOnRecord record;
+    record.grade = cases[i].first;
+    EXPECT_EQ(WorkbenchCellsModel::onRecordText(record), QString::fromStdString(cases[i].second)) << i;
+  }
+  ASSERT_TRUE(applyLanguage(Language::kChinese));
+  EXPECT_EQ(records::batteryListTable(batteries).cell(gradeColumn, 1), cells::kPendingGrade);
 }
 
 }  // namespace
