@@ -36,6 +36,8 @@ using pg::ServerResult;
 using pg::Sql;
 
 constexpr const char* kOpForward = "forward to the server";
+// A batch the server cut off to end a deadlock with another bench's is sent this many times in all.
+constexpr int kConflictAttempts = 3;
 
 enum KindIndex {
   kSession = 0,
@@ -642,10 +644,27 @@ struct ForwardEngine::Impl {
 
   // The batch as one server transaction: new rows, rows again, the rows that belong to them,
   // then the summaries of the batteries it touched.
+  // Two benches' batches that touch the same batteries can deadlock on the server (each has
+  // referenced a battery the other's summary step wants to lock); the server cuts one of them
+  // off and the other goes through, so the one cut off is sent again at once.
   ServerResult<bool> ship(const Batch& batch) {
+    for (int attempt = 1;; ++attempt) {
+      pg::Connection& db = server->db();
+      std::string state;
+      ServerResult<bool> shipped;
+      {
+        pg::Transaction tx(db, kOpForward);
+        if (auto begun = tx.begin(); !begun.ok()) return serverFailure<bool>(begun.error);
+        shipped = shipIn(tx, batch);
+        if (!shipped.ok()) state = db.lastSqlState();
+      }
+      const bool conflict = state == "40P01" || state == "40001";  // deadlock, serialization failure
+      if (shipped.ok() || !conflict || attempt >= kConflictAttempts || db.broken()) return shipped;
+    }
+  }
+
+  ServerResult<bool> shipIn(pg::Transaction& tx, const Batch& batch) {
     pg::Connection& db = server->db();
-    pg::Transaction tx(db, kOpForward);
-    if (auto begun = tx.begin(); !begun.ok()) return serverFailure<bool>(begun.error);
     const auto run = [&](Sql sql, const std::vector<Params>& rows) -> std::optional<LogError> {
       if (rows.empty()) return std::nullopt;
       return db.runBatch(sql, rows, kOpForward).error;

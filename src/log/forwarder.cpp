@@ -18,11 +18,12 @@ TimeMs nowMs() {
 
 }  // namespace
 
-std::chrono::milliseconds retryDelay(int failures) {
+std::chrono::milliseconds retryDelay(int failures, std::chrono::milliseconds first) {
   if (failures <= 0) return std::chrono::milliseconds(0);
-  auto delay = kFirstRetry;
-  for (int i = 1; i < failures && delay < kLongestRetry; ++i) delay *= 2;
-  return std::min(delay, kLongestRetry);
+  const auto longest = std::max(first, kLongestRetry);
+  auto delay = first;
+  for (int i = 1; i < failures && delay < longest; ++i) delay *= 2;
+  return std::min(delay, longest);
 }
 
 ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, const LogResult<std::int64_t>& pending) {
@@ -43,8 +44,9 @@ ForwardStatus statusAfterStep(const pg::ServerResult<std::int64_t>& stepped, con
 }
 
 Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentity bench,
-                     std::shared_ptr<BatteryGrader> grader, std::chrono::milliseconds idleLook)
-    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), idleLook_(idleLook) {
+                     std::shared_ptr<BatteryGrader> grader, std::chrono::milliseconds idleLook,
+                     std::chrono::milliseconds firstRetry)
+    : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), idleLook_(idleLook), firstRetry_(firstRetry) {
   engine_.setGrader(std::move(grader));
   thread_ = std::thread([this] { run(); });
   commits_ = std::make_unique<CommitSubscription>([this] { nudge(); });
@@ -93,8 +95,20 @@ void Forwarder::run() {
     status_ = now;
     if (stopping_) return;
     if (more) continue;
-    const auto wait = failures > 0 ? retryDelay(failures) : idleLook_;
-    wake_.wait_for(lock, wait, [&] { return stopping_ || (nudged_ && failures == 0); });
+    using Clock = std::chrono::steady_clock;
+    const auto lookAt = Clock::now() + (failures > 0 ? retryDelay(failures, firstRetry_) : idleLook_);
+    for (;;) {
+      wake_.wait_until(lock, lookAt, [&] { return stopping_ || nudged_; });
+      if (stopping_) return;
+      if (failures == 0 || !nudged_ || Clock::now() >= lookAt) break;
+      // Away: the next try keeps its time, but the count of rows waiting follows the commits.
+      nudged_ = false;
+      lock.unlock();
+      const auto waiting = engine_.pending();
+      lock.lock();
+      if (waiting.ok()) status_.pending = waiting.value;
+      wake_.wait_until(lock, std::min(lookAt, Clock::now() + kRecountWhileAway), [&] { return stopping_; });
+    }
     const bool wasNudged = nudged_;
     nudged_ = false;
     if (stopping_) return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "cells/combined_grade.h"
 #include "protocol/value_text.h"
 #include "records/self_discharge_check.h"
 #include "rounds/alarm_levels.h"
@@ -90,6 +91,10 @@ std::string stateText(log::BatteryState state) {
   return {};
 }
 
+std::string gradeText(const std::string& grade) {
+  return grade == cells::kPendingGrade ? translated(cells::pendingGradeText()).toStdString() : grade;
+}
+
 const char* stateWord(log::BatteryState state) {
   for (const StateName& s : kStates)
     if (s.state == state) return s.word;
@@ -123,7 +128,8 @@ TextTable batteryListTable(const std::vector<log::BatterySummary>& batteries, bo
   for (const log::BatterySummary& b : batteries) {
     TextTable::Row row{std::to_string(++n), b.cellId, b.model, opt(b.resistanceMilliohm, 3), opt(b.voltageVolt, 3),
                        opt(b.temperatureCelsius, 1), opt(b.capacityMilliampHour, 1),
-                       opt(b.selfDischargeMillivoltPerDay, 2), b.grade.value_or(""), stateText(b.state), b.location,
+                       opt(b.selfDischargeMillivoltPerDay, 2), gradeText(b.grade.value_or("")), stateText(b.state),
+                       b.location,
                        packText(b.packId, b.packGroup, b.packPosition),
                        b.lastMeasuredMs ? localStampText(*b.lastMeasuredMs) : std::string()};
     if (withBench) row.push_back(b.bench);

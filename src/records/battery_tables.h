@@ -20,6 +20,8 @@ std::string stateText(log::BatteryState state);
 // in-stock, in-pack, scrapped); nothing for anything else.
 std::optional<log::BatteryState> stateFromText(std::string_view text);
 const char* stateWord(log::BatteryState state);
+// A combined grade as shown: the pending grade (待定) translated, a bin's name as it is.
+std::string gradeText(const std::string& grade);
 
 // 编号, 型号, 内阻(mΩ), 电压(V), 温度(℃), 容量(mAh), 自放电(mV/天), 等级, 状态, 位置, 电池组, 最后测量
 // withBench: a 工作台 column last, the bench of each battery's latest capture (a server's list).

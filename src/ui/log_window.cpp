@@ -221,6 +221,7 @@ void LogWindow::changeEvent(QEvent* event) {
 
 void LogWindow::retranslateUi() {
   texts_.retranslate();
+  retranslateServerBanner(banner_);
   for (int r = 0; r < list_->rowCount() && r < static_cast<int>(entries_.size()); ++r) {
     const QStringList cells = listTexts(entries_[static_cast<std::size_t>(r)]);
     for (int c = 0; c < cells.size(); ++c)

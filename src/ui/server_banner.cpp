@@ -8,6 +8,19 @@
 
 namespace varnodek {
 
+namespace {
+
+// The reason shown, kept with the banner for a change of language.
+constexpr const char* kProblem = "serverProblem";
+constexpr const char* kLine = "serverLine";
+
+void sayFallback(QLabel* banner) {
+  const auto problem = static_cast<log::pg::ServerProblem>(banner->property(kProblem).toInt());
+  banner->setText(serverFallbackText(problem, banner->property(kLine).toString().toStdString()));
+}
+
+}  // namespace
+
 QLabel* makeServerBanner(QWidget* parent) {
   auto* banner = new QLabel(parent);
   banner->setObjectName(QStringLiteral("ServerBanner"));
@@ -21,9 +34,17 @@ QLabel* makeServerBanner(QWidget* parent) {
 
 bool showServerBanner(QLabel* banner, const log::ReadChoice& choice) {
   const bool fallback = choice.source == log::ReadSource::kLocalFallback;
-  if (fallback) banner->setText(serverFallbackText(choice.problem, choice.line));
+  if (fallback) {
+    banner->setProperty(kProblem, static_cast<int>(choice.problem));
+    banner->setProperty(kLine, QString::fromStdString(choice.line));
+    sayFallback(banner);
+  }
   banner->setVisible(fallback);
   return fallback;
+}
+
+void retranslateServerBanner(QLabel* banner) {
+  if (!banner->isHidden()) sayFallback(banner);
 }
 
 }  // namespace varnodek

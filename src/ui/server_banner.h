@@ -15,5 +15,7 @@ struct ReadChoice;
 QLabel* makeServerBanner(QWidget* parent);
 // Shown for a fallback to the bench's own data, hidden otherwise; true when it is shown.
 bool showServerBanner(QLabel* banner, const log::ReadChoice& choice);
+// The banner shown says its reason again in the language now chosen.
+void retranslateServerBanner(QLabel* banner);
 
 }  // namespace varnodek

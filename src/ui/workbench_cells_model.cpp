@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "protocol/value_text.h"
+#include "records/battery_tables.h"
 
 namespace varnodek {
 
@@ -40,7 +41,7 @@ QString WorkbenchCellsModel::verdictText(int verdict) { return QString::fromStdS
 QString WorkbenchCellsModel::onRecordText(const std::optional<BatteryOnRecord>& record) {
   if (!record) return {};
   QStringList parts;
-  if (record->grade) parts << fromUtf8(*record->grade);
+  if (record->grade) parts << fromUtf8(records::gradeText(*record->grade));
   if (record->capacityMilliampHour) parts << QString::number(*record->capacityMilliampHour, 'f', 0) + QStringLiteral(" mAh");
   // Measured before, but neither graded nor with a capacity: still a battery seen before.
   if (parts.isEmpty()) return tr("已测");

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forward_fixture.h"
@@ -216,6 +219,49 @@ TEST_F(ForwardKindsTest, EveryKindArrivesWithItsChangesAndACutBatchIsSentAgainWi
   EXPECT_EQ(value("SELECT state FROM battery WHERE cell_id = '站1-组1-003'"),
             std::to_string(static_cast<int>(BatteryState::kScrapped)));
   EXPECT_EQ(value("SELECT count(*) FROM block_reference"), "0");
+}
+
+// Two benches whose batches take the same batteries deadlock on the server, which cuts one
+// of them off. Here the other side is a session of the test's that locks the batteries the
+// other way round (its own deadlock check an hour away, so the bench's is the batch cut off);
+// the bench's batch goes again at once and is stored once.
+TEST_F(ForwardKindsTest, ABatchCutOffToEndADeadlockIsSentAgainAtOnce) {
+  Bench other(conninfo(), kBenchB);
+  Bench bench(conninfo(), kBenchA);
+  for (Bench* b : {&other, &bench}) {
+    const RowId sort = b->log().beginSortSession({"s", "{}", kNowMs}).value;
+    for (const char* id : {"X1", "Y1"}) ASSERT_TRUE(b->log().appendCapture(sort, cell(id, kNowMs + 1)).ok());
+  }
+  drained(other);
+  // Time enough for the test's second lock to come while the bench's batch waits on the first.
+  ASSERT_EQ(server().admin(database(), "ALTER DATABASE " + database() + " SET deadlock_timeout = '3s'"), "");
+
+  pg::Connection holder = connect();
+  ASSERT_TRUE(holder.exec("SET deadlock_timeout = '1h'", "hold").ok());
+  pg::Transaction hold(holder, "hold the batteries");
+  ASSERT_TRUE(hold.begin().ok());
+  ASSERT_TRUE(holder.exec("SELECT 1 FROM battery WHERE cell_id = 'Y1' FOR UPDATE", "hold").ok());
+  auto stepped = std::async(std::launch::async, [&] { return bench.engine().step(kNowMs); });
+  std::string waiting;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+    server().admin(database(),
+                   "SELECT a.pid FROM pg_stat_activity AS a WHERE a.datname = current_database()"
+                   " AND a.wait_event_type = 'Lock'",
+                   {}, &waiting);
+    if (waiting.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(waiting.empty()) << "the bench's batch never waited on Y1";
+  // X1, which the bench's batch holds by now: the server ends the deadlock on the bench's side.
+  const auto locked = holder.exec("SELECT 1 FROM battery WHERE cell_id = 'X1' FOR UPDATE", "hold");
+  ASSERT_TRUE(locked.ok()) << locked.error->message;
+  ASSERT_TRUE(hold.commit().ok());
+
+  const auto done = stepped.get();
+  ASSERT_TRUE(done.ok()) << done.error->message;
+  drained(bench);
+  EXPECT_EQ(value("SELECT count(*) FROM capture"), "4");
+  EXPECT_EQ(value("SELECT count(*) FROM battery"), "2");
 }
 
 TEST_F(ForwardKindsTest, ACellIdAtTwoBenchesIsOneBatteryWhoseEditsResolveByTime) {

@@ -1,7 +1,8 @@
 // The forwarder's engine against a real PostgreSQL and a real bench log: a backlog drained
 // after an outage, a lost acknowledgement sent again without doubling, the connection ended in
 // the middle of a batch, rows that change after they were sent, a newer server schema refused
-// while the bench's log goes on, and two benches forwarding at once.
+// while the bench's log goes on, two benches forwarding at once, and the forwarder's thread
+// (an outage waited out, its count of rows waiting, a commit waking it, a stop that never waits).
 #include "log/forward_engine.h"
 #include "log/forwarder.h"
 
@@ -14,10 +15,11 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 
 #include "forward_fixture.h"
 #include "log/pg_migrations.h"
@@ -223,6 +225,29 @@ TEST_F(ForwardTest, TheForwarderThreadShipsWhileTheBenchLogsAndWaitsOutAnOutage)
   EXPECT_EQ(value("SELECT sum(record_count) FROM download"), "100");
 }
 
+// While the server is away the next try may be half a minute off; the count of rows waiting
+// still follows what the bench logs meanwhile (here the next try is an hour away).
+TEST_F(ForwardTest, WhileTheServerIsAwayTheCountWaitingFollowsTheCommits) {
+  Bench bench(conninfo(), kBenchA);
+  bench.measure(3, 1);
+  const std::string nowhere = "host=127.0.0.1 port=1 dbname=x connect_timeout=5";
+  forward::Forwarder forwarder(bench.path(), nowhere, kBenchA, nullptr, forward::kIdleLook, std::chrono::hours(1));
+  const auto until = [&](std::int64_t pending) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto now = forwarder.status();
+      if (now.state == forward::ForwardState::kOffline && now.pending == pending) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(until(bench.pending())) << forwarder.status().pending;
+  bench.measure(5, 2);
+  EXPECT_TRUE(until(bench.pending())) << "still says " << forwarder.status().pending;
+  bench.measure(1, 0);
+  EXPECT_TRUE(until(bench.pending())) << "still says " << forwarder.status().pending;
+}
+
 // A settings folder copied to a second machine: the same bench ID forwarding from two
 // machines. The first keeps forwarding; the second is refused in one line, its rows never
 // merged into the first's, while its own log goes on.
@@ -374,6 +399,14 @@ TEST(ForwardRetry, WaitsLongerAfterEachFailureUpToTheLongest) {
                                                 {2, milliseconds(2000)},  {5, milliseconds(16000)},
                                                 {6, milliseconds(30000)}, {1000, milliseconds(30000)}};
   for (const auto& [failures, delay] : cases) EXPECT_EQ(forward::retryDelay(failures), delay) << failures;
+  // Another first wait: doubled up to the same longest, or kept when it is longer already.
+  const std::tuple<milliseconds, int, milliseconds> others[] = {{milliseconds(500), 1, milliseconds(500)},
+                                                                {milliseconds(500), 3, milliseconds(2000)},
+                                                                {milliseconds(500), 9, milliseconds(30000)},
+                                                                {milliseconds(3600000), 1, milliseconds(3600000)},
+                                                                {milliseconds(3600000), 4, milliseconds(3600000)}};
+  for (const auto& [first, failures, delay] : others)
+    EXPECT_EQ(forward::retryDelay(failures, first), delay) << first.count() << " ms, " << failures;
 }
 
 }  // namespace

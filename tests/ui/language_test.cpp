@@ -16,14 +16,20 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <map>
 
+#include "cells/combined_grade.h"
+#include "log/read_store.h"
+#include "log/sqlite_log.h"
+#include "records/battery_tables.h"
 #include "table/history_cells.h"
 #include "ui/history_cell_delegate.h"
 #include "ui/language.h"
 #include "ui/log_window.h"
 #include "ui/port_diagnosis_dialog.h"
 #include "ui/window_fixture.h"
+#include "ui/workbench_cells_model.h"
 #include "ui/workbench_window.h"
 
 namespace varnodek::testing {
@@ -259,6 +265,65 @@ TEST_F(LanguageTest, InEnglishTheLogWindowsHeadersAndVerdictsAreNotClipped) {
   EXPECT_EQ(detail->index(190, verdict).data().toString(), QStringLiteral("WARNING"));
   EXPECT_LE(log->detail()->fontMetrics().horizontalAdvance(QStringLiteral("WARNING")),
             log->detail()->columnWidth(verdict) - 4);
+}
+
+// The banner over the bench's own data while the server is away is a standing state, not a
+// line said once: it follows the language like the window's own texts.
+TEST_F(LanguageTest, TheServerBannerOfTheLogWindowFollowsTheLanguage) {
+  QTemporaryDir folder;
+  auto local = log::openSqliteLog(folder.filePath(QStringLiteral("log.sqlite")).toStdString(), 0).log;
+  ASSERT_TRUE(local);
+  LogWindowSeams seams;
+  seams.openLog = [&] { return local.get(); };
+  seams.chooseStore = [](log::MeasurementLog* own) {
+    return log::ReadChoice{own, log::ReadSource::kLocalFallback, log::pg::ServerProblem::kRefused,
+                           "connection to server failed: Connection refused"};
+  };
+  seams.exportFolder = folder.filePath(QStringLiteral("Varnodek")).toStdString();
+  LogWindow log(std::move(seams));
+  log.show();
+  log.refresh();
+  ASSERT_TRUE(log.serverBanner()->isVisible());
+  const QString chinese = log.serverBanner()->text();
+  EXPECT_TRUE(chinese.startsWith(QStringLiteral("服务器不可用"))) << chinese.toStdString();
+
+  ASSERT_TRUE(applyLanguage(Language::kEnglish));
+  const QString english = log.serverBanner()->text();
+  EXPECT_TRUE(english.startsWith(QStringLiteral("Server unavailable"))) << english.toStdString();
+  EXPECT_TRUE(english.contains(QStringLiteral("Connection refused"))) << "the server's own line stays";
+
+  ASSERT_TRUE(applyLanguage(Language::kChinese));
+  EXPECT_EQ(log.serverBanner()->text(), chinese);
+}
+
+// The pending grade is the program's word, stored as its Chinese source: shown, it is said in
+// the language chosen, in the list of batteries and in the workbench's record of a battery;
+// a bin's name stays as the profile names it.
+TEST_F(LanguageTest, ThePendingGradeIsSaidInTheLanguageShownABinsNameAsItIs) {
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {cells::kPendingGrade, "Pending"}, {"A", "A"}, {"Reject", "Reject"}, {"甲级", "甲级"}, {std::nullopt, ""}};
+  ASSERT_TRUE(applyLanguage(Language::kEnglish));
+  std::vector<log::BatterySummary> batteries;
+  for (const auto& [grade, shown] : cases) {
+    log::BatterySummary b;
+    b.cellId = "C" + std::to_string(batteries.size());
+    b.grade = grade;
+    batteries.push_back(b);
+  }
+  const TextTable list = records::batteryListTable(batteries);
+  int gradeColumn = -1;
+  for (int c = 0; c < list.columnCount(); ++c)
+    if (list.cell(c, 0) == "Grade") gradeColumn = c;  // row 0: the header
+  ASSERT_GE(gradeColumn, 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(list.cell(gradeColumn, static_cast<int>(i) + 1), cases[i].second) << i;
+    if (!cases[i].first) continue;
+    BatteryOnRecord record;
+    record.grade = cases[i].first;
+    EXPECT_EQ(WorkbenchCellsModel::onRecordText(record), QString::fromStdString(cases[i].second)) << i;
+  }
+  ASSERT_TRUE(applyLanguage(Language::kChinese));
+  EXPECT_EQ(records::batteryListTable(batteries).cell(gradeColumn, 1), cells::kPendingGrade);
 }
 
 }  // namespace
