@@ -21,6 +21,7 @@
 #include "log/sqlite_log.h"
 #include "records/server_settings.h"
 #include "support/graded_cells.h"
+#include "support/pdf_tools.h"
 #include "support/pg_test.h"
 #include "support/two_benches.h"
 #include "ui/battery_list_model.h"
@@ -289,6 +290,14 @@ TEST_F(ServerMainWindowTest, WithAServerConfiguredTheToolWindowsReadIt) {
   window->findChild<QAction*>(QStringLiteral("BatteryWindowItem"))->trigger();
   ASSERT_NE(window->batteryWindow(), nullptr);
   EXPECT_EQ(window->batteryWindow()->readSource(), log::ReadSource::kServer);
+
+  // 工具 → 报告 → 电池: the shared record and both benches' captures, each with its bench.
+  const report::PdfResult made = window->makeReport(ReportKind::kBattery, QString::fromLatin1(kSharedCell));
+  ASSERT_TRUE(made.ok) << made.problem.toStdString();
+  const std::string text = pdfText(made.path.string());
+  for (const std::string& expected :
+       {std::string("分选 COM1"), std::string("分选 COM2"), kBenchOne.name, kBenchTwo.name})
+    EXPECT_TRUE(text.find(expected) != std::string::npos) << expected << " in " << text;
 }
 
 }  // namespace
