@@ -73,6 +73,8 @@ bool usesServer(Verb verb) {
     case Verb::CellsImport:
     case Verb::CellsSet:
     case Verb::CellsExport:
+    case Verb::ReportCell:
+    case Verb::LabelsCells:
     case Verb::SitesAdd:
     case Verb::StringsAdd:
     case Verb::StringsReplace: return true;
@@ -644,16 +646,20 @@ Commands:
                             and its whole history
       --paper a4|letter     (default a4);  --operator NAME  named in the title block
 
-Several benches, one server (log, cells, and the commands that write to the log):
+Several benches, one server (log, cells, report cell, labels cells, and the commands
+that write to the log):
   --server URI              the PostgreSQL server: a libpq connection string or URI
                             ("host=db1 dbname=varnodek user=bench1 sslmode=require",
                             "postgresql://bench1@db1/varnodek"); default: $VARNODEK_SERVER,
                             then the window's 数据库服务器 settings. No password in it: libpq
                             takes it from ~/.pgpass, a service file or PGPASSWORD.
                             log and cells read every bench's data from it (with a bench
-                            column), or this bench's own log, said in one line, when it is
-                            away; what a command wrote is forwarded before it ends (at most
-                            10 s; what stays pending is said and goes later)
+                            column), report cell and labels cells the battery records, or
+                            this bench's own log, said in one line, when it is away; report
+                            pack and session, labels pack and session, rounds, sites and
+                            strings read this bench's own log; what a command wrote is
+                            forwarded before it ends (at most 10 s; what stays pending is
+                            said and goes later)
   --verbose                 the status bar's server line after forwarding
                             (服务器：已同步 / 服务器离线，N 条待上传 / the error)
 

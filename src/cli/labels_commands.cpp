@@ -1,11 +1,13 @@
 // The labels verbs: the labels of a sorting session's cells, a kept pack's or the named cells,
 // under a template of the templates file beside the profiles, written as one PDF the window's
-// 打印标签 would save. Reads the log only.
+// 打印标签 would save. Reads only: the named cells' records from the server when one is used
+// (they are shared), a session or a pack from the bench's own log (their numbers are the bench's).
 #include <QString>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "cli/cli_server.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "labels/label_document.h"
@@ -103,18 +105,24 @@ int runLabels(const CliOptions& o) {
     return kExitUsage;
   }
 
-  CliLog opened = openCliLog(o, false);
-  if (opened.exit != kExitOk) return opened.exit;
+  std::optional<ServerReading> server;
+  if (o.verb == Verb::LabelsCells) server.emplace(o);
   LabelsRead read;
-  if (opened.missing) {
-    complain("measurement log: there is no log yet");
-    return kExitFile;
-  }
-  log::MeasurementLog& log = *opened.opened.log;
-  switch (o.verb) {
-    case Verb::LabelsSession: read = sessionLabels(log, o.id); break;
-    case Verb::LabelsPack: read = packLabels(log.batteryRecords(), o.id); break;
-    default: read = cellLabels(log.batteryRecords(), o.cellIds); break;
+  if (server && server->store() != nullptr) {
+    read = cellLabels(server->store()->batteryRecords(), o.cellIds);
+  } else {
+    CliLog opened = openCliLog(o, false);
+    if (opened.exit != kExitOk) return opened.exit;
+    if (opened.missing) {
+      complain("measurement log: there is no log yet");
+      return kExitFile;
+    }
+    log::MeasurementLog& log = *opened.opened.log;
+    switch (o.verb) {
+      case Verb::LabelsSession: read = sessionLabels(log, o.id); break;
+      case Verb::LabelsPack: read = packLabels(log.batteryRecords(), o.id); break;
+      default: read = cellLabels(log.batteryRecords(), o.cellIds); break;
+    }
   }
   if (read.exit != kExitOk) return read.exit;
 

@@ -1,9 +1,12 @@
 // The report verb: a sorting session's, a pack's or a battery's report as one PDF, as the
-// windows make them. Reads the log only.
+// windows make them. Reads only: a battery's record from the server when one is used (it is
+// shared), a session or a pack from the bench's own log (their numbers are the bench's).
 #include <QDateTime>
 #include <QString>
 #include <cstdio>
+#include <optional>
 
+#include "cli/cli_server.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "log/pack_id.h"
@@ -14,16 +17,21 @@
 namespace varnodek::cli {
 
 int runReport(const CliOptions& o) {
-  CliLog opened = openCliLog(o, false);
-  if (opened.exit != kExitOk) return opened.exit;
-  if (opened.missing) {
-    complain("measurement log: there is no log yet");
-    return kExitFile;
+  std::optional<ServerReading> server;
+  if (o.verb == Verb::ReportCell) server.emplace(o);
+  CliLog opened;
+  if (server == std::nullopt || server->store() == nullptr) {
+    opened = openCliLog(o, false);
+    if (opened.exit != kExitOk) return opened.exit;
+    if (opened.missing) {
+      complain("measurement log: there is no log yet");
+      return kExitFile;
+    }
   }
   records::ReportFacts facts;
   facts.operatorName = QString::fromStdString(o.operatorName);
   facts.paper = o.paper == "letter" ? report::PaperSize::kLetter : report::PaperSize::kA4;
-  log::MeasurementLog& log = *opened.opened.log;
+  log::MeasurementLog& log = opened.opened.log ? *opened.opened.log : *server->store();
   log::LogResult<std::optional<report::ReportDocument>> doc;
   std::string what;  // "sorting session 3", "pack P-0001", "battery B1"
   switch (o.verb) {

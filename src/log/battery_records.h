@@ -86,7 +86,7 @@ struct BatterySummary {
   std::optional<TimeMs> lastMeasuredMs;
   // The bench its latest current capture was taken at, in a store of several benches; empty in a
   // bench's own log.
-  std::string bench;
+  std::string bench{};
 };
 
 // --- the events of a battery's history ---
@@ -227,18 +227,18 @@ struct BatteryEvent {
   PackMove pack;
   BatteryChange change;
   RoundTakeEvent roundTake;
-  std::string bench;  // where it happened, in a store of several benches; empty in a bench's own log
+  std::string bench{};  // where it happened, in a store of several benches; empty in a bench's own log
 };
 
 // --- edits ---
 
 // The fields to set; unset ones stay. nominalCapacity holding an empty optional clears it.
 struct BatteryEdit {
-  std::optional<std::string> model;
-  std::optional<std::optional<double>> nominalCapacityMilliampHour;
-  std::optional<BatteryState> state;
-  std::optional<std::string> location;
-  std::optional<std::string> notes;
+  std::optional<std::string> model{};
+  std::optional<std::optional<double>> nominalCapacityMilliampHour{};
+  std::optional<BatteryState> state{};
+  std::optional<std::string> location{};
+  std::optional<std::string> notes{};
   bool empty() const { return !model && !nominalCapacityMilliampHour && !state && !location && !notes; }
 };
 

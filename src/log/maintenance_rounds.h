@@ -143,6 +143,7 @@ struct TakeRow {
   std::string batteryId;
   BlockTake take;
   bool current = true;  // false: measured again later in the same round
+  std::string bench{};  // where it was taken, in a store of several benches (batteryTakes); empty in a bench's own log
 };
 
 struct BlockReference {

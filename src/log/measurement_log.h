@@ -94,7 +94,7 @@ struct SessionRow {
   std::string devicePath;
   std::int64_t readingCount = 0;
   std::int64_t downloadCount = 0;
-  std::string bench;  // the bench's name, in a store of several benches; empty in a bench's own log
+  std::string bench{};  // the bench's name, in a store of several benches; empty in a bench's own log
 };
 
 struct DownloadRow {
@@ -107,7 +107,7 @@ struct DownloadRow {
   int countAsked = 0;
   std::int64_t recordCount = 0;  // records stored
   std::string port;              // the session's
-  std::string bench;             // as in SessionRow
+  std::string bench{};           // as in SessionRow
 };
 
 struct ReadingRow {
@@ -132,7 +132,7 @@ struct SortSessionRow {
   std::int64_t captureCount = 0;     // current captures: neither removed nor replaced
   std::optional<TimeMs> lastCaptureMs;  // the newest capture's time, taken back ones included
   std::int64_t packCount = 0;
-  std::string bench;  // as in SessionRow
+  std::string bench{};  // as in SessionRow
 };
 
 // One captured cell: the median of the readings that made it stable.

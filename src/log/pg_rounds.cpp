@@ -57,6 +57,12 @@ constexpr Sql kTakes = VNK_TAKE_SELECT "WHERE t.round_id = $1 ORDER BY t.id";
 constexpr Sql kStringTakes = VNK_TAKE_SELECT
     "JOIN round AS r ON r.id = t.round_id WHERE r.string_id = $1 AND t.current "
     "ORDER BY r.started_ms, r.id, t.position";
+// A battery's takes at every bench, each with the name of the bench that took it.
+constexpr Sql kBatteryTakes = R"sql(
+SELECT t.id, t.round_id, t.battery_id, b.cell_id, t.position, t.taken_ms, t.r, t.v, t.t, t.manual, t.current, n.name
+FROM round_take AS t JOIN battery AS b ON b.id = t.battery_id JOIN bench AS n ON n.id = t.bench_id
+WHERE b.cell_id = $1 ORDER BY t.taken_ms, t.id
+)sql";
 
 constexpr Sql kReferences = R"sql(
 SELECT b.cell_id, br.r, br.set_ms FROM block_reference AS br
@@ -343,6 +349,18 @@ LogResult<std::vector<TakeRow>> PgRounds::stringTakes(RowId string) {
     const auto ready = connection_.ready(kOpRead);
     if (!ready.ok()) return failed<std::vector<TakeRow>>(ready.error);
     return collect<TakeRow>(db().run(kStringTakes, Params().integer(string), kOpRead), takeAt);
+  });
+}
+
+LogResult<std::vector<TakeRow>> PgRounds::batteryTakes(const std::string& batteryId) {
+  return guarded(kOpRead, [&]() -> LogResult<std::vector<TakeRow>> {
+    const auto ready = connection_.ready(kOpRead);
+    if (!ready.ok()) return failed<std::vector<TakeRow>>(ready.error);
+    return collect<TakeRow>(db().run(kBatteryTakes, Params().text(batteryId), kOpRead), [](const Result& s, int i) {
+      TakeRow row = takeAt(s, i);
+      row.bench = s.text(i, 11);
+      return row;
+    });
   });
 }
 

@@ -28,6 +28,8 @@ class PgRounds final : public MaintenanceRounds {
   LogResult<std::vector<RoundRow>> unfinishedRounds() override;
   LogResult<std::vector<TakeRow>> takes(RowId round) override;
   LogResult<std::vector<TakeRow>> stringTakes(RowId string) override;
+  // Every bench's takes of the battery, each with its bench's name.
+  LogResult<std::vector<TakeRow>> batteryTakes(const std::string& batteryId) override;
   LogResult<std::vector<BlockReference>> references(RowId string) override;
 
   // Names are unique among this bench's own sites, and among a site's strings.

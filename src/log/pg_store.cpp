@@ -283,10 +283,8 @@ ReadingRow readingRowAt(const Result& s, int i) {
 }
 
 SortSessionRow sortSessionRowAt(const Result& s, int i) {
-  SortSessionRow row{s.int64(i, 0), s.text(i, 1),         s.text(i, 2),  s.int64(i, 3),
-                     s.optionalInt64(i, 4), s.int64(i, 5), s.optionalInt64(i, 6), s.int64(i, 7)};
-  row.bench = s.text(i, 8);
-  return row;
+  return SortSessionRow{s.int64(i, 0), s.text(i, 1),          s.text(i, 2),  s.int64(i, 3), s.optionalInt64(i, 4),
+                        s.int64(i, 5), s.optionalInt64(i, 6), s.int64(i, 7), s.text(i, 8)};
 }
 
 class PgStore final : public MeasurementLog {
@@ -440,9 +438,8 @@ LogResult<std::vector<SessionRow>> PgStore::sessions(const LogFilter& filter) {
     Params p;
     pattern(range(p, filter), filter.text);
     return collect<SessionRow>(read(kListSessions, p, kOpSessions), [](const Result& s, int i) {
-      SessionRow row{s.int64(i, 0), s.int64(i, 1), s.text(i, 2), s.text(i, 3), s.int64(i, 4), s.int64(i, 5)};
-      row.bench = s.text(i, 6);
-      return row;
+      return SessionRow{s.int64(i, 0), s.int64(i, 1), s.text(i, 2), s.text(i, 3),
+                        s.int64(i, 4), s.int64(i, 5), s.text(i, 6)};
     });
   });
 }

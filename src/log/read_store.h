@@ -27,7 +27,7 @@ struct ReadChoice {
   ReadSource source = ReadSource::kLocal;
   // Why the server is not used (kLocalFallback): its class and libpq's or the server's line.
   pg::ServerProblem problem = pg::ServerProblem::kNone;
-  std::string line;
+  std::string line{};
 };
 
 // One reader's hold on the server: connected at the first choice and kept, checked again at

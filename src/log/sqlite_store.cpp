@@ -301,7 +301,8 @@ void bindRange(Statement& statement, const LogFilter& filter) {
 }
 
 SessionRow sessionRowAt(const Statement& s) {
-  return SessionRow{s.int64(0), s.int64(1), s.text(2), s.text(3), s.int64(4), s.int64(5)};
+  // No bench: a bench's own log.
+  return SessionRow{s.int64(0), s.int64(1), s.text(2), s.text(3), s.int64(4), s.int64(5), {}};
 }
 
 DownloadRow downloadRowAt(const Statement& s) {
@@ -348,8 +349,8 @@ ReadingRow readingRowAt(const Statement& s) {
 }
 
 SortSessionRow sortSessionRowAt(const Statement& s) {
-  return SortSessionRow{s.int64(0),          s.text(1), s.text(2), s.int64(3), s.optionalInt64(4),
-                        s.int64(5),          s.optionalInt64(6), s.int64(7)};
+  return SortSessionRow{s.int64(0), s.text(1),          s.text(2),  s.int64(3), s.optionalInt64(4),
+                        s.int64(5), s.optionalInt64(6), s.int64(7), {}};
 }
 
 class SqliteStore final : public MeasurementLog {

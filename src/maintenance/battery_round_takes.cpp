@@ -40,6 +40,7 @@ log::LogStatus addRoundTakes(log::MaintenanceRounds& store, const std::string& c
     e.kind = log::BatteryEventKind::kRoundTake;
     e.id = t.id;
     e.atMs = t.take.takenMs;
+    e.bench = t.bench;
     log::RoundTakeEvent& r = e.roundTake;
     r.round = t.round;
     r.position = t.take.position;

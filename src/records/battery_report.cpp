@@ -3,7 +3,9 @@
 #include "records/battery_report.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "log/battery_records.h"
 #include "log/pack_id.h"
@@ -80,13 +82,18 @@ void addCharts(report::ReportDocument& doc, const std::vector<log::BatteryEvent>
 
 // The history as 电池档案 shows it, without the row numbers.
 void addHistory(report::ReportDocument& doc, const std::vector<log::BatteryEvent>& events) {
-  const TextTable history = batteryHistoryTable(events);
-  // 时间, 事件, 来源, 内阻, 电压, 温度, 容量, 自放电, 等级, 说明
-  const double shares[] = {3.2, 2.7, 2.5, 1.6, 1.5, 1.3, 1.6, 1.6, 1.2, 3.2};
+  // Events of several benches (read from a server) say which bench, beside their source.
+  const bool withBench =
+      std::any_of(events.begin(), events.end(), [](const log::BatteryEvent& e) { return !e.bench.empty(); });
+  const TextTable history = batteryHistoryTable(events, withBench);
+  // 时间, 事件, 来源, [工作台,] 内阻, 电压, 温度, 容量, 自放电, 等级, 说明
+  std::vector<double> shares = {3.2, 2.7, 2.5, 1.6, 1.5, 1.3, 1.6, 1.6, 1.2, 3.2};
+  if (withBench) shares.insert(shares.begin() + 3, 2.2);
+  const int firstNumber = withBench ? 5 : 4;
   report::ReportTable t;
   for (int c = 1; c < history.columnCount(); ++c) {
-    const bool number = c >= 4 && c <= 8;
-    const double share = c - 1 < static_cast<int>(std::size(shares)) ? shares[c - 1] : 1;
+    const bool number = c >= firstNumber && c <= firstNumber + 4;
+    const double share = c - 1 < static_cast<int>(shares.size()) ? shares[static_cast<std::size_t>(c - 1)] : 1;
     t.columns.push_back({fromUtf8(history.cell(c, 0)), share, number ? Qt::AlignRight : Qt::AlignLeft});
   }
   for (int row = 1; row < history.rowCount(); ++row) {

@@ -481,8 +481,9 @@ void BatteryWindow::showRow(int row) {
     showStatus(tr("读取电池档案失败: %1").arg(fromUtf8(history.error->message)));
     return;
   }
-  // A block of a maintenance string: its round takes too, each with its level.
-  if (log::MaintenanceRounds* rounds = log_ != nullptr ? log_->maintenanceRounds() : nullptr)
+  // A block of a maintenance string: its round takes too, each with its level, from the store
+  // the history came from (with a server, every bench's rounds).
+  if (log::MaintenanceRounds* rounds = reader_ != nullptr ? reader_->maintenanceRounds() : nullptr)
     if (const auto added = maintenance::addRoundTakes(*rounds, b->cellId, maintenance::localCalendarDay, history.value);
         !added.ok())
       showStatus(tr("读取巡检记录失败: %1").arg(fromUtf8(added.error->message)));

@@ -731,7 +731,11 @@ void TForm1::buildToolsMenu() {
 }
 
 report::PdfResult TForm1::makeReport(ReportKind kind, const QString& idText) {
-  const report::PdfResult r = makeReportPdf(reopenLog(), kind, idText, exportFolder_);
+  log::MeasurementLog* log = reopenLog();
+  // A battery's record is shared: with a server it is read from there, as 电池档案 reads it.
+  // Sessions and packs are numbered by the bench and stay its own.
+  if (kind == ReportKind::kBattery) log = chooseReadStore(log).store;
+  const report::PdfResult r = makeReportPdf(log, kind, idText, exportFolder_);
   if (!r.ok) {
     dialogs_->message(this, kAppTitle, r.path.empty() ? r.problem : reportNotSavedText(r));
   } else if (openFile_) {

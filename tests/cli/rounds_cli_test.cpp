@@ -211,7 +211,9 @@ TEST_F(RoundsCli, AReplacedBlockGetsANewRecordAndStartsItsOwnBaseline) {
     EXPECT_EQ(r.status, c.status) << c.args[3] << ": " << r.err;
     EXPECT_TRUE(c.out.empty() ? r.status != 0 || !r.out.empty() : r.out == c.out) << r.out;
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
-    if (c.status != 0) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
   }
 
   // The next round: the new block 7 at the old one's first figure is OK, its own baseline.

@@ -1,14 +1,19 @@
 // varnodek-cli with a server: --server, VARNODEK_SERVER and the window's settings choose it; log
-// and cells read every bench's rows from it with a bench column, or the bench's own log with one
-// line on stderr while it is stopped; what a command wrote is forwarded before it ends, and
-// --verbose says the status bar's line. A real PostgreSQL 15 server.
+// and cells read every bench's rows from it with a bench column (a battery's round takes at
+// every bench too), report cell and labels cells the shared battery records, or the bench's own
+// log with one line on stderr while it is stopped; what a command wrote is forwarded before it
+// ends, its batteries graded by their profiles' rules, and --verbose says the status bar's line.
+// A real PostgreSQL 15 server.
 #include <QSettings>
 #include <cstdlib>
+#include <fstream>
 
 #include "cli_fixture.h"
 #include "log/battery_records.h"
 #include "log/sqlite_log.h"
 #include "records/server_settings.h"
+#include "support/graded_cells.h"
+#include "support/pdf_tools.h"
 #include "support/pg_test.h"
 #include "support/two_benches.h"
 
@@ -165,6 +170,100 @@ TEST_F(ServerCliTest, WhatACommandWroteIsForwardedBeforeItEndsAndVerboseSaysTheS
   const Result unlogged = run({"counts", "--port", "COM1", "--no-log", "--server", conninfo(), "--verbose"});
   EXPECT_EQ(unlogged.status, cli::kExitOk) << unlogged.err;
   EXPECT_FALSE(contains(unlogged.err, "服务器")) << unlogged.err;
+}
+
+TEST_F(ServerCliTest, BatteriesACommandWroteReachTheServerGradedByTheirProfilesRules) {
+  {
+    auto local = log::openSqliteLog(logPath(), 0).log;
+    ASSERT_TRUE(local);
+    ASSERT_EQ(testing::captureGradedCells(*local, 1'766'000'001'000), "");
+  }
+  std::ofstream csv(file("cap.csv"));
+  csv << "ID,Cap\n";
+  for (const auto& [cell, mah] : testing::kGradedCapacities) csv << cell << "," << mah << "\n";
+  csv.close();
+  // Each command that writes battery records forwards them, the server grading them by the
+  // session's profile: the capacity decides between A and B.
+  const std::vector<std::string> commands[] = {
+      {"cells", "import", file("cap.csv").string(), "--id", "ID", "--capacity", "Cap", "--unit", "mAh", "--server",
+       conninfo()},
+      {"cells", "set", "G-1", "G-2", "--location", "架2", "--server", conninfo()},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    const Result r = run(args);
+    ASSERT_EQ(r.status, cli::kExitOk) << args[1] << ": " << r.err;
+    EXPECT_EQ(serverValue(testing::kGradesOnServer), testing::kGradedByTheRules) << args[1];
+  }
+  // A reader of the server finds them graded.
+  const Result shown = run({"cells", "show", "G-2", "--server", conninfo()});
+  ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
+  const std::string row = shown.out.substr(shown.out.find('\n') + 1);
+  EXPECT_TRUE(contains(row.substr(0, row.find('\n')), "\tB\t")) << shown.out;
+}
+
+TEST_F(ServerCliTest, ABatterysHistoryHoldsItsRoundTakesFromWhereTheRestOfItIsRead) {
+  // Bench two took the block on the server; this bench has a round of its own on a string of
+  // the same names, not forwarded.
+  ASSERT_EQ(testing::writeBenchTwoRound(conninfo()), "");
+  {
+    auto local = log::openSqliteLog(logPath(), 0).log;
+    ASSERT_TRUE(local);
+    ASSERT_EQ(testing::writeRound(*local, 1'766'000'002'000, 4.1), "");
+  }
+  const auto historyOf = [&](const Result& shown) {
+    EXPECT_EQ(shown.status, cli::kExitOk) << shown.err;
+    return shown.out.substr(shown.out.find("\n\n") + 2);
+  };
+  const std::string everyBench = historyOf(run({"cells", "show", testing::kRoundBlock, "--server", conninfo()}));
+  EXPECT_TRUE(contains(everyBench, "\t巡检\t站1/组1 巡检 ")) << everyBench;
+  EXPECT_TRUE(contains(everyBench, " 第 1 节\t" + kBenchTwo.name + "\t3.300\t")) << "with its bench: " << everyBench;
+  EXPECT_FALSE(contains(everyBench, "4.100")) << everyBench;
+
+  testServer().stop();
+  const std::string own = historyOf(run({"cells", "show", testing::kRoundBlock, "--server", conninfo()}));
+  EXPECT_TRUE(contains(own, " 第 1 节\t4.100\t")) << "the bench's own take: " << own;
+  EXPECT_FALSE(contains(own, "3.300")) << own;
+}
+
+TEST_F(ServerCliTest, ABatterysReportAndLabelsReadItsSharedRecordFromTheServer) {
+  const std::string report = file("cell.pdf").string();
+  const Result made = run({"report", "cell", kSharedCell, "--output", report, "--server", conninfo()});
+  ASSERT_EQ(made.status, cli::kExitOk) << made.err;
+  EXPECT_FALSE(contains(made.err, "varnodek-cli:")) << made.err;
+  const std::string text = testing::pdfText(report);
+  // A capture at each bench, each with its bench; not the bench's own capture.
+  for (const std::string& expected :
+       {std::string("分选 COM1"), std::string("分选 COM2"), kBenchOne.name, kBenchTwo.name})
+    EXPECT_TRUE(contains(text, expected)) << expected << " in " << text;
+  EXPECT_FALSE(contains(text, "本机分选")) << text;
+  // A battery only another bench knows: its labels from the server.
+  const Result labelled =
+      run({"labels", "cells", "OWN-2", "--output", file("own.pdf").string(), "--server", conninfo()});
+  EXPECT_EQ(labelled.status, cli::kExitOk) << labelled.err;
+  EXPECT_TRUE(labelled.out.starts_with("1 labels")) << labelled.out;
+
+  // Stopped: the bench's own record after the one line; OWN-2 is not the bench's.
+  testServer().stop();
+  const Result away =
+      run({"report", "cell", kSharedCell, "--output", file("away.pdf").string(), "--server", conninfo()});
+  EXPECT_EQ(away.status, cli::kExitOk) << away.err;
+  // The one line (Qt may say something of its own about the offscreen painting).
+  const auto said = away.err.find("varnodek-cli: ");
+  ASSERT_NE(said, std::string::npos) << away.err;
+  EXPECT_TRUE(away.err.substr(said).starts_with("varnodek-cli: server unavailable (server refused the connection"))
+      << away.err;
+  EXPECT_EQ(lineCount(away.err.substr(said)), 1) << away.err;
+  const std::string own = testing::pdfText(file("away.pdf").string());
+  EXPECT_TRUE(contains(own, "本机分选")) << own;
+  EXPECT_FALSE(contains(own, "分选 COM1")) << own;
+  const Result unknown =
+      run({"labels", "cells", "OWN-2", "--output", file("none.pdf").string(), "--server", conninfo()});
+  EXPECT_EQ(unknown.status, cli::kExitFile) << unknown.err;
+  EXPECT_TRUE(contains(unknown.err, "server unavailable")) << unknown.err;
+  EXPECT_TRUE(contains(unknown.err, "no battery record of OWN-2")) << unknown.err;
+  // A pack's report is the bench's own whatever the server: --server does not apply to it.
+  EXPECT_EQ(run({"report", "pack", "P-0001", "--output", file("pack.pdf").string(), "--server", conninfo()}).status,
+            cli::kExitUsage);
 }
 
 TEST_F(ServerCliTest, AServerThatCannotBeUsedAsGivenIsRefusedInOneLine) {

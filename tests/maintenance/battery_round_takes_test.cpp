@@ -25,13 +25,12 @@ class BatteryRoundTakes : public log::testing::LogTest {
   // A finished round of the 4-block string: resistances by position (0: skipped).
   log::RowId round(log::TimeMs at, const std::vector<double>& r) {
     const log::RowId id = rounds().beginRound({string_, at, "Li"}).value;
-    for (std::size_t i = 0; i < r.size(); ++i)
-      if (r[i] > 0)
-        EXPECT_TRUE(
-            rounds()
-                .addTake(id,
-                         {static_cast<int>(i) + 1, at + static_cast<log::TimeMs>(i) * 1000, r[i], 13.5, 24.0, false}, 1)
-                .ok());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (r[i] <= 0) continue;
+      const log::BlockTake take{
+          static_cast<int>(i) + 1, at + static_cast<log::TimeMs>(i) * 1000, r[i], 13.5, 24.0, false};
+      EXPECT_TRUE(rounds().addTake(id, take, 1).ok());
+    }
     EXPECT_TRUE(rounds().setRoundState(id, log::RoundState::kFinished, at + 60'000).ok());
     return id;
   }

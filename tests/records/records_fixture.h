@@ -9,6 +9,7 @@
 #include "log/battery_records.h"
 #include "log/log_fixture.h"
 #include "records/profile_grader.h"
+#include "support/graded_cells.h"
 #include "workbench/profile_json.h"
 
 namespace varnodek::records::testing {
@@ -16,17 +17,7 @@ namespace varnodek::records::testing {
 using log::testing::TempFolder;
 
 // A: up to 30 mΩ and at least 3000 mAh; B: up to 40 mΩ.
-inline sorting::GradeProfile capacityProfile() {
-  sorting::GradeProfile p;
-  p.name = "cap";
-  sorting::GradeBin a{"A", "#00AA00", 30, std::nullopt, 3.0, 4.3};
-  a.minCapacity = 3000;
-  sorting::GradeBin b{"B", "#0000AA", 40, std::nullopt, 3.0, 4.3};
-  p.bins = {a, b};
-  p.selfDischargeRestDays = 7;
-  p.selfDischargeLimitMillivoltPerDay = 1.0;
-  return p;
-}
+using varnodek::testing::capacityProfile;
 
 class RecordsTest : public log::testing::LogTest {
  protected:

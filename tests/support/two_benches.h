@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "log/maintenance_rounds.h"
 #include "log/measurement_log.h"
 #include "log/pg_store.h"
 #include "log/stored_reply.h"
@@ -73,6 +74,40 @@ inline std::string writeTwoBenches(const std::string& conninfo, const std::strin
     if (!problem.empty()) return problem;
   }
   return {};
+}
+
+// The first block of the string a round measures.
+inline constexpr const char* kRoundBlock = "站1-组1-001";
+
+// Through the given store, a round on its string 站1/组1 of two blocks, each taken once (block
+// n at firstMilliohm + (n - 1) / 10); "" or what failed.
+inline std::string writeRound(log::MeasurementLog& store, log::TimeMs atMs, double firstMilliohm) {
+  log::MaintenanceRounds* rounds = store.maintenanceRounds();
+  if (rounds == nullptr) return "no rounds";
+  const auto site = rounds->addSite({"站1", "路1", "", atMs});
+  if (!site.ok()) return "site: " + site.error->message;
+  log::StringRecord string;
+  string.site = site.value;
+  string.name = "组1";
+  string.blockCount = 2;
+  string.blockModel = "GFM-100";
+  string.createdMs = atMs;
+  const auto made = rounds->addString(string);
+  if (!made.ok()) return "string: " + made.error->message;
+  const auto round = rounds->beginRound({made.value, atMs + 100, "Li"});
+  if (!round.ok()) return "round: " + round.error->message;
+  for (int position = 1; position <= 2; ++position) {
+    const log::BlockTake take{position, atMs + 100 + position, firstMilliohm + (position - 1) / 10.0, 2.2, 25.0, false};
+    if (auto done = rounds->addTake(round.value, take, 2); !done.ok()) return "take: " + done.error->message;
+  }
+  return {};
+}
+
+// Bench two's round (its first block at 3.3 mΩ) on the server at conninfo; "" or what failed.
+inline std::string writeBenchTwoRound(const std::string& conninfo) {
+  auto opened = log::pg::openServerStore(conninfo, kBenchTwo, 1000);
+  if (!opened.ok()) return "open: " + opened.error->message;
+  return writeRound(*opened.value, 1'767'100'000'000, 3.3);
 }
 
 }  // namespace varnodek::testing

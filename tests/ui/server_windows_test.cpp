@@ -1,7 +1,8 @@
 // The 测量记录 and 电池档案 windows with a server: every bench's sessions, downloads, sorting
-// sessions and batteries with a 工作台 column, a battery's history from both benches, edits kept
-// in the bench's own log first, and the bench's own data under a banner while the server is
-// stopped. A real PostgreSQL 15 server, the windows offscreen.
+// sessions and batteries with a 工作台 column, a battery's history from both benches (its round
+// takes too), edits kept in the bench's own log first, and the bench's own data under a banner
+// while the server is stopped; the main window's forwarder grading what it ships by the
+// profiles' rules. A real PostgreSQL 15 server, the windows offscreen.
 #include <QAction>
 #include <QDateTime>
 #include <QHeaderView>
@@ -12,16 +13,21 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <sstream>
 
 #include "log/battery_records.h"
 #include "log/read_store.h"
 #include "log/sqlite_log.h"
 #include "records/server_settings.h"
+#include "support/graded_cells.h"
+#include "support/pdf_tools.h"
 #include "support/pg_test.h"
 #include "support/two_benches.h"
 #include "ui/battery_list_model.h"
 #include "ui/battery_window.h"
 #include "ui/cells_table_model.h"
+#include "ui/log_keeper.h"
 #include "ui/log_window.h"
 #include "window_fixture.h"
 
@@ -181,14 +187,44 @@ TEST_F(ServerWindowsTest, TheBatteryWindowShowsEveryBenchsBatteriesAndAHistoryFr
   EXPECT_EQ(model->index(0, static_cast<int>(log::BatteryColumn::kLocation)).data().toString(), QStringLiteral("架3"));
 }
 
-// The main window hands its server settings to the tool windows: 工具 → 测量记录 reads the server.
-class ServerMainWindowTest : public WindowTest {};
+TEST_F(ServerWindowsTest, ABatterysHistoryHoldsItsRoundTakesFromWhereTheRestOfItIsRead) {
+  // Bench two took the block on the server; this bench has a round of its own on a string of
+  // the same names, not forwarded.
+  ASSERT_EQ(writeBenchTwoRound(conninfo()), "");
+  ASSERT_EQ(writeRound(*local_, 1'766'000'002'000, 4.1), "");
+  auto w = batteryWindow();
+  // Each take shown: position, R and bench.
+  const auto takesShown = [&] {
+    std::ostringstream out;
+    for (const log::BatteryEvent& e : w->events())
+      if (e.kind == log::BatteryEventKind::kRoundTake)
+        out << e.roundTake.position << ":" << e.roundTake.resistanceMilliohm << ":" << e.bench << ";";
+    return out.str();
+  };
+  ASSERT_EQ(w->readSource(), log::ReadSource::kServer);
+  ASSERT_TRUE(w->openBattery(QString::fromUtf8(kRoundBlock)));
+  EXPECT_EQ(takesShown(), "1:3.3:" + kBenchTwo.name + ";");
+  const CellsTableModel* history = w->historyModel();
+  const int eventColumn = 1;
+  const int benchColumn = 3;  // after 时间, 事件, 来源
+  int taken = -1;
+  for (int row = 0; row < history->rowCount(); ++row)
+    if (history->index(row, eventColumn).data().toString() == QStringLiteral("巡检")) taken = row;
+  ASSERT_GE(taken, 0);
+  EXPECT_EQ(history->index(taken, benchColumn).data().toString(), textOf(kBenchTwo.name));
 
-TEST_F(ServerMainWindowTest, WithAServerConfiguredTheToolWindowsReadIt) {
-  ASSERT_TRUE(testServer().start()) << testServer().failure();
-  const std::string database = testServer().freshDatabase();
-  ASSERT_EQ(writeTwoBenches(testServer().conninfo(database)), "");
-  {
+  testServer().stop();
+  w->refresh();
+  ASSERT_EQ(w->readSource(), log::ReadSource::kLocalFallback);
+  ASSERT_TRUE(w->openBattery(QString::fromUtf8(kRoundBlock)));
+  EXPECT_EQ(takesShown(), "1:4.1:;") << "the bench's own take";
+}
+
+// The main window hands its server settings to the tool windows: 工具 → 测量记录 reads the server.
+class ServerMainWindowTest : public WindowTest {
+ protected:
+  // The window's 数据库服务器 settings name the test server's database.
+  void configureServer(const std::string& database) {
     QSettings settings(dir.filePath(QStringLiteral("varnodek.conf")), QSettings::IniFormat);
     BenchServerSettings values = loadServerSettings(settings);
     values.server.host = "127.0.0.1";
@@ -199,6 +235,49 @@ TEST_F(ServerMainWindowTest, WithAServerConfiguredTheToolWindowsReadIt) {
     values.benchName = QStringLiteral("本机");
     saveServerSettings(settings, values);
   }
+};
+
+TEST_F(ServerMainWindowTest, TheForwarderGradesTheBatteriesItShipsByTheirProfilesRules) {
+  ASSERT_TRUE(testServer().start()) << testServer().failure();
+  const std::string database = testServer().freshDatabase();
+  log::MeasurementLog* local = window->logKeeper().open();
+  ASSERT_NE(local, nullptr);
+  ASSERT_EQ(captureGradedCells(*local, 1'766'000'001'000), "");
+  log::CapacityImport file;
+  file.importedMs = 1'766'000'002'000;
+  file.fileName = "cap.csv";
+  file.fileHash = "cafe";
+  file.fileBytes = 30;
+  int line = 1;
+  for (const auto& [cell, mah] : kGradedCapacities) {
+    log::CapacityResult r;
+    r.cellId = cell;
+    r.line = ++line;
+    r.capacityMilliampHour = mah;
+    file.rows.push_back(r);
+  }
+  ASSERT_TRUE(local->batteryRecords()->importCapacities(file).ok());
+  configureServer(database);
+  window->startForwarder();
+  ASSERT_TRUE(window->forwarding());
+  // The forwarder's own thread ships the log; the panel says when the server has all of it.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        window->serverStatusTick();
+        return window->serverPanel()->text() == QStringLiteral("服务器：已同步");
+      },
+      60000))
+      << window->serverPanel()->text().toStdString();
+  std::string grades;
+  ASSERT_EQ(testServer().admin(database, kGradesOnServer, {}, &grades), "");
+  EXPECT_EQ(grades, kGradedByTheRules);
+}
+
+TEST_F(ServerMainWindowTest, WithAServerConfiguredTheToolWindowsReadIt) {
+  ASSERT_TRUE(testServer().start()) << testServer().failure();
+  const std::string database = testServer().freshDatabase();
+  ASSERT_EQ(writeTwoBenches(testServer().conninfo(database)), "");
+  configureServer(database);
   window->startForwarder();
   window->findChild<QAction*>(QStringLiteral("LogWindowItem"))->trigger();
   LogWindow* w = window->logWindow();
@@ -211,6 +290,14 @@ TEST_F(ServerMainWindowTest, WithAServerConfiguredTheToolWindowsReadIt) {
   window->findChild<QAction*>(QStringLiteral("BatteryWindowItem"))->trigger();
   ASSERT_NE(window->batteryWindow(), nullptr);
   EXPECT_EQ(window->batteryWindow()->readSource(), log::ReadSource::kServer);
+
+  // 工具 → 报告 → 电池: the shared record and both benches' captures, each with its bench.
+  const report::PdfResult made = window->makeReport(ReportKind::kBattery, QString::fromLatin1(kSharedCell));
+  ASSERT_TRUE(made.ok) << made.problem.toStdString();
+  const std::string text = pdfText(made.path.string());
+  for (const std::string& expected :
+       {std::string("分选 COM1"), std::string("分选 COM2"), kBenchOne.name, kBenchTwo.name})
+    EXPECT_TRUE(text.find(expected) != std::string::npos) << expected << " in " << text;
 }
 
 }  // namespace

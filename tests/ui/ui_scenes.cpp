@@ -18,7 +18,8 @@
 // taken 60 % up, block 8 on the probes 30 % up), "round-overview" (its 电池组概览 tab: the blocks
 // worst first and block 7's trend), "server-log" and "server-cells" (the 测量记录 and 电池档案
 // windows over two benches' data on a PostgreSQL server of the scene's own, a battery both
-// measured shown), "server-away" (the 测量记录 window's banner while the server is away),
+// measured shown), "server-round" (电池档案 there on a string's block another bench took in a
+// round), "server-away" (the 测量记录 window's banner while the server is away),
 // "reports-menu" (工具 open at its 报告 submenu). A second
 // argument "en" shows it in English.
 #include <QComboBox>
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     const std::string conninfo = server.conninfo(database) + " sslmode=disable";
     const std::string profile = profileToJson(sorting::exampleProfiles().front());
     if (!testing::writeTwoBenches(conninfo, profile).empty()) return 2;
+    if (std::strcmp(scene, "server-round") == 0 && !testing::writeBenchTwoRound(conninfo).empty()) return 2;
     // More of each bench's own cells, so the list reads like a morning's work.
     int n = 0;
     for (const auto* bench : {&testing::kBenchOne, &testing::kBenchTwo}) {
@@ -320,7 +322,8 @@ int main(int argc, char** argv) {
           }
         return;
       }
-      form.openBattery(QString::fromLatin1(testing::kSharedCell));
+      form.openBattery(std::strcmp(scene, "server-round") == 0 ? QString::fromUtf8(testing::kRoundBlock)
+                                                               : QString::fromLatin1(testing::kSharedCell));
       BatteryWindow* w = form.batteryWindow();
       w->resize(1500, 760);
       w->move(0, 0);

@@ -212,7 +212,9 @@ TEST_F(WorkbenchTest, PacksFromTheSimulatorsCratesTwoSTwoPAndFourteenSFiveP) {
   ASSERT_EQ(big.result.groups.size(), 14u);
   for (const auto& g : big.result.groups) {
     EXPECT_EQ(g.cells.size(), 5u);
-    if (big.result.voltageLimitMet) EXPECT_LE(g.voltageSpreadVolt, 0.020 + 1e-9);
+    if (big.result.voltageLimitMet) {
+      EXPECT_LE(g.voltageSpreadVolt, 0.020 + 1e-9);
+    }
   }
   EXPECT_EQ(store().packs(*controller->sessionId()).value.size(), 3u);
 

@@ -286,9 +286,12 @@ TEST_F(WorkbenchRecordsTest, TooSoonUnknownAndNoEarlierVoltageAreToldAndNothingI
     EXPECT_EQ(o.kind, c.kind);
     const log::TimeMs rest = static_cast<log::TimeMs>(c.restDays.value_or(7) * kDay);
     EXPECT_EQ(o.minimumRestMs, rest);
-    if (c.kind == SelfDischargeOutcome::kTooSoon) EXPECT_EQ(o.measured.measurableFromMs, captured + rest);
-    if (!id.empty())
+    if (c.kind == SelfDischargeOutcome::kTooSoon) {
+      EXPECT_EQ(o.measured.measurableFromMs, captured + rest);
+    }
+    if (!id.empty()) {
       EXPECT_EQ(storedResults(id).size(), before + (c.kind == SelfDischargeOutcome::kRecorded ? 1 : 0));
+    }
   }
 }
 
