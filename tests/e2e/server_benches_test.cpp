@@ -471,6 +471,39 @@ TEST_P(UnusableServer, SaidInOneLineWhileTheBenchMeasuresAndCapturesAtItsPace) {
   EXPECT_TRUE(bench.host->stop(kWaitMs));
 }
 
+// A connect to a silent server takes seconds: meanwhile the panel counts the backlog that
+// waits, as it does once the try has failed, not nothing.
+TEST_F(ServerBenchesTest, ABacklogWaitingForASilentServerIsCountedFromTheFirstLine) {
+  BenchHome bench("六号台");
+  SilentServer silent;
+  ASSERT_GT(silent.port(), 0);
+  useServer(bench, {{"server/port", QString::number(silent.port())}});
+  // Memory E's 17 records logged while the server does not answer.
+  bench.startSim({"--records", "E=17"});
+  bench.startHost(VARNODEK_HOST_DRIVER, {"E"});
+  ASSERT_TRUE(bench.readUntil(kDownloadDone)) << "the download did not finish";
+  bench.stopSim();
+  ASSERT_TRUE(bench.host->stop(kWaitMs));
+
+  // Started again with nothing more to log: every line says the same count.
+  bench.startHost(VARNODEK_HOST_DRIVER, {"-"});
+  // The tooltip says why once the first try has failed.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        bench.drain();
+        return std::any_of(bench.lines.begin(), bench.lines.end(),
+                           [](const std::string& l) { return l.rfind("server-tip 服务器无应答", 0) == 0; });
+      },
+      kWaitMs))
+      << "the first try never ended";
+  const std::vector<std::string> said = bench.serverLines();
+  ASSERT_GE(said.size(), 1u);
+  EXPECT_EQ(said.front().rfind(kOfflinePrefix, 0), 0u) << said.front();
+  EXPECT_EQ(said.front().find("，0 条"), std::string::npos) << "the backlog not counted: " << said.front();
+  for (const std::string& l : said) EXPECT_EQ(l, said.front());
+  EXPECT_TRUE(bench.host->stop(kWaitMs));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UnusableServer,
     ::testing::Values(Unusable{"WrongPassword", true, "服务器：身份验证失败", "身份验证失败"},
