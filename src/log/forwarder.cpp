@@ -96,7 +96,23 @@ void Forwarder::run() {
     if (stopping_) return;
     if (more) continue;
     const auto wait = failures > 0 ? retryDelay(failures) : idleLook_;
-    wake_.wait_for(lock, wait, [&] { return stopping_ || (nudged_ && failures == 0); });
+    if (failures > 0) {
+      // Waiting out a failure while the bench logs on: what waits is counted again as it
+      // grows (once per gathering of commits), and the next try keeps its time.
+      const auto retryAt = std::chrono::steady_clock::now() + wait;
+      while (wake_.wait_until(lock, retryAt, [&] { return stopping_ || nudged_; }) && !stopping_ &&
+             std::chrono::steady_clock::now() < retryAt) {
+        nudged_ = false;
+        lock.unlock();
+        const auto waiting = engine_.pending();
+        lock.lock();
+        if (waiting.ok()) status_.pending = waiting.value;
+        wake_.wait_until(lock, std::min(retryAt, std::chrono::steady_clock::now() + kGatherCommits),
+                         [&] { return stopping_; });
+      }
+    } else {
+      wake_.wait_for(lock, wait, [&] { return stopping_ || nudged_; });
+    }
     const bool wasNudged = nudged_;
     nudged_ = false;
     if (stopping_) return;

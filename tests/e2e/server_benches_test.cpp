@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -175,9 +176,9 @@ class ServerBenchesTest : public testing::PgServerTest {
   }
 };
 
-std::string writeCrate(const BenchHome& bench, std::span<const ScriptCell> cells) {
+std::string writeCrate(const BenchHome& bench, std::span<const ScriptCell> cells, double hold = kHoldSeconds) {
   const std::string path = (bench.root() / "crate.cells").string();
-  std::ofstream(path) << cellScript(cells);
+  std::ofstream(path) << cellScript(cells, hold);
   return path;
 }
 
@@ -297,6 +298,38 @@ TEST_F(ServerBenchesTest, AFastDownloadWithTheServerStoppedPartWayReachesItWhole
   EXPECT_EQ(onServer("SELECT end_kind || ':' || record_count FROM download"),
             std::vector<std::string>{std::to_string(static_cast<int>(log::DownloadEnd::kComplete)) + ":" +
                                      std::to_string(kDownloadRecords)});
+  EXPECT_TRUE(bench.host->stop(kWaitMs));
+}
+
+// The pause between tries grows while the server is away, and the bench logs on meanwhile: the
+// panel counts what waits as it grows, not what waited at the last try.
+TEST_F(ServerBenchesTest, WhileTheServerIsAwayThePanelCountsWhatWaitsAsItGrows) {
+  BenchHome bench("七号台");
+  useServer(bench);
+  server().stop();
+  // One cell on the probes: a reading logged every 250 ms.
+  const ScriptCell held[] = {{21.0, 4.18, "A"}};
+  bench.startSim({"--cells", writeCrate(bench, held, 60.0)});
+  bench.startHost(VARNODEK_WORKBENCH_DRIVER, {});
+  ASSERT_TRUE(waitServerLine(bench, kOfflinePrefix));
+  // Tries come 1, 2, 4 and 8 s apart: counted only at the tries, 15 s show five counts at most.
+  const auto counts = [&] {
+    std::vector<int> out;
+    for (const std::string& l : bench.serverLines())
+      if (l.rfind(kOfflinePrefix, 0) == 0) out.push_back(std::stoi(l.substr(std::strlen(kOfflinePrefix))));
+    return out;
+  };
+  constexpr std::size_t kCountsShown = 8;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counts().size() >= kCountsShown; }, 15000))
+      << "the panel's count stood still between tries: " << counts().size() << " counts shown";
+  const std::vector<int> shown = counts();
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the count went down while nothing was shipped";
+
+  // Back: everything once, and the panel says so.
+  ASSERT_TRUE(server().start()) << server().failure();
+  bench.stopSim();
+  ASSERT_TRUE(waitSynced(bench));
+  EXPECT_TRUE(waitServerLine(bench, kSynced));
   EXPECT_TRUE(bench.host->stop(kWaitMs));
 }
 
