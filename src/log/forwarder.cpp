@@ -48,6 +48,9 @@ Forwarder::Forwarder(std::string logPath, std::string conninfo, pg::BenchIdentit
                      std::chrono::milliseconds firstRetry)
     : engine_(std::move(logPath), std::move(conninfo), std::move(bench)), idleLook_(idleLook), firstRetry_(firstRetry) {
   engine_.setGrader(std::move(grader));
+  // The first connect may wait seconds on a server that does not answer: meanwhile the status
+  // counts what already waits instead of nothing. Counted before the thread takes the engine.
+  if (const auto waiting = engine_.pending(); waiting.ok()) status_.pending = waiting.value;
   thread_ = std::thread([this] { run(); });
   commits_ = std::make_unique<CommitSubscription>([this] { nudge(); });
 }

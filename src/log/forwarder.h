@@ -16,7 +16,8 @@
 
 namespace varnodek::log::forward {
 
-// After a failure the next try waits this long, doubled each failure up to the longest.
+// After a failure the next try waits this long, doubled each failure up to the longest;
+// meanwhile the status's count follows what the bench logs.
 inline constexpr std::chrono::milliseconds kFirstRetry{1000};
 inline constexpr std::chrono::milliseconds kLongestRetry{30000};
 // With nothing to ship, it looks again this often (or at once when nudged).

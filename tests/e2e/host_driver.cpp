@@ -1,7 +1,8 @@
 // The host as the operator runs it (the window, the real serial port, the real measurement
 // log at $XDG_DATA_HOME), with the operator's clicks made for it: once linked it reads one
 // memory. It prints "row N" after each record the table draws and "status TEXT" for each
-// status text, so a test can kill it at a chosen moment.
+// status text, and "server TEXT" for the server panel's line, so a test can kill it at a
+// chosen moment.
 //   host_driver MEMORY [--file-size-limit BYTES]   (MEMORY: A..J, or - for none)
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "e2e/server_panel_print.h"
 #include "table/history_cells.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   if (!window.statusText().isEmpty()) std::printf("status %s\n", window.statusText().toUtf8().constData());
   std::fflush(stdout);
   window.show();
+  QTimer serverWatch;
+  e2e::printServerPanel(window, serverWatch);
 
   const int k = memory[0] >= 'A' && memory[0] <= 'J' ? memory[0] - 'A' : -1;
   QTimer watch;

@@ -3,7 +3,8 @@
 // "captured ID GRADE R" for each cell the table shows, "offered TEXT" and a "session NAME (N
 // cells ...)" line a session offered when the resume bar shows, and with --resume takes the
 // newest offer up and prints "resumed N" and "cell ID GRADE R"
-// for each cell brought back, so a test can kill it at a chosen capture.
+// for each cell brought back, and "server TEXT" for the server panel's line, so a test can
+// kill it at a chosen capture.
 //   workbench_driver [--resume]
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "e2e/server_panel_print.h"
 #include "ui/host_application.h"
 #include "ui/main_window.h"
 #include "ui/workbench_cells_model.h"
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
   TForm1 window(std::move(seams));
   window.link().run([](HostController& c) { c.setPause([](int) {}); });
   window.show();
+  QTimer serverWatch;
+  e2e::printServerPanel(window, serverWatch);
 
   window.openWorkbench();
   WorkbenchWindow* w = window.workbench();
