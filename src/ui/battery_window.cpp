@@ -317,10 +317,9 @@ void BatteryWindow::buildControls() {
 void BatteryWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange && status_ != nullptr) {
     retranslateUi();
-    // The list's and the history's texts are made in the language shown.
-    const auto shown = shown_;
-    model_->reload();
-    if (shown) openBattery(fromUtf8(*shown));
+    // The list's and the history's texts are made in the language shown. Read again as 查询
+    // does: the operator's filters stay, and so does the battery shown.
+    refresh();
   }
   QMainWindow::changeEvent(event);
 }

@@ -36,6 +36,7 @@
 #include "ui/capacity_import_dialog.h"
 #include "ui/cells_table_model.h"
 #include "ui/label_print_dialog.h"
+#include "ui/language.h"
 #include "ui/log_keeper.h"
 #include "ui/report_requests.h"
 #include "window_fixture.h"
@@ -464,6 +465,51 @@ TEST_F(BatteryWindowTest, HistoryAcrossSessionsIsInTimeOrderWithItsMarks) {
   // An ID without a record is said, and nothing is shown.
   EXPECT_FALSE(w->openBattery(QStringLiteral("K")));
   EXPECT_EQ(w->statusText(), QStringLiteral("没有编号为 K 的电池档案"));
+}
+
+// A change of language rewords the list and the history shown; the operator's filters stay as
+// they were, and so does the battery chosen in the filtered list.
+TEST_F(BatteryWindowTest, AChangeOfLanguageKeepsTheFiltersAndTheBatteryShown) {
+  crate(60);
+  ASSERT_TRUE(records->editBatteries({"C0006", "C0007"}, stateEdit(log::BatteryState::kInStock), kStart).ok());
+  auto w = openWindow();
+  auto* minR = child<QLineEdit>(*w, "MinResistance");
+  auto* maxR = child<QLineEdit>(*w, "MaxResistance");
+  auto* state = child<QComboBox>(*w, "StateFilter");
+  minR->setText(QStringLiteral("20.05"));
+  maxR->setText(QStringLiteral("20.07"));
+  w->refresh();
+  ASSERT_EQ(listedIds(*w), (std::vector<std::string>{"C0006", "C0007", "C0008"}));
+  w->list()->selectionModel()->setCurrentIndex(w->listModel()->index(1, 0), QItemSelectionModel::ClearAndSelect |
+                                                                               QItemSelectionModel::Rows);
+  // The history's events, as the history table words them.
+  const auto events = [&] {
+    std::vector<std::string> kinds;
+    if (const CellSource* t = w->historyModel()->table().get())
+      for (int r = 1; r < t->rowCount(); ++r) kinds.emplace_back(t->cell(2, r));
+    return kinds;
+  };
+  EXPECT_EQ(events(), (std::vector<std::string>{"修改", "分选采集"}));
+
+  ASSERT_TRUE(applyLanguage(Language::kEnglish));
+  const std::vector<std::string> inEnglish = events();
+  const std::vector<std::string> listed = listedIds(*w);
+  const QString min = minR->text();
+  const QString max = maxR->text();
+  const int rowShown = w->list()->currentIndex().row();
+  applyLanguage(Language::kChinese);
+  EXPECT_EQ(inEnglish, (std::vector<std::string>{"Edit", "Sorting capture"})) << "the history in the language shown";
+  EXPECT_EQ(listed, (std::vector<std::string>{"C0006", "C0007", "C0008"}));
+  EXPECT_EQ(min, QStringLiteral("20.05"));
+  EXPECT_EQ(max, QStringLiteral("20.07"));
+  EXPECT_EQ(rowShown, 1) << "C0007 still chosen";
+  EXPECT_EQ(child<QLineEdit>(*w, "CellIdFilter")->text(), QString()) << "the ID filter not taken over";
+
+  // Back in Chinese: the same filters, the same battery, its history in Chinese again.
+  EXPECT_EQ(listedIds(*w), (std::vector<std::string>{"C0006", "C0007", "C0008"}));
+  EXPECT_EQ(state->currentIndex(), 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"修改", "分选采集"}));
+  EXPECT_EQ(w->list()->currentIndex().row(), 1);
 }
 
 TEST_F(BatteryWindowTest, TheBatteryShownIsReportedWithItsRecordChartsAndHistory) {
