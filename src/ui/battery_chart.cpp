@@ -23,6 +23,7 @@ const QColor kResistanceColour(0xC6, 0x28, 0x28);
 const QColor kCapacityColour(0x2E, 0x7D, 0x32);
 constexpr int kValueTicks = 6;
 constexpr int kTimeTicks = 4;
+constexpr int kTimeTicksAcrossMidnight = 3;
 constexpr log::TimeMs kHourMs = 3600 * 1000;
 constexpr log::TimeMs kDayMs = 24 * kHourMs;
 
@@ -148,8 +149,24 @@ void BatteryChart::redraw() {
   if (!any) first = last = QDateTime::currentMSecsSinceEpoch();
   const log::TimeMs span = std::max<log::TimeMs>(last - first, kHourMs);
   const log::TimeMs margin = span / 10;
-  time_->setRange(QDateTime::fromMSecsSinceEpoch(first - margin), QDateTime::fromMSecsSinceEpoch(last + margin));
-  time_->setFormat(span >= 2 * kDayMs ? QStringLiteral("MM-dd") : QStringLiteral("MM-dd HH:mm"));
+  const QDateTime from = QDateTime::fromMSecsSinceEpoch(first - margin);
+  const QDateTime to = QDateTime::fromMSecsSinceEpoch(last + margin);
+  time_->setRange(from, to);
+  // The labels must fit the narrow chart side by side: days for a long history; within one
+  // day the times, with the day once under the axis; across a midnight fewer, longer labels.
+  if (span >= 2 * kDayMs) {
+    time_->setFormat(QStringLiteral("MM-dd"));
+    time_->setTickCount(kTimeTicks);
+    time_->setTitleText(QString());
+  } else if (from.date() == to.date()) {
+    time_->setFormat(QStringLiteral("HH:mm"));
+    time_->setTickCount(kTimeTicks);
+    time_->setTitleText(from.date().toString(QStringLiteral("yyyy-MM-dd")));
+  } else {
+    time_->setFormat(QStringLiteral("MM-dd HH:mm"));
+    time_->setTickCount(kTimeTicksAcrossMidnight);
+    time_->setTitleText(QString());
+  }
   if (!resistance_.empty()) {
     applyRange(resistanceAxis_, resistance_, 0.5);
   } else {

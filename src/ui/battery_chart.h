@@ -34,6 +34,7 @@ class BatteryChart : public QWidget {
   const Points& resistance() const { return resistance_; }
   const Points& capacity() const { return capacity_; }
   QChartView* view() const { return view_; }
+  const QDateTimeAxis* timeAxis() const { return time_; }
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -510,6 +511,40 @@ TEST_F(BatteryWindowTest, AChangeOfLanguageKeepsTheFiltersAndTheBatteryShown) {
   EXPECT_EQ(state->currentIndex(), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"修改", "分选采集"}));
   EXPECT_EQ(w->list()->currentIndex().row(), 1);
+}
+
+// The chart's time labels fit side by side: a day's history shows times with its date once, one
+// across a midnight fewer labels with the date in each, a long one days.
+TEST(BatteryChartTime, TheLabelsSuitTheSpanOfTheHistory) {
+  const QDateTime noon(QDate(2027, 1, 1), QTime(12, 0));
+  struct Case {
+    const char* what;
+    QDateTime first, last;
+    const char* format;
+    int ticks;
+    const char* title;
+  } cases[] = {
+      {"one capture", noon, noon, "HH:mm", 4, "2027-01-01"},
+      {"a morning", noon.addSecs(-3 * 3600), noon, "HH:mm", 4, "2027-01-01"},
+      {"across midnight", noon.addSecs(10 * 3600), noon.addSecs(14 * 3600), "MM-dd HH:mm", 3, ""},
+      {"a month", noon, noon.addDays(30), "MM-dd", 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatteryChart chart;
+    std::vector<log::BatteryEvent> events;
+    for (const QDateTime& at : {c.first, c.last}) {
+      log::BatteryEvent e;
+      e.kind = log::BatteryEventKind::kCapture;
+      e.atMs = at.toMSecsSinceEpoch();
+      e.capture.capture.resistanceMilliohm = 21.0;
+      events.push_back(e);
+    }
+    chart.setHistory(events);
+    EXPECT_EQ(chart.timeAxis()->format(), QString::fromLatin1(c.format));
+    EXPECT_EQ(chart.timeAxis()->tickCount(), c.ticks);
+    EXPECT_EQ(chart.timeAxis()->titleText(), QString::fromLatin1(c.title));
+  }
 }
 
 TEST_F(BatteryWindowTest, TheBatteryShownIsReportedWithItsRecordChartsAndHistory) {
