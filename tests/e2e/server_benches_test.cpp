@@ -6,8 +6,6 @@
 // measures at its pace.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -29,6 +27,7 @@
 #include "log/read_store.h"
 #include "log/sqlite_log.h"
 #include "records/server_settings.h"
+#include "support/loopback_socket.h"
 #include "support/pg_test.h"
 #include "ui/battery_window.h"
 
@@ -422,29 +421,6 @@ INSTANTIATE_TEST_SUITE_P(At, KilledWhileForwarding,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A TCP port that takes connections and never says a word.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(fd_, 64) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 struct Unusable {
   const char* name;
@@ -458,7 +434,7 @@ class UnusableServer : public ServerBenchesTest, public ::testing::WithParamInte
 TEST_P(UnusableServer, SaidInOneLineWhileTheBenchMeasuresAndCapturesAtItsPace) {
   const Unusable& u = GetParam();
   BenchHome bench("五号台");
-  SilentServer silent;
+  const testing::LoopbackSocket silent(true);
   if (u.wrongPassword) {
     const std::filesystem::path passfile = bench.root() / "pgpass";
     std::ofstream(passfile) << "127.0.0.1:" << server().port() << ":*:" << kPasswordRole << ":not the password\n";
@@ -508,7 +484,7 @@ TEST_P(UnusableServer, SaidInOneLineWhileTheBenchMeasuresAndCapturesAtItsPace) {
 // waits, as it does once the try has failed, not nothing.
 TEST_F(ServerBenchesTest, ABacklogWaitingForASilentServerIsCountedFromTheFirstLine) {
   BenchHome bench("六号台");
-  SilentServer silent;
+  const testing::LoopbackSocket silent(true);
   ASSERT_GT(silent.port(), 0);
   useServer(bench, {{"server/port", QString::number(silent.port())}});
   // Memory E's 17 records logged while the server does not answer.

@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +19,7 @@
 #include <tuple>
 
 #include "forward_fixture.h"
+#include "support/loopback_socket.h"
 #include "log/pg_migrations.h"
 #include "log/pg_schema.h"
 
@@ -315,23 +313,14 @@ TEST_F(ForwardTest, StoppingTheForwarderAbandonsAConnectOrABatchInProgress) {
   using Clock = std::chrono::steady_clock;
   {
     // A listener whose backlog takes the connection and which never says a word.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string nowhere =
-        "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) + " dbname=x connect_timeout=60";
+    const varnodek::testing::LoopbackSocket silent(true);
+    ASSERT_GT(silent.port(), 0);
+    const std::string nowhere = silent.conninfo() + " connect_timeout=60";
     auto forwarder = std::make_unique<forward::Forwarder>(bench.path(), nowhere, kBenchA);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it get into the connect
     const auto before = Clock::now();
     forwarder.reset();
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "a 60 s connect waited out";
-    ::close(silent);
   }
   {
     pg::Connection holder = connect();

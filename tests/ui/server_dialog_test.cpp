@@ -4,8 +4,6 @@
 #include "ui/server_dialog.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -23,6 +21,7 @@
 #include <thread>
 
 #include "records/server_settings.h"
+#include "support/loopback_socket.h"
 #include "support/qstring_print.h"
 #include "window_fixture.h"
 
@@ -121,33 +120,8 @@ TEST_F(ServerDialogTest, BadFieldsAreSaidAndNotStored) {
   EXPECT_FALSE(settings.contains(QStringLiteral("server/host")));
 }
 
-// A loopback port that is bound and not listening: a connect there is refused.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(ServerDialogTest, TestConnectionSaysWhatFailedInOneLine) {
-  RefusingPort refusing;
+  const LoopbackSocket refusing(false);  // bound, not listening: refused
   ASSERT_NE(refusing.port(), 0);
   auto dialog = open();
   EXPECT_TRUE(tested(*dialog).startsWith(QStringLiteral("未设置主机"))) << dialog->resultText().toStdString();
@@ -207,7 +181,7 @@ TEST_F(WindowTest, WithoutAServerNothingForwardsAndThePanelIsHidden) {
 }
 
 TEST_F(WindowTest, AServerSetInTheDialogStartsTheForwarderBesideTheInstrumentsMessages) {
-  RefusingPort refusing;
+  const LoopbackSocket refusing(false);  // bound, not listening: refused
   ASSERT_NE(refusing.port(), 0);
   window->openServerDialog();
   ServerDialog* dialog = window->serverDialog();
