@@ -39,15 +39,7 @@ class ServerCliTest : public CliTest {
     std::filesystem::create_directories(std::filesystem::path(logPath()).parent_path());
     auto local = log::openSqliteLog(logPath(), 0).log;
     ASSERT_TRUE(local);
-    ASSERT_TRUE(local->beginSession({1'766'000'000'000, "COM9", ""}).ok());
-    const auto sorting = local->beginSortSession({"本机分选", "{}", 1'766'000'000'100});
-    ASSERT_TRUE(sorting.ok());
-    log::Capture c;
-    c.cellId = kSharedCell;
-    c.capturedMs = 1'766'000'000'200;
-    c.resistanceMilliohm = 30;
-    c.voltageVolt = 3.5;
-    ASSERT_TRUE(local->appendCapture(sorting.value, c).ok());
+    ASSERT_EQ(testing::writeOwnBenchRows(*local), "");
   }
   void TearDown() override {
     ::unsetenv(kServerVariable);

@@ -62,6 +62,21 @@ inline std::string writeBenchRows(log::MeasurementLog& store, const std::string&
   return {};
 }
 
+// The reading bench's own log beside the server's: a session on COM9 and its own capture of
+// the shared battery (30 mΩ); "" or what failed.
+inline std::string writeOwnBenchRows(log::MeasurementLog& local) {
+  if (!local.beginSession({1'766'000'000'000, "COM9", ""}).ok()) return "own session";
+  const auto sorting = local.beginSortSession({"本机分选", "{}", 1'766'000'000'100});
+  if (!sorting.ok()) return "own sort session";
+  log::Capture c;
+  c.cellId = kSharedCell;
+  c.capturedMs = 1'766'000'000'200;
+  c.resistanceMilliohm = 30;
+  c.voltageVolt = 3.5;
+  if (!local.appendCapture(sorting.value, c).ok()) return "own capture";
+  return {};
+}
+
 // Both benches' rows on the server at conninfo (bench two's later); "" or what failed.
 inline std::string writeTwoBenches(const std::string& conninfo, const std::string& profileJson = "{}") {
   int n = 0;

@@ -49,15 +49,7 @@ class ServerWindowsTest : public ::testing::Test {
     local_ = log::openSqliteLog(dir_.filePath(QStringLiteral("log.sqlite")).toStdString(), 0).log;
     ASSERT_TRUE(local_);
     // The bench's own: a session, and its own capture of the battery both others measured.
-    ASSERT_TRUE(local_->beginSession({1'766'000'000'000, "COM9", ""}).ok());
-    const auto sorting = local_->beginSortSession({"本机分选", "{}", 1'766'000'000'100});
-    ASSERT_TRUE(sorting.ok());
-    log::Capture c;
-    c.cellId = kSharedCell;
-    c.capturedMs = 1'766'000'000'200;
-    c.resistanceMilliohm = 30;
-    c.voltageVolt = 3.5;
-    ASSERT_TRUE(local_->appendCapture(sorting.value, c).ok());
+    ASSERT_EQ(writeOwnBenchRows(*local_), "");
     reads_ = std::make_unique<log::ReadStore>(conninfo(), 2000);
   }
   void TearDown() override {
