@@ -112,6 +112,14 @@ class ServerBenchesTest : public testing::PgServerTest {
     PQfinish(conn);
     return out;
   }
+
+  // The numbers of the bench's records on the server, in the order the server took them.
+  std::optional<std::vector<std::string>> recordNumbersOnServer(const BenchHome& bench) const {
+    return onServer("SELECT r.number FROM record AS r JOIN download AS d ON d.id = r.download_id "
+                    "WHERE d.bench_id = $1::uuid ORDER BY r.id",
+                    {bench.benchId()});
+  }
+
   int serverCount(const std::string& sql) const {
     const auto n = onServer(sql);
     return n && !n->empty() ? std::stoi(n->front()) : 0;
@@ -290,9 +298,7 @@ TEST_F(ServerBenchesTest, AFastDownloadWithTheServerStoppedPartWayReachesItWhole
   ASSERT_TRUE(waitSynced(bench));
   EXPECT_TRUE(waitServerLine(bench, kSynced));
   // Under its download, in the order they came: the server's row order is the numbers'.
-  EXPECT_EQ(onServer("SELECT r.number FROM record AS r JOIN download AS d ON d.id = r.download_id "
-                     "WHERE d.bench_id = $1::uuid ORDER BY r.id",
-                     {bench.benchId()}),
+  EXPECT_EQ(recordNumbersOnServer(bench),
             oneToN(kDownloadRecords));
   EXPECT_EQ(onServer("SELECT end_kind || ':' || record_count FROM download"),
             std::vector<std::string>{std::to_string(static_cast<int>(log::DownloadEnd::kComplete)) + ":" +
@@ -408,9 +414,7 @@ TEST_P(KilledWhileForwarding, StartedAgainTheServerHoldsEveryRowOnce) {
   bench.startHost(VARNODEK_HOST_DRIVER, {"-"});
   ASSERT_TRUE(waitSynced(bench));
   EXPECT_TRUE(waitServerLine(bench, kSynced));
-  EXPECT_EQ(onServer("SELECT r.number FROM record AS r JOIN download AS d ON d.id = r.download_id "
-                     "WHERE d.bench_id = $1::uuid ORDER BY r.id",
-                     {bench.benchId()}),
+  EXPECT_EQ(recordNumbersOnServer(bench),
             oneToN(kDownloadRecords));
   EXPECT_TRUE(bench.host->stop(kWaitMs));
 }
