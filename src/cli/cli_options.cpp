@@ -661,7 +661,8 @@ that write to the log):
                             forwarded before it ends (at most 10 s; what stays pending is
                             said and goes later)
   --verbose                 the status bar's server line after forwarding
-                            (服务器：已同步 / 服务器离线，N 条待上传 / the error)
+                            (服务器：已同步 / 服务器离线，N 条待上传 /
+                            服务器：在线，N 条待上传 / the error)
 
 Options of the commands that talk to the instrument:
   --port COMn               this port only (default: the scan of COM1..COM16)
