@@ -4,6 +4,8 @@
 // refusals that leave nothing half-made, and a log of the schema before upgraded.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <limits>
 
@@ -249,6 +251,32 @@ TYPED_TEST(RoundsStore, AMeasureAgainKeepsTheEarlierTakeAndMarksTheCurrentOne) {
   for (const Case& k : cases) EXPECT_FALSE(this->rounds().addTake(round, k.take, k.next).ok()) << k.name;
   EXPECT_FALSE(this->rounds().addTake(round + 99, BlockTake{1, 1, 5, 13, {}, false}, 1).ok());
   EXPECT_EQ(this->rounds().takes(round).value.size(), 3u);
+}
+
+// A battery's part of its history: every take of it in every round, in the order taken, a
+// take measured again included; none for a block never taken or an ID no string holds.
+TYPED_TEST(RoundsStore, ABatterysTakesAreEveryRoundsInTheOrderTaken) {
+  const RowId ups = this->string(this->site(), "UPS-A", 3);
+  const RowId first = this->beginRound(ups, 10'000);
+  this->take(first, 2, 9.0, 10'100, 2);
+  this->take(first, 2, 5.2, 10'200, 3);
+  this->take(first, 3, 5.0, 10'300, 3);
+  const RowId second = this->beginRound(ups, 20'000);
+  this->take(second, 2, 5.4, 20'100, 3);
+
+  const auto takes = this->rounds().batteryTakes("DC1-UPS-A-002");
+  ASSERT_TRUE(takes.ok()) << takes.error->message;
+  std::vector<std::tuple<RowId, int, double, bool, std::string>> seen;
+  for (const TakeRow& t : takes.value)
+    seen.emplace_back(t.round, t.take.position, t.take.resistanceMilliohm, t.current, t.batteryId);
+  using Seen = std::tuple<RowId, int, double, bool, std::string>;
+  EXPECT_EQ(seen, (std::vector<Seen>{Seen{first, 2, 9.0, false, "DC1-UPS-A-002"},
+                                     Seen{first, 2, 5.2, true, "DC1-UPS-A-002"},
+                                     Seen{second, 2, 5.4, true, "DC1-UPS-A-002"}}));
+  for (const char* none : {"DC1-UPS-A-001", "NOT-A-BLOCK"}) {
+    const auto nothing = this->rounds().batteryTakes(none);
+    EXPECT_TRUE(nothing.ok() && nothing.value.empty()) << none;
+  }
 }
 
 TYPED_TEST(RoundsStore, ARoundsStateFiguresAndPlaceAreKept) {
